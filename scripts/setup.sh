@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what the program needs to build, run and test on Debian 12.
+# Uses apt-get directly as root, through sudo otherwise. Installs only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libsqlite3-dev libsqlitecpp-dev libzip-dev zipcmp zipmerge ziptool
+  libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev
+  fonts-liberation python3 python3-pyftpdlib
+  poppler-utils xvfb xauth xdotool imagemagick openbox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

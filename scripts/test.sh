@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test (windows offscreen).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+QT_QPA_PLATFORM=offscreen ctest --preset dev -j "$(nproc)" "$@"

@@ -1,0 +1,46 @@
+#include "shell/AutoLog.h"
+
+#include "shell/WorkingDirs.h"
+#include "toolkit/Dates.h"
+#include "toolkit/Error.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace brl {
+
+TAutoLog::TAutoLog(QString logFileName, QString logFilePath, bool timeStamp)
+    : LogFileName(std::move(logFileName)), LogFilePath(std::move(logFilePath)),
+      TimeStamp(timeStamp) {
+    if (LogFileName.isEmpty())
+        LogFileName =
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".LOG";
+    if (LogFilePath.isEmpty())
+        LogFilePath = workingDirs().AppDir;
+}
+
+QString TAutoLog::fullName() const {
+    QString folder = LogFilePath;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder + LogFileName;
+}
+
+void TAutoLog::AppendLogLine(const QString& text) const {
+    QFile file(fullName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                        .arg(fullName(), file.errorString()));
+    const QString line =
+        (TimeStamp ? autoLogStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') : QString()) +
+        text + QLatin1String("\r\n");
+    const QByteArray bytes = line.toLocal8Bit();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw Error(QStringLiteral("I/O error writing \"%1\". %2")
+                        .arg(fullName(), file.errorString()));
+}
+
+QString autoLogStamp(const QDateTime& moment) { return formatDateTime(moment); }
+
+} // namespace brl

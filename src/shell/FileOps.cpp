@@ -1,0 +1,63 @@
+#include "shell/FileOps.h"
+
+#include "toolkit/MessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace brl {
+
+bool EnsureDirectory(const QString& folder) {
+    if (QFileInfo(folder).isDir())
+        return true;
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), failure);
+    if (failure && failure != std::errc::file_exists) {
+        messageBoxes().error(QStringLiteral("Unable to create directory ") + folder +
+                             QLatin1Char(' ') + QString::fromStdString(failure.message()));
+    }
+    return QFileInfo(folder).isDir();
+}
+
+void ClearDirectory(const QString& folder) {
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
+QString ExtractField(const QString& text, int n, QChar delimiter) {
+    if (n < 1)
+        return {};
+    qsizetype start = 0;
+    for (int field = 1; field < n; ++field) {
+        const qsizetype next = text.indexOf(delimiter, start);
+        if (next < 0)
+            return {};
+        start = next + 1;
+    }
+    const qsizetype end = text.indexOf(delimiter, start);
+    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+void PurgeTemporaryFiles(const QString& tempDir, const QString& tablesDir) {
+    const QDir temp(tempDir);
+    for (const QFileInfo& file : temp.entryInfoList(QDir::Files)) {
+        const QString name = file.fileName();
+        if (name.startsWith(QLatin1String("QRP"), Qt::CaseInsensitive) &&
+            name.endsWith(QLatin1String(".TMP"), Qt::CaseInsensitive))
+            QFile::remove(file.absoluteFilePath());
+    }
+    const QDir tables(tablesDir);
+    for (const QFileInfo& file : tables.entryInfoList(QDir::Files)) {
+        if (file.fileName().contains(QLatin1String("_.")))
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+} // namespace brl

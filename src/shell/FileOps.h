@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace brl {
+
+// True at once when the folder exists; otherwise makes it with any missing parents. A failure
+// shows "Unable to create directory <folder> <system text>". Returns whether it exists now.
+bool EnsureDirectory(const QString& folder);
+
+// Deletes every file in the folder; files that cannot be deleted are skipped. An empty folder
+// text does nothing.
+void ClearDirectory(const QString& folder);
+
+// The n-th field (from 1) of the text split at the delimiter; the last field runs to the end.
+// n below 1, or fewer than n fields, gives empty text.
+QString ExtractField(const QString& text, int n, QChar delimiter);
+
+// Removes the report engine's temporary files ("QRP*.TMP") from the temporary folder and every
+// file in the tables folder whose name holds "_." (half-written copies). Undeletable files stay.
+void PurgeTemporaryFiles(const QString& tempDir, const QString& tablesDir);
+
+} // namespace brl

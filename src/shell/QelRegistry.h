@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace brl {
+
+// How a setting is written and read back.
+enum class SettingKind {
+    Integer = 0,  // decimal digits
+    Boolean = 1,  // a number: 1 true, 0 false; any other number reads as true
+    Text = 2,     // unchanged
+    Real = 3,     // default float text
+    Real2 = 4,    // as Real
+    Date = 5,     // mm/dd/yyyy
+    Time = 6,     // the workstation's long time format
+    DateTime = 7, // date, a blank, time
+};
+
+// The machine-wide typed settings store (the vault reports keep "Shipdays" here). Key paths
+// look like "\Software\Qel\brlmb"; they become groups of one settings file.
+class TQelRegistry {
+public:
+    // settingsFile: where the machine's settings live (an INI file).
+    explicit TQelRegistry(QString settingsFile);
+
+    // "\Software\Qel\" + the program file's name up to its first full stop.
+    const QString& KeyPath() const { return m_keyPath; }
+
+    // Writes under keyPath, or KeyPath() when keyPath is empty.
+    void WriteSetting(const QString& name, const QVariant& value, const QString& keyPath,
+                      SettingKind kind) const;
+
+    // The value under keyPath (or KeyPath()); the default when it is missing. A value that
+    // cannot be converted gives the default, which is also written back under KeyPath().
+    QVariant ReadSetting(const QString& name, SettingKind kind, const QString& keyPath,
+                         const QVariant& defaultValue) const;
+
+    const QString& settingsFile() const { return m_settingsFile; }
+
+private:
+    QString m_settingsFile;
+    QString m_keyPath;
+};
+
+// The machine settings file: SharedDataDir + "Qel/Machine.ini".
+QString machineSettingsFile();
+
+// "LastDial": the dial-up entry the clerk used last, kept per user.
+QString ReadLastDial();
+void WriteLastDial(const QString& entryName);
+
+} // namespace brl

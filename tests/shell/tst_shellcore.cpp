@@ -1,0 +1,253 @@
+// Settings, folders, field cutting, log writers and purge: the shell's logic without windows.
+#include "ScriptedMessageBoxes.h"
+#include "TestFolder.h"
+
+#include "shell/AutoLog.h"
+#include "shell/FileOps.h"
+#include "shell/Log.h"
+#include "shell/QelRegistry.h"
+#include "toolkit/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+using namespace brl;
+using brl::test::ScriptedMessageBoxes;
+using brl::test::TestFolder;
+
+class TestShellCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void foldersFollowTheDataFolder();
+    void missingFolderIsMadeAtStart();
+    void unmakeableFolderIsReported();
+
+    void settingsRoundTrip_data();
+    void settingsRoundTrip();
+    void unreadableSettingFallsBackAndIsWrittenBack();
+    void shipdaysLettersUnderTextKindStayLetters();
+    void missingSettingGivesDefaultWithoutWriting();
+    void lastDialIsPerUser();
+
+    void extractField_data();
+    void extractField();
+
+    void autoLogStampsAndAppends();
+    void autoLogBareLinesAndMissingFolder();
+    void tLogStampAndSingleOpen();
+
+    void purgeRemovesOnlyTemporaryFiles();
+    void clearDirectoryEmptiesFolder();
+};
+
+void TestShellCore::foldersFollowTheDataFolder() {
+    const WorkingDirs dirs = workingDirsFor(QStringLiteral("/srv/App"), QString(),
+                                            QStringLiteral("/opt/brl"));
+    QCOMPARE(dirs.AppDir, QStringLiteral("/srv/App/"));
+    QCOMPARE(dirs.TablesDir, QStringLiteral("/srv/App/TABLES/"));
+    QCOMPARE(dirs.LogsDir, QStringLiteral("/srv/App/LOGS/"));
+    QCOMPARE(dirs.ArchiveDir, QStringLiteral("/srv/App/ARCHIVE/"));
+    QCOMPARE(dirs.ReportsDir, QStringLiteral("/srv/App/REPORTS/"));
+    // Without an all-users folder the data folder stands in.
+    QCOMPARE(dirs.SharedDataDir, QStringLiteral("/srv/App/"));
+    QCOMPARE(dirs.UserKeyPath, QStringLiteral("\\Software\\Qel\\BR Ri-Zevu Razoza"));
+}
+
+void TestShellCore::missingFolderIsMadeAtStart() {
+    TestFolder folder;
+    QVERIFY(QDir().rmdir(folder.dirs().LogsDir));
+    QVERIFY(InitWorkingDirs());
+    for (const QString& sub : {"TABLES", "ARCHIVE", "REPORTS", "LOGS"})
+        QVERIFY2(QFileInfo(folder.path("app/" + sub)).isDir(), qPrintable(sub));
+}
+
+void TestShellCore::unmakeableFolderIsReported() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    folder.writeFile("blocker", "a file where a folder should go");
+    QVERIFY(!EnsureDirectory(folder.path("blocker/LOGS/")));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().startsWith("Unable to create directory " +
+                                             folder.path("blocker/LOGS/") + " "));
+    // An existing folder answers true without a word.
+    QVERIFY(EnsureDirectory(folder.dirs().TablesDir));
+    QCOMPARE(boxes.texts().size(), 1);
+}
+
+void TestShellCore::settingsRoundTrip_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("integer") << 0 << QVariant(qlonglong(42)) << "42";
+    QTest::newRow("boolean") << 1 << QVariant(true) << "1";
+    QTest::newRow("text") << 2 << QVariant(QStringLiteral("ABC")) << "ABC";
+    QTest::newRow("real") << 3 << QVariant(2.5) << "2.5";
+    QTest::newRow("real, second kind") << 4 << QVariant(-0.125) << "-0.125";
+    QTest::newRow("date") << 5 << QVariant(QDate(2005, 3, 15)) << "03/15/2005";
+    QTest::newRow("time") << 6 << QVariant(QTime(14, 7, 9)) << "2:07:09 PM";
+    QTest::newRow("date and time") << 7 << QVariant(QDateTime(QDate(2005, 3, 15), QTime(9, 1, 2)))
+                                   << "03/15/2005 9:01:02 AM";
+}
+
+void TestShellCore::settingsRoundTrip() {
+    QFETCH(int, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    TestFolder folder;
+    const TQelRegistry registry(machineSettingsFile());
+    registry.WriteSetting("Value", value, QString(), SettingKind(kind));
+    QSettings raw(registry.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(raw.value("Software/Qel/" + QFileInfo(QCoreApplication::applicationFilePath())
+                                             .fileName() + "/Value")
+                 .toString(),
+             stored);
+    QCOMPARE(registry.ReadSetting("Value", SettingKind(kind), QString(), QVariant()), value);
+}
+
+void TestShellCore::unreadableSettingFallsBackAndIsWrittenBack() {
+    TestFolder folder;
+    const TQelRegistry registry(machineSettingsFile());
+    const QString otherKey = QStringLiteral("\\Software\\Qel\\Other");
+    registry.WriteSetting("Shipdays", QStringLiteral("ten"), otherKey, SettingKind::Text);
+    QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Integer, otherKey, qlonglong(10)),
+             QVariant(qlonglong(10)));
+    // The default goes back under the default key, whatever key was read.
+    QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Text, QString(), QString()),
+             QVariant(QStringLiteral("10")));
+    QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Text, otherKey, QString()),
+             QVariant(QStringLiteral("ten")));
+    registry.WriteSetting("When", QStringLiteral("2005-03-15"), QString(), SettingKind::Text);
+    QCOMPARE(registry.ReadSetting("When", SettingKind::Date, QString(), QDate(2001, 1, 1)),
+             QVariant(QDate(2001, 1, 1)));
+}
+
+void TestShellCore::shipdaysLettersUnderTextKindStayLetters() {
+    TestFolder folder;
+    const TQelRegistry registry(machineSettingsFile());
+    registry.WriteSetting("Shipdays", QStringLiteral("abc"), QString(), SettingKind::Text);
+    QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Text, QString(), QStringLiteral("10")),
+             QVariant(QStringLiteral("abc")));
+}
+
+void TestShellCore::missingSettingGivesDefaultWithoutWriting() {
+    TestFolder folder;
+    const TQelRegistry registry(machineSettingsFile());
+    QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Text, QString(), QStringLiteral("10")),
+             QVariant(QStringLiteral("10")));
+    QVERIFY(!QFile::exists(registry.settingsFile()));
+}
+
+void TestShellCore::lastDialIsPerUser() {
+    TestFolder folder;
+    QCOMPARE(ReadLastDial(), QString());
+    WriteLastDial(QStringLiteral("Qel Host"));
+    QCOMPARE(ReadLastDial(), QStringLiteral("Qel Host"));
+    QVERIFY(QFile::exists(folder.path("config/Qel/BR Ri-Zevu Razoza.ini")));
+}
+
+void TestShellCore::extractField_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("middle") << "A|B|C" << 2 << "B";
+    QTest::newRow("last runs to the end") << "A|B|C" << 3 << "C";
+    QTest::newRow("first") << "A|B|C" << 1 << "A";
+    QTest::newRow("past the end") << "A|B" << 3 << "";
+    QTest::newRow("zero") << "A|B" << 0 << "";
+    QTest::newRow("negative") << "A|B" << -1 << "";
+    QTest::newRow("empty field") << "A||C" << 2 << "";
+    QTest::newRow("no delimiter") << "ABC" << 1 << "ABC";
+    QTest::newRow("trailing empty field") << "A|B|" << 3 << "";
+}
+
+void TestShellCore::extractField() {
+    QFETCH(QString, text);
+    QFETCH(int, n);
+    QFETCH(QString, field);
+    QCOMPARE(ExtractField(text, n, QLatin1Char('|')), field);
+}
+
+void TestShellCore::autoLogStampsAndAppends() {
+    TestFolder folder;
+    const TAutoLog log(QStringLiteral("Error.log"), folder.dirs().LogsDir);
+    log.AppendLogLine(QStringLiteral("\"first\""));
+    log.AppendLogLine(QStringLiteral("\"second\""));
+    const QString text = QString::fromLocal8Bit(folder.readFile("app/LOGS/Error.log"));
+    const QRegularExpression line(
+        QStringLiteral(R"re(^\d\d/\d\d/\d{4}( \d{1,2}:\d\d:\d\d [AP]M)? "(first|second)"$)re"));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last CR LF
+    QVERIFY2(line.match(lines[0]).hasMatch(), qPrintable(lines[0]));
+    QVERIFY2(line.match(lines[1]).hasMatch(), qPrintable(lines[1]));
+    QVERIFY(lines[1].endsWith("\"second\""));
+
+    QCOMPARE(autoLogStamp(QDateTime(QDate(2005, 3, 15), QTime(14, 7, 9))),
+             QStringLiteral("03/15/2005 2:07:09 PM"));
+    QCOMPARE(autoLogStamp(QDateTime(QDate(2005, 3, 15), QTime(0, 0))),
+             QStringLiteral("03/15/2005"));
+}
+
+void TestShellCore::autoLogBareLinesAndMissingFolder() {
+    TestFolder folder;
+    const TAutoLog ship(QStringLiteral("BRINVShip"), folder.dirs().ReportsDir, false);
+    ship.AppendLogLine(QStringLiteral("RECORD"));
+    QCOMPARE(folder.readFile("app/REPORTS/BRINVShip"), QByteArray("RECORD\r\n"));
+    const TAutoLog nowhere(QStringLiteral("x.log"), folder.path("missing/folder"));
+    QVERIFY_THROWS_EXCEPTION(Error, nowhere.AppendLogLine(QStringLiteral("lost")));
+}
+
+void TestShellCore::tLogStampAndSingleOpen() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    QCOMPARE(logStamp(QDateTime(QDate(2005, 3, 15), QTime(14, 7, 9))),
+             QStringLiteral("03/15/2005 14:07:09: "));
+    QCOMPARE(logStamp(QDateTime(QDate(2005, 3, 5), QTime(4, 7, 9))),
+             QStringLiteral("03/05/2005 04:07:09: "));
+
+    TLog log;
+    log.WriteLogLine(QStringLiteral("nothing open: dropped"));
+    QVERIFY(log.OpenLog(LogKind::Restore));
+    QVERIFY(!log.OpenLog(LogKind::Error)); // the first log stays open
+    log.WriteStampedLine(QStringLiteral("Backup started"));
+    log.WriteLogLine(QStringLiteral("  bare"));
+    log.CloseLog();
+    QVERIFY(!QFile::exists(logFileFor(LogKind::Error)));
+    const QString text = QString::fromLocal8Bit(folder.readFile("app/LOGS/Restore.Log"));
+    QVERIFY(QRegularExpression(
+                QStringLiteral(R"re(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: Backup started\r\n  bare\r\n$)re"))
+                .match(text)
+                .hasMatch());
+    QVERIFY(boxes.texts().isEmpty());
+}
+
+void TestShellCore::purgeRemovesOnlyTemporaryFiles() {
+    TestFolder folder;
+    for (const char* name : {"app/TABLES/IvDetail_.db", "app/TABLES/IvDetail.db",
+                             "app/TABLES/IvMaster_.px", "temp/QRP1234.TMP", "temp/qrp9.tmp",
+                             "temp/QRP.txt", "temp/other.TMP"})
+        folder.writeFile(name, "x");
+    PurgeTemporaryFiles(folder.path("temp"), folder.dirs().TablesDir);
+    QVERIFY(!QFile::exists(folder.path("app/TABLES/IvDetail_.db")));
+    QVERIFY(!QFile::exists(folder.path("app/TABLES/IvMaster_.px")));
+    QVERIFY(QFile::exists(folder.path("app/TABLES/IvDetail.db")));
+    QVERIFY(!QFile::exists(folder.path("temp/QRP1234.TMP")));
+    QVERIFY(!QFile::exists(folder.path("temp/qrp9.tmp")));
+    QVERIFY(QFile::exists(folder.path("temp/QRP.txt")));
+    QVERIFY(QFile::exists(folder.path("temp/other.TMP")));
+}
+
+void TestShellCore::clearDirectoryEmptiesFolder() {
+    TestFolder folder;
+    folder.writeFile("app/TABLES/Repair/a.db", "x");
+    folder.writeFile("app/TABLES/Repair/b.db", "x");
+    ClearDirectory(folder.path("app/TABLES/Repair"));
+    QVERIFY(QDir(folder.path("app/TABLES/Repair")).isEmpty());
+    ClearDirectory(QString()); // nothing happens
+}
+
+QTEST_GUILESS_MAIN(TestShellCore)
+#include "tst_shellcore.moc"
