@@ -9,7 +9,7 @@ namespace {
 
 QWidget* owner() { return QApplication::activeWindow(); }
 
-QString caption() { return QApplication::applicationDisplayName(); }
+QString caption() { return QApplication::applicationName(); }
 
 } // namespace
 

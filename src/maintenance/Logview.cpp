@@ -1,0 +1,98 @@
+#include "maintenance/Logview.h"
+
+#include "shell/Help.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QVBoxLayout>
+
+namespace brl {
+
+namespace {
+constexpr int LogViewerHelp = 70;
+}
+
+QString expandTabs(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    int column = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t')) {
+            const int blanks = 8 - column % 8;
+            out.append(QString(blanks, QLatin1Char(' ')));
+            column += blanks;
+        } else {
+            out.append(c);
+            column = (c == QLatin1Char('\n')) ? 0 : column + 1;
+        }
+    }
+    return out;
+}
+
+TLogViewerForm::TLogViewerForm(const QString& fileName, const QString& caption, QWidget* parent)
+    : QDialog(parent, Qt::Tool), m_viewer(new QPlainTextEdit(this)), m_status(new QStatusBar(this)) {
+    setWindowTitle(caption.left(30));
+    setObjectName(QStringLiteral("LogViewerForm"));
+    setSizeGripEnabled(true);
+    move(34, 4);
+    resize(760, 520);
+
+    auto* clear = new QPushButton(QStringLiteral("&Clear Log"), this);
+    clear->setObjectName(QStringLiteral("ClearLog"));
+    clear->setStatusTip(QStringLiteral("Delete log information and close window"));
+    clear->setDefault(true);
+    auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
+    exit->setObjectName(QStringLiteral("ExitButton"));
+    exit->setStatusTip(QStringLiteral("Close this screen"));
+    auto* help = new QPushButton(QStringLiteral("&Help"), this);
+    help->setStatusTip(QStringLiteral("Help on the log viewer"));
+    connect(clear, &QPushButton::clicked, this, [this] { done(ClearLog); });
+    connect(exit, &QPushButton::clicked, this, [this] { done(Exit); });
+    connect(help, &QPushButton::clicked, this, [this] { showHelpContext(LogViewerHelp, this); });
+    auto* altX = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_X), this);
+    connect(altX, &QShortcut::activated, exit, &QPushButton::click);
+
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setPointSize(8);
+    m_viewer->setFont(mono);
+    m_viewer->setReadOnly(true);
+    m_viewer->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    m_viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_viewer->setStatusTip(QStringLiteral("Log Contents"));
+    // Read once and let go: the caller may delete the file as soon as the window closes.
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        m_viewer->setPlainText(expandTabs(QString::fromLocal8Bit(file.readAll())
+                                              .replace(QLatin1String("\r\n"), QLatin1String("\n"))));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(clear);
+    bar->addWidget(exit);
+    bar->addStretch();
+    bar->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addLayout(bar);
+    layout->addWidget(m_viewer, 1);
+    layout->addWidget(m_status);
+    m_viewer->setFocus();
+}
+
+QString TLogViewerForm::contents() const { return m_viewer->toPlainText(); }
+
+bool TLogViewerForm::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        m_status->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+} // namespace brl

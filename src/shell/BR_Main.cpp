@@ -1,0 +1,326 @@
+#include "shell/BR_Main.h"
+
+#include "maintenance/Logview.h"
+#include "shell/BR_About.h"
+#include "shell/Clerk.h"
+#include "shell/FileOps.h"
+#include "shell/Help.h"
+#include "shell/ShowLog.h"
+#include "shell/WorkingDirs.h"
+#include "toolkit/Dates.h"
+#include "toolkit/MessageBoxes.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+
+namespace brl {
+
+namespace {
+
+constexpr int ClerkPanelWidth = 50;
+constexpr int ClockPanelWidth = 70;
+
+QLabel* makePanel(const QString& text, Qt::Alignment alignment, bool raised) {
+    auto* panel = new QLabel(text);
+    panel->setAlignment(alignment | Qt::AlignVCenter);
+    panel->setFrameStyle(QFrame::Panel | (raised ? QFrame::Raised : QFrame::Sunken));
+    panel->setMargin(1);
+    return panel;
+}
+
+} // namespace
+
+TMain::TMain()
+    : m_registry(std::make_unique<TQelRegistry>(machineSettingsFile())), m_mdi(new QMdiArea(this)),
+      m_clock(new QTimer(this)) {
+    setWindowTitle(QLatin1String(MainWindowCaption));
+    setCentralWidget(m_mdi);
+    m_mdi->setObjectName(QStringLiteral("ChildFrame"));
+    createMenus();
+    createStatusBar();
+    connect(m_clock, &QTimer::timeout, this, &TMain::tick);
+    m_clock->start(1000);
+    tick();
+    SetMenuItems();
+}
+
+TMain::~TMain() = default;
+
+bool TMain::initialise() {
+    if (!InitWorkingDirs())
+        return false;
+    // The settings store follows the shared data folder, known only now.
+    m_registry = std::make_unique<TQelRegistry>(machineSettingsFile());
+    EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
+    return true;
+}
+
+void TMain::createMenus() {
+    struct Item {
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+        int helpContext;
+        const char* hint;
+        std::function<void()> run;
+    };
+    const auto addItems = [this](QMenu* menu, const std::vector<Item>& items) {
+        for (const Item& item : items) {
+            if (!item.caption) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+            action->setObjectName(QString::fromUtf8(item.name));
+            action->setShortcut(item.shortcut);
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            action->setStatusTip(QString::fromUtf8(item.hint));
+            action->setProperty("helpContext", item.helpContext);
+            connect(action, &QAction::triggered, this, item.run);
+        }
+    };
+    const auto addMenu = [this](QMenu* parent, const char* name, const char* caption,
+                                int helpContext) {
+        QMenu* menu = parent ? parent->addMenu(QString::fromUtf8(caption))
+                             : menuBar()->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(QString::fromUtf8(name));
+        menu->setProperty("helpContext", helpContext);
+        menu->setToolTipsVisible(false);
+        return menu;
+    };
+    const auto later = [this] { notAvailableYet(); };
+    const Item separator{nullptr, nullptr, {}, 0, nullptr, {}};
+
+    QMenu* file = addMenu(nullptr, "File1", "&File", 1230);
+    addItems(file, {
+        {"LogOn1", "&Log On", QKeySequence(Qt::Key_F12), 1230, "Begin a new user session",
+         [this] { LogOn(); }},
+        {"LogOut1", "Log &Out", QKeySequence(Qt::Key_F11), 1230, "End user session",
+         [this] { LogOff(); }},
+        separator,
+        {"Exit1", "E&xit", {}, 1230, "Close the program", [this] { close(); }},
+    });
+    m_logOnAction = action(QStringLiteral("LogOn1"));
+    m_logOutAction = action(QStringLiteral("LogOut1"));
+
+    QMenu* inventory = addMenu(nullptr, "Inventory1", "&Inventory", 1220);
+    addItems(inventory, {
+        {"InvDealer1", "&Dealer", {}, 1205, "View current dealer inventory", later},
+        {"InvVault1", "&Vault", {}, 1210, "View current vault inventory", later},
+    });
+
+    QMenu* reports = addMenu(nullptr, "Reports1", "&Reports", 1240);
+    QMenu* packing = addMenu(reports, "PackingLists1", "&Packing Lists", 1240);
+    addItems(packing, {
+        {"DealerPackingList1", "&Dealer Packing List", {}, 500,
+         "View/print packing lists for dealer orders", later},
+        {"DealerReprint1", "&Dealer Reprint Packing List", {}, 0,
+         "View/reprint packing lists for dealer orders", later},
+        {"DmvPackingList1", "&DMV Packing List", {}, 501,
+         "View/print packing lists for return items to DMV", later},
+    });
+    QMenu* dealerReports = addMenu(reports, "DealerReports1", "&Dealer", 1240);
+    addItems(dealerReports, {
+        {"DealerInvReports1", "Inventory reports...", {}, 0,
+         "View/print dealer inventory counts and status", later},
+        {"OutstandingOrders1", "Outstanding orders", {}, 0, "Display current back orders", later},
+        separator,
+        {"DealerList1", "Dealer List", {}, 0, "View/print current dealer contact information",
+         later},
+    });
+    addItems(reports, {
+        {"VaultReports1", "&Vault", {}, 0, "View/print current inventory levels and status",
+         later},
+        {"Discrepancy1", "&Discrepancy", {}, 0, "", later},
+        {"QelHost1", "Qel &Host", {}, 0, "Print daily bundle reports", later},
+        {"VaultAudit1", "Vault &Audit", {}, 0, "", later},
+    });
+
+    QMenu* maintenance = addMenu(nullptr, "Maintenance1", "&Maintenance", 1250);
+    addItems(maintenance, {
+        {"MaintVault1", "&Vault", {}, 100, "View/edit vault information", later},
+        {"MaintDealer1", "&Dealer", {}, 200, "View/edit dealer profiles", later},
+        {"MaintTemplate1", "Inventory &Template", {}, 250, "View/edit inventory templates", later},
+        {"MaintDmv1", "&DMV", {}, 0, "View/edit DMV profiles", later},
+        separator,
+        {"Backup1", "&Backup", {}, 260, "Backup all current databases", [this] { promptBackup(); }},
+        {"Restore1", "&Restore", {}, 265, "Restore databases from backup", [this] { restore(); }},
+        {"Purge1", "&Purge", {}, 0, "Remove old data from databases", [this] { purge(); }},
+        {"TableMaintenance1", "Table &Maintenance", {}, 270, "Repair database tables and indexes",
+         [this] { tableMaintenance(); }},
+        separator,
+        {"Clerks1", "&Clerks", {}, 1230, "Add, reset or remove clerk accounts", later},
+    });
+    QMenu* logs = addMenu(maintenance, "ViewLogs1", "View &Logs", 1250);
+    logs->menuAction()->setStatusTip(QStringLiteral("Select a log file to view"));
+    const auto showLog = [this](LogKind kind) { return [this, kind] { ShowLog(kind, this); }; };
+    addItems(logs, {
+        {"LogBackup1", "Backup", {}, 0, "View contents backup archives", showLog(LogKind::Backups)},
+        {"LogRestore1", "Restore", {}, 0, "View backup/restore history",
+         showLog(LogKind::Restore)},
+        {"LogDaily1", "Daily", {}, 0, "", showLog(LogKind::Daily)},
+        {"LogError1", "Error", {}, 70, "View error log", showLog(LogKind::Error)},
+        {"LogComm1", "&Communications", {}, 0, "View communication log", later},
+    });
+    action(QStringLiteral("LogDaily1"))->setVisible(false);
+    // The clerk item sits after the log viewer, at the end of the menu.
+    maintenance->removeAction(action(QStringLiteral("Clerks1")));
+    maintenance->addAction(action(QStringLiteral("Clerks1")));
+
+    QMenu* communications = addMenu(nullptr, "Communications1", "&Communications", 1260);
+    addItems(communications, {
+        {"HostTransfer1", "&Qel Host File Transfer", {}, 0,
+         "Transfer dealer inventory orders and inventory status files from Qel host computer",
+         later},
+        {"CommSetup1", "&Setup", {}, 0, "Setup communication parameters", later},
+    });
+
+    QMenu* help = addMenu(nullptr, "Help1", "&Help", 1270);
+    addItems(help, {
+        {"HelpContents1", "&Contents", QKeySequence(Qt::Key_F1), 0, "View help table of contents",
+         [this] { showHelpContents(this); }},
+        {"HelpSearch1", "&Search", {}, 0, "Search for help on..?", [this] { showHelpSearch(this); }},
+        {"HelpOnHelp1", "&How to Use Help", {}, 0, "Help on using the help system",
+         [this] { showHelpOnHelp(this); }},
+        separator,
+        {"About1", "&About...", {}, 0, "View program version", [this] {
+             TAboutBox about(TAboutBox::Mode::FromHelpMenu, this);
+             about.exec();
+         }},
+    });
+
+    m_clerkMenus = {inventory, reports, maintenance, communications};
+}
+
+void TMain::createStatusBar() {
+    m_panels[0] = makePanel(QStringLiteral("Clerk"), Qt::AlignHCenter, true);
+    m_panels[1] = makePanel(QStringLiteral("Hint Help"), Qt::AlignLeft, false);
+    m_panels[2] = makePanel(QStringLiteral("Time"), Qt::AlignLeft, true);
+    m_panels[3] = makePanel(QStringLiteral("Date"), Qt::AlignLeft, true);
+    // The widths were set for a small system font; a wider font widens them to fit their text.
+    const QFontMetrics metrics(m_panels[0]->font());
+    const auto fitting = [&metrics](int width, const QString& sample) {
+        return std::max(width, metrics.horizontalAdvance(sample) + 12);
+    };
+    m_panels[0]->setFixedWidth(fitting(ClerkPanelWidth, QStringLiteral("ABCDEFGH")));
+    m_panels[2]->setFixedWidth(fitting(ClockPanelWidth, QStringLiteral("00:00:00 PM")));
+    m_panels[3]->setFixedWidth(fitting(ClockPanelWidth, QStringLiteral("00/00/0000")));
+    // Panel 1 takes whatever width the other three leave.
+    m_panels[1]->setMinimumWidth(1);
+    statusBar()->addWidget(m_panels[0]);
+    statusBar()->addWidget(m_panels[1], 1);
+    statusBar()->addWidget(m_panels[2]);
+    statusBar()->addWidget(m_panels[3]);
+    statusBar()->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i)
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+}
+
+void TMain::SetMenuItems() {
+    const bool loggedOn = !ClerkId().isEmpty();
+    for (QMenu* menu : m_clerkMenus)
+        menu->menuAction()->setEnabled(loggedOn);
+    m_logOnAction->setEnabled(!loggedOn);
+    m_logOutAction->setEnabled(loggedOn);
+    m_panels[0]->setText(ClerkId());
+    m_panels[1]->setText(loggedOn ? QStringLiteral("Press F11 key to log out")
+                                  : QStringLiteral("Press F12 key to log in"));
+}
+
+void TMain::LogOn() {
+    if (!ClerkId().isEmpty())
+        return;
+    notAvailableYet();
+}
+
+void TMain::LogOff() {
+    if (ClerkId().isEmpty())
+        return;
+    const QList<QMdiSubWindow*> children = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        (*child)->close();
+    for (auto& window : m_singleWindows)
+        window.clear();
+    setClerkId(QString());
+    SetMenuItems();
+}
+
+QMdiSubWindow* TMain::showSingleWindow(SingleWindow kind, const std::function<QWidget*()>& create) {
+    QPointer<QMdiSubWindow>& slot = m_singleWindows[static_cast<size_t>(kind)];
+    if (!slot) {
+        slot = m_mdi->addSubWindow(create());
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    slot->showNormal();
+    m_mdi->setActiveSubWindow(slot);
+    return slot;
+}
+
+void TMain::bringToFront() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible())
+        showMaximized();
+    raise();
+    activateWindow();
+}
+
+QAction* TMain::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+QMenu* TMain::menu(const QString& objectName) const { return findChild<QMenu*>(objectName); }
+
+QString TMain::panelText(int panel) const { return m_panels.at(static_cast<size_t>(panel))->text(); }
+
+void TMain::tick() {
+    const QDateTime now = QDateTime::currentDateTime();
+    m_panels[2]->setText(formatTime(now.time()));
+    m_panels[3]->setText(formatDate(now.date()));
+}
+
+void TMain::purge() { PurgeTemporaryFiles(QDir::tempPath(), workingDirs().TablesDir); }
+
+void TMain::promptBackup() { notAvailableYet(); }
+
+void TMain::restore() { notAvailableYet(); }
+
+void TMain::tableMaintenance() { notAvailableYet(); }
+
+void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }
+
+void TMain::closeEvent(QCloseEvent* event) {
+    if (ClerkId() != QLatin1String("QEL") && messageBoxes().yesNo(QStringLiteral("Backup data now?")))
+        promptBackup();
+    LogOff();
+    event->accept();
+}
+
+bool TMain::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::StatusTip:
+        // The long hint of whatever is under the mouse; child windows with a status bar of
+        // their own keep theirs.
+        m_panels[1]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    case QEvent::WindowActivate:
+        if (m_firstActivation) {
+            m_firstActivation = false;
+            QTimer::singleShot(0, this, [this] { LogOn(); });
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+} // namespace brl

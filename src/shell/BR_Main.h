@@ -1,0 +1,85 @@
+#pragma once
+
+#include "shell/Log.h"
+#include "shell/QelRegistry.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+
+namespace brl {
+
+// The windows of which only one copy may be open inside the frame.
+enum class SingleWindow { VaultInventoryList = 0, DealerInventory = 1 };
+
+// The main window: a maximised frame for child windows with the menu bar, the four-panel
+// status bar and the clock. Its menus open every other window; only File and Help work
+// while nobody is logged on.
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    TMain();
+    ~TMain() override;
+
+    // Makes the working folders and the engine's private folder. False when the program
+    // cannot run (the folder failure has been shown).
+    bool initialise();
+
+    // Refreshes the menus and panels 0 and 1 from the logged-on clerk.
+    void SetMenuItems();
+
+    // Log-on and log-off commands; each does nothing in the state where its item is disabled.
+    void LogOn();
+    void LogOff();
+
+    // Shows the single child window of a kind, creating it on first use.
+    QMdiSubWindow* showSingleWindow(SingleWindow kind, const std::function<QWidget*()>& create);
+    // Child windows of the frame (log-off closes them all).
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    const TQelRegistry& registry() const { return *m_registry; }
+    TLog& log() { return m_log; }
+
+    // Restores the window when minimised and brings it to the front (a second copy asked).
+    void bringToFront();
+
+    QAction* action(const QString& objectName) const;
+    QMenu* menu(const QString& objectName) const;
+    QString panelText(int panel) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void createMenus();
+    void createStatusBar();
+    void tick();
+    void purge();
+    void tableMaintenance();
+    void restore();
+    void promptBackup();
+    void notAvailableYet();
+
+    std::unique_ptr<TQelRegistry> m_registry;
+    TLog m_log;
+    QMdiArea* m_mdi;
+    std::array<QPointer<QMdiSubWindow>, 2> m_singleWindows;
+    std::array<QLabel*, 4> m_panels{};
+    QTimer* m_clock;
+    QAction* m_logOnAction = nullptr;
+    QAction* m_logOutAction = nullptr;
+    QList<QMenu*> m_clerkMenus; // Inventory, Reports, Maintenance, Communications
+    bool m_firstActivation = true;
+};
+
+} // namespace brl

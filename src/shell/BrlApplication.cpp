@@ -1,0 +1,26 @@
+#include "shell/BrlApplication.h"
+
+#include "shell/UnexpectedError.h"
+#include "shell/WorkingDirs.h"
+#include "toolkit/Error.h"
+
+namespace brl {
+
+BrlApplication::BrlApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The title goes on message boxes and the task bar; window captions stay exactly as set.
+    setApplicationName(QLatin1String(ApplicationTitle));
+    setOrganizationName(QStringLiteral("Qel"));
+}
+
+bool BrlApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        HandleUnexpectedError(errorText(e));
+    } catch (...) {
+        HandleUnexpectedError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+} // namespace brl
