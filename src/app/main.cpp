@@ -1,9 +1,12 @@
 #include "shell/BR_About.h"
 #include "shell/BR_Main.h"
 #include "shell/BrlApplication.h"
+#include "shell/Emblem.h"
 #include "shell/SingleInstance.h"
 #include "shell/WorkingDirs.h"
 #include "toolkit/QtMessageBoxes.h"
+
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     brl::BrlApplication app(argc, argv);
@@ -14,6 +17,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    QApplication::setWindowIcon(QIcon(brl::plateEmblem(64)));
     brl::QtMessageBoxes boxes;
     const brl::InstallMessageBoxes installed(boxes);
 

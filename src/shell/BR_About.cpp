@@ -1,5 +1,6 @@
 #include "shell/BR_About.h"
 
+#include "shell/Emblem.h"
 #include "shell/WorkingDirs.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -63,7 +64,7 @@ TAboutBox::TAboutBox(Mode mode, QWidget* parent)
         messageBoxes().error(QStringLiteral("Unable to load ") + stringFile());
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/brl/about.png")));
+    picture->setPixmap(plateEmblem(160));
     QFont large = m_product->font();
     large.setPointSize(14);
     large.setBold(true);
@@ -94,14 +95,15 @@ TAboutBox::TAboutBox(Mode mode, QWidget* parent)
     }
     layout->addWidget(buttons);
 
+    // No border icons: the start-up window goes by itself, the About box by its OK button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     if (mode == Mode::StartUp) {
         setWindowTitle(QStringLiteral("Loading Agency Application"));
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         buttons->hide();
     } else {
         setWindowTitle(QStringLiteral("About ") + read(CaptionString));
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString TAboutBox::read(int id) const {
