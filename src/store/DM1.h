@@ -1,0 +1,158 @@
+#pragma once
+
+#include "store/Rows.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace brl {
+
+struct TableDef;
+
+// A history row with the texts the history grid shows.
+struct HistoryEntry {
+    HistoryRow row;
+    QString ActionStr;     // ActionName(IvAction)
+    QString StatStr;       // StatusName(IvNewStat)
+    QString OldStatStr;    // StatusName(IvOldStat)
+    QString DealerNameStr; // GetDealerName(IvDealerID) while the dealer lookup is open
+};
+
+// The data module: the eleven tables on one connection while a clerk is logged on, the reads
+// the windows show, and the posts with their rules:
+// - a range (IvMaster), group (IvGroups) or item (IvDetail) posted through postBatch,
+//   postGroup, postItem or postItems is stamped: IvModDate := today, IvClerk := the clerk
+//   given, whatever the row carried;
+// - every item posted that way also appends a history row (old status from the item's latest
+//   history row, new status, ActionFor of the two, the time and the clerk), in the same
+//   transaction as the item.
+// The ...WithoutRules posts write a row as it is, with neither stamp nor history: the packing
+// list marking groups printed and the DMV return list moving items to their final status use
+// them. Other tables carry no rules.
+//
+// Table files: one connection, the first file opened is its main database and every other
+// file is attached under its table name, so SQL names tables plainly ("IvMaster"). The
+// rollback journal makes a transaction across files atomic.
+class TDM1 {
+public:
+    // Points the module at its two folders (each ending in '/'); no table is opened.
+    TDM1(QString appDir, QString tablesDir);
+    ~TDM1();
+    TDM1(const TDM1&) = delete;
+    TDM1& operator=(const TDM1&) = delete;
+
+    // Agency, dealer, contact and DMV tables in AppDir, in this order: a missing file is
+    // created (table, then its indexes one by one), an existing one is used as it is, then the
+    // table is opened. Stops at the first table that cannot be created and returns false,
+    // creating and opening none of the rest. An error while opening an existing file (damaged,
+    // locked, an index missing) is thrown; the tables this call opened are closed again first.
+    bool OpenProfileTables();
+    // The same for templates, ranges, groups, items, shipping detail, history and orders in
+    // TablesDir.
+    bool OpenInventoryTables();
+    void CloseProfileTables();
+    void CloseInventoryTables();
+
+    bool profileTablesOpen() const;
+    bool inventoryTablesOpen() const;
+    bool isOpen(const QString& table) const;
+    // Files created by the last OpenProfileTables / OpenInventoryTables, and the reason the
+    // last creation failed (no box is shown for it; the caller decides).
+    const QStringList& createdFiles() const { return m_created; }
+    const QString& creationError() const { return m_creationError; }
+
+    // The connection, for the queries of the windows; throws while no table is open.
+    SQLite::Database& db();
+
+    // --- profiles (no rules) ---
+    std::optional<AgencyRow> agency(); // the profile is the first row
+    int postAgency(AgencyRow& row);
+    QList<DealerRow> dealers(); // by name
+    std::optional<DealerRow> dealer(int dealerId);
+    std::optional<DealerRow> dealerByQelCode(const QString& qelCode); // first match, exact
+    int postDealer(DealerRow& row);
+    bool dealerHasGroups(int dealerId);
+    // Removes the dealer and every contact of it, all or nothing.
+    void deleteDealer(int dealerId);
+    QList<ContactRow> contactsOfDealer(int dealerId); // by contact id
+    int postContact(ContactRow& row);
+    void deleteContact(int contactId);
+    std::optional<DMVRow> dmv(); // the first row
+    int postDMV(DMVRow& row);
+
+    // --- templates (no rules) ---
+    QList<TemplateRow> templates(); // by description
+    std::optional<TemplateRow> templateRow(int templateId);
+    int postTemplate(TemplateRow& row);
+    void deleteTemplate(int templateId);
+
+    // --- ranges: stamp ---
+    QList<MasterRow> batchesOfTemplate(int templateId); // by id, IvDescription filled
+    std::optional<MasterRow> batch(int masterId);
+    int postBatch(MasterRow& row, const QString& clerk);
+    void deleteBatch(int masterId);
+
+    // --- groups: stamp ---
+    QList<GroupRow> groupsOfDealer(int dealerId); // by id
+    std::optional<GroupRow> group(int groupId);
+    int postGroup(GroupRow& row, const QString& clerk);
+    int postGroupWithoutRules(GroupRow& row);
+    void deleteGroup(int groupId);
+
+    // --- items: stamp and history ---
+    std::optional<DetailRow> item(int detailId);
+    int postItem(DetailRow& row, const QString& clerk);
+    // Many items in one transaction (receiving, assignment, status changes); keys are filled
+    // into the rows.
+    void postItems(QList<DetailRow>& rows, const QString& clerk);
+    int postItemWithoutRules(DetailRow& row);
+    void deleteItem(int detailId);
+
+    // --- history ---
+    QList<HistoryEntry> historyOfItem(int detailId); // oldest first
+    HistoryEntry historyEntry(const HistoryRow& row); // the calculated texts of one row
+    // The dealer lookup: while it is open, history entries carry the dealer's name.
+    void openDealerLookup() { m_dealerLookupOpen = true; }
+    void closeDealerLookup() { m_dealerLookupOpen = false; }
+    bool dealerLookupOpen() const { return m_dealerLookupOpen; }
+    // The dealer's name for a dealer id given as text; "Vault" for an empty id or an id no
+    // dealer has.
+    QString GetDealerName(const QString& dealerId);
+
+    // --- orders and shipping detail (no rules) ---
+    QList<OrderRow> orders(); // by id
+    std::optional<OrderRow> order(int idCode);
+    int postOrder(OrderRow& row);
+    void deleteOrder(int idCode);
+    QList<SpDetailRow> shippingDetail(const QString& batchNumber); // by id
+    int postSpDetail(SpDetailRow& row);
+
+private:
+    bool openTables(const std::vector<const TableDef*>& tables);
+    void closeTables(const std::vector<const TableDef*>& tables);
+    bool createTableFile(const TableDef& table, const QString& path);
+    void attach(const TableDef& table, const QString& path);
+    void verify(const TableDef& table, const QString& schema);
+    void closeTable(const QString& table);
+    QString folderOf(const TableDef& table) const;
+    void stamp(QDate& modDate, QString& clerkField, const QString& clerk) const;
+
+    QString m_appDir, m_tablesDir;
+    std::unique_ptr<SQLite::Database> m_db;
+    QString m_mainTable;   // the table whose file is the connection's main database
+    QStringList m_open;    // tables open now
+    QStringList m_created;
+    QString m_creationError;
+    bool m_dealerLookupOpen = false;
+};
+
+} // namespace brl

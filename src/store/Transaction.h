@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace SQLite {
+class Database;
+}
+
+namespace brl {
+
+// All or nothing for an operation that writes more than one row, across every attached table
+// file. Opened as a write transaction; inside another one it becomes a savepoint, so routines
+// that each guard their own work can call one another. Rolls back unless commit() ran,
+// whatever way the scope is left.
+class Transaction {
+public:
+    explicit Transaction(SQLite::Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    SQLite::Database& m_db;
+    QString m_savepoint; // empty for the outermost transaction
+    bool m_done = false;
+};
+
+} // namespace brl

@@ -1,0 +1,256 @@
+// The data module's rules: stamps on ranges, groups and items, a history row per item post
+// with the action of the status change, the posts that bypass them, and the calculated texts.
+#include "TestFolder.h"
+
+#include "store/DM1.h"
+#include "store/Sql.h"
+#include "toolkit/Error.h"
+
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+using namespace brl;
+using brl::test::TestFolder;
+
+namespace {
+
+struct OpenStore {
+    TestFolder folder;
+    TDM1 dm{folder.dirs().AppDir, folder.dirs().TablesDir};
+    OpenStore() {
+        if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
+            qFatal("tables do not open");
+    }
+    int count(const char* sql) {
+        SQLite::Statement q(dm.db(), sql);
+        return q.executeStep() ? q.getColumn(0).getInt() : -1;
+    }
+};
+
+DetailRow newItem(const QString& serial, const QString& status) {
+    DetailRow item;
+    item.IvMasterID = 1;
+    item.IvSerial = serial;
+    item.IvStat = status;
+    item.IvRcvdDate = QDate(2005, 3, 15);
+    return item;
+}
+
+} // namespace
+
+class TestDm1Rules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stampsOverwriteWhatTheWindowSet();
+    void bypassPostsKeepTheirValues();
+    void itemPostsWriteHistory_data();
+    void itemPostsWriteHistory();
+    void manyItemsPostInOneGo();
+    void failedHistoryUndoesTheItem();
+    void historyTextsAndDealerNames();
+    void batchesCarryTheirSeriesDescription();
+    void deletingDealerTakesItsContacts();
+};
+
+void TestDm1Rules::stampsOverwriteWhatTheWindowSet() {
+    OpenStore s;
+    MasterRow batch;
+    batch.TemplateID = 1;
+    batch.IvModDate = QDate(2001, 1, 1);
+    batch.IvClerk = QStringLiteral("OTHER");
+    s.dm.postBatch(batch, QStringLiteral("ANNA"));
+    QCOMPARE(s.dm.batch(batch.MasterIdCode)->IvModDate, QDate::currentDate());
+    QCOMPARE(s.dm.batch(batch.MasterIdCode)->IvClerk, QStringLiteral("ANNA"));
+
+    GroupRow group;
+    group.IvDealerID = 7;
+    group.IvModDate = QDate(2001, 1, 1);
+    s.dm.postGroup(group, QStringLiteral("BOB"));
+    group.IvClerk = QStringLiteral("ZED");
+    s.dm.postGroup(group, QStringLiteral("CARL")); // an edit is stamped again
+    const GroupRow stored = *s.dm.group(group.GroupIdCode);
+    QCOMPARE(stored.IvModDate, QDate::currentDate());
+    QCOMPARE(stored.IvClerk, QStringLiteral("CARL"));
+
+    // Nobody logged on stamps an empty clerk.
+    DetailRow item = newItem(QStringLiteral("A1"), QStringLiteral("A"));
+    item.IvClerk = QStringLiteral("X");
+    s.dm.postItem(item, QString());
+    QCOMPARE(s.dm.item(item.DetailIdCode)->IvClerk, QString());
+}
+
+void TestDm1Rules::bypassPostsKeepTheirValues() {
+    OpenStore s;
+    GroupRow group;
+    s.dm.postGroup(group, QStringLiteral("ANNA"));
+    group.IvPrint = true;
+    group.IvPrintDate = QDate(2005, 4, 1);
+    group.IvModDate = QDate(2005, 1, 1);
+    s.dm.postGroupWithoutRules(group);
+    const GroupRow printed = *s.dm.group(group.GroupIdCode);
+    QVERIFY(printed.IvPrint);
+    QCOMPARE(printed.IvModDate, QDate(2005, 1, 1));
+    QCOMPARE(printed.IvClerk, QStringLiteral("ANNA"));
+
+    DetailRow item = newItem(QStringLiteral("B1"), QStringLiteral("C"));
+    s.dm.postItem(item, QStringLiteral("ANNA"));
+    item.IvStat = QStringLiteral("D");
+    item.IvModDate = QDate(2004, 2, 2);
+    item.IvClerk = QStringLiteral("OLD");
+    s.dm.postItemWithoutRules(item);
+    QCOMPARE(s.dm.item(item.DetailIdCode)->IvStat, QStringLiteral("D"));
+    QCOMPARE(s.dm.item(item.DetailIdCode)->IvClerk, QStringLiteral("OLD"));
+    QCOMPARE(s.dm.historyOfItem(item.DetailIdCode).size(), 1);
+}
+
+void TestDm1Rules::itemPostsWriteHistory_data() {
+    // Statuses posted one after another; per post the expected old status, new status and
+    // action of its history row, as "old>new:action".
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("history");
+    QTest::newRow("receipt, lost, found")
+        << QStringList{"A", "M", "A"} << QStringList{">A:A", "A>M:L", "M>A:F"};
+    QTest::newRow("on hand edited keeps writing")
+        << QStringList{"A", "S", "S"} << QStringList{">A:A", "A>S:T", "S>S:T"};
+    QTest::newRow("pending return has no action")
+        << QStringList{"A", "Q", "R"} << QStringList{">A:A", "A>Q:", "Q>R:R"};
+    QTest::newRow("unknown status") << QStringList{"Z", "A"} << QStringList{">Z:", "Z>A:A"};
+}
+
+void TestDm1Rules::itemPostsWriteHistory() {
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, history);
+    OpenStore s;
+    DetailRow item = newItem(QStringLiteral("C1"), statuses.front());
+    item.IvDealerID = 3;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    for (const QString& status : statuses) {
+        item.IvStat = status;
+        s.dm.postItem(item, QStringLiteral("ANNA"));
+    }
+    QStringList written;
+    for (const HistoryEntry& e : s.dm.historyOfItem(item.DetailIdCode)) {
+        written << e.row.IvOldStat + QLatin1Char('>') + e.row.IvNewStat + QLatin1Char(':') +
+                       e.row.IvAction;
+        QCOMPARE(e.row.IvDealerID, 3);
+        QCOMPARE(e.row.IvClerk, QStringLiteral("ANNA"));
+        QVERIFY(e.row.IvModDate >= before && e.row.IvModDate <= QDateTime::currentDateTime());
+    }
+    QCOMPARE(written, history);
+}
+
+void TestDm1Rules::manyItemsPostInOneGo() {
+    OpenStore s;
+    QList<DetailRow> items;
+    for (int i = 0; i < 2000; ++i)
+        items.append(newItem(QStringLiteral("N%1").arg(i, 6, 10, QLatin1Char('0')),
+                             QStringLiteral("A")));
+    s.dm.postItems(items, QStringLiteral("ANNA"));
+    QCOMPARE(s.count("SELECT count(*) FROM IvDetail"), 2000);
+    QCOMPARE(s.count("SELECT count(*) FROM IvHistry WHERE IvOldStat IS NULL AND IvNewStat = 'A' "
+                     "AND IvAction = 'A'"),
+             2000);
+    // Consecutive ids for consecutive serials: the runs the return lists rely on.
+    QCOMPARE(items.back().DetailIdCode - items.front().DetailIdCode, 1999);
+
+    // Moving them to a dealer in one go: each gets its own "A" to "S" row.
+    for (DetailRow& item : items) {
+        item.IvStat = QStringLiteral("S");
+        item.IvDealerID = 9;
+    }
+    s.dm.postItems(items, QStringLiteral("BOB"));
+    QCOMPARE(s.count("SELECT count(*) FROM IvHistry WHERE IvOldStat = 'A' AND IvNewStat = 'S' "
+                     "AND IvAction = 'T' AND IvDealerID = 9 AND IvClerk = 'BOB'"),
+             2000);
+}
+
+void TestDm1Rules::failedHistoryUndoesTheItem() {
+    OpenStore s;
+    DetailRow item = newItem(QStringLiteral("D1"), QStringLiteral("A"));
+    s.dm.postItem(item, QStringLiteral("ANNA"));
+    s.dm.db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvHistry "
+                   "BEGIN SELECT RAISE(ABORT, 'history table locked'); END");
+    DetailRow changed = item;
+    changed.IvStat = QStringLiteral("M");
+    QVERIFY_THROWS_EXCEPTION(std::exception, s.dm.postItem(changed, QStringLiteral("ANNA")));
+    QCOMPARE(s.dm.item(item.DetailIdCode)->IvStat, QStringLiteral("A"));
+    QList<DetailRow> many{newItem(QStringLiteral("D2"), QStringLiteral("A")),
+                          newItem(QStringLiteral("D3"), QStringLiteral("A"))};
+    QVERIFY_THROWS_EXCEPTION(std::exception, s.dm.postItems(many, QStringLiteral("ANNA")));
+    QCOMPARE(s.count("SELECT count(*) FROM IvDetail"), 1);
+}
+
+void TestDm1Rules::historyTextsAndDealerNames() {
+    OpenStore s;
+    DealerRow dealer;
+    dealer.Name = QStringLiteral("MAIN STREET MOTORS");
+    const int dealerId = s.dm.postDealer(dealer);
+    DetailRow vaultItem = newItem(QStringLiteral("E1"), QStringLiteral("M"));
+    s.dm.postItem(vaultItem, QStringLiteral("ANNA"));
+    vaultItem.IvStat = QStringLiteral("A");
+    s.dm.postItem(vaultItem, QStringLiteral("ANNA"));
+    DetailRow dealerItem = newItem(QStringLiteral("E2"), QStringLiteral("S"));
+    dealerItem.IvDealerID = dealerId;
+    s.dm.postItem(dealerItem, QStringLiteral("ANNA"));
+
+    const HistoryEntry found = s.dm.historyOfItem(vaultItem.DetailIdCode).back();
+    QCOMPARE(found.ActionStr, QStringLiteral("Found"));
+    QCOMPARE(found.StatStr, QStringLiteral("Available"));
+    QCOMPARE(found.OldStatStr, QStringLiteral("Missing"));
+    QCOMPARE(found.DealerNameStr, QString()); // lookup closed
+
+    s.dm.openDealerLookup();
+    QCOMPARE(s.dm.historyOfItem(vaultItem.DetailIdCode).back().DealerNameStr,
+             QStringLiteral("Vault"));
+    QCOMPARE(s.dm.historyOfItem(dealerItem.DetailIdCode).back().DealerNameStr,
+             QStringLiteral("MAIN STREET MOTORS"));
+    s.dm.closeDealerLookup();
+
+    QCOMPARE(s.dm.GetDealerName(QString::number(dealerId)), QStringLiteral("MAIN STREET MOTORS"));
+    QCOMPARE(s.dm.GetDealerName(QString()), QStringLiteral("Vault"));
+    QCOMPARE(s.dm.GetDealerName(QStringLiteral("999")), QStringLiteral("Vault"));
+    QCOMPARE(s.dm.GetDealerName(QStringLiteral("1 OR 1=1")), QStringLiteral("Vault"));
+}
+
+void TestDm1Rules::batchesCarryTheirSeriesDescription() {
+    OpenStore s;
+    TemplateRow plates;
+    plates.IvDescription = QStringLiteral("PASSENGER PLATES");
+    s.dm.postTemplate(plates);
+    MasterRow batch;
+    batch.TemplateID = plates.TemplateIdCode;
+    batch.IvSerialBeg = QStringLiteral("AAA0001");
+    s.dm.postBatch(batch, QStringLiteral("ANNA"));
+    const QList<MasterRow> batches = s.dm.batchesOfTemplate(plates.TemplateIdCode);
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(batches.front().IvDescription, QStringLiteral("PASSENGER PLATES"));
+    QCOMPARE(batches.front().Ver101, QString());
+    QCOMPARE(s.count("SELECT count(*) FROM IvMaster WHERE Ver101 IS NULL"), 1);
+}
+
+void TestDm1Rules::deletingDealerTakesItsContacts() {
+    OpenStore s;
+    DealerRow dealer, other;
+    s.dm.postDealer(dealer);
+    s.dm.postDealer(other);
+    for (int i = 0; i < 3; ++i) {
+        ContactRow c;
+        c.DealerID = dealer.DealerIdCode;
+        c.Name = QStringLiteral("PERSON %1").arg(i);
+        s.dm.postContact(c);
+    }
+    ContactRow kept;
+    kept.DealerID = other.DealerIdCode;
+    s.dm.postContact(kept);
+    QCOMPARE(s.dm.contactsOfDealer(dealer.DealerIdCode).size(), 3);
+    s.dm.deleteDealer(dealer.DealerIdCode);
+    QVERIFY(!s.dm.dealer(dealer.DealerIdCode));
+    QCOMPARE(s.count("SELECT count(*) FROM BRContct"), 1);
+    QVERIFY_THROWS_EXCEPTION(Error, s.dm.deleteDealer(dealer.DealerIdCode));
+}
+
+QTEST_GUILESS_MAIN(TestDm1Rules)
+#include "tst_dm1rules.moc"
