@@ -1,6 +1,9 @@
 #include "toolkit/Dates.h"
 
 #include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace brl {
 
@@ -18,6 +21,31 @@ QString formatDate(const QDate& date) {
 
 QDate parseDate(const QString& text) {
     return QDate::fromString(text.trimmed(), QLatin1String(ShortDateFormat));
+}
+
+int widenYear(int year) {
+    constexpr int FirstYear = 1910;
+    if (year < 0 || year > 99)
+        return year;
+    const int century = FirstYear / 100 * 100;
+    const int widened = century + year;
+    return widened < FirstYear ? widened + 100 : widened;
+}
+
+QDate parseTypedDate(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return {};
+    const auto digits = [](const QString& part, qsizetype from, qsizetype to) {
+        if (part.size() < from || part.size() > to)
+            return false;
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+    };
+    const QString month = parts[0].trimmed(), day = parts[1].trimmed(), year = parts[2].trimmed();
+    if (!digits(month, 1, 2) || !digits(day, 1, 2) || !digits(year, 2, 4) || year.size() == 3)
+        return {};
+    const int fullYear = year.size() == 2 ? widenYear(year.toInt()) : year.toInt();
+    return QDate(fullYear, month.toInt(), day.toInt());
 }
 
 QString formatTime(const QTime& time) {

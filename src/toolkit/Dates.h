@@ -20,4 +20,11 @@ QTime parseTime(const QString& text);
 QString formatDateTime(const QDateTime& moment);
 QDateTime parseDateTime(const QString& text);
 
+// A two-digit year as a full year: the century window starts in 1910, so 10 to 99 are
+// 1910 to 1999 and 00 to 09 are 2000 to 2009. Years of three or four digits are kept.
+int widenYear(int year);
+// A date as a clerk types it: month/day/year with one- or two-digit month and day and a
+// two- or four-digit year ("3/5/05" is 03/05/2005). Invalid for anything else, empty included.
+QDate parseTypedDate(const QString& text);
+
 } // namespace brl

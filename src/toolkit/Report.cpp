@@ -1,0 +1,81 @@
+#include "toolkit/Report.h"
+
+namespace brl {
+
+namespace {
+ReportElement& add(Band& band, ReportElement element) {
+    band.enabled = true;
+    band.elements.push_back(std::move(element));
+    return band.elements.back();
+}
+
+ReportElement textElement(const QRectF& rect, const QString& text, TextSource source) {
+    ReportElement element;
+    element.rect = rect;
+    element.text = text;
+    element.source = source;
+    return element;
+}
+} // namespace
+
+ReportElement& Band::text(const QRectF& rect, const QString& text) {
+    return add(*this, textElement(rect, text, TextSource::Fixed));
+}
+
+ReportElement& Band::field(const QRectF& rect, const QString& field, const QString& prefix) {
+    ReportElement element = textElement(rect, prefix, TextSource::Field);
+    element.field = field;
+    element.name = field;
+    return add(*this, std::move(element));
+}
+
+ReportElement& Band::computed(const QRectF& rect, std::function<QString(const Row&)> compute) {
+    ReportElement element = textElement(rect, {}, TextSource::Computed);
+    element.compute = std::move(compute);
+    return add(*this, std::move(element));
+}
+
+ReportElement& Band::pageNumber(const QRectF& rect, const QString& prefix) {
+    return add(*this, textElement(rect, prefix, TextSource::PageNumber));
+}
+
+ReportElement& Band::printedDate(const QRectF& rect, const QString& prefix) {
+    return add(*this, textElement(rect, prefix, TextSource::PrintedDate));
+}
+
+ReportElement& Band::printedDateTime(const QRectF& rect, const QString& prefix) {
+    return add(*this, textElement(rect, prefix, TextSource::PrintedDateTime));
+}
+
+ReportElement& Band::rule(double x1, double y1, double x2, double y2, double widthMm) {
+    ReportElement element;
+    element.kind = ReportElement::Kind::Line;
+    element.rect = QRectF(QPointF(x1, y1), QPointF(x2, y2));
+    element.penWidth = widthMm;
+    return add(*this, std::move(element));
+}
+
+ReportElement& Band::box(const QRectF& rect, double widthMm) {
+    ReportElement element;
+    element.kind = ReportElement::Kind::Box;
+    element.rect = rect;
+    element.penWidth = widthMm;
+    return add(*this, std::move(element));
+}
+
+Band& Band::child(const QString& childName, double childHeight) {
+    Band band;
+    band.name = childName;
+    band.height = childHeight;
+    band.enabled = true;
+    children.push_back(std::move(band));
+    return children.back();
+}
+
+Band& Band::shown(double bandHeight) {
+    height = bandHeight;
+    enabled = true;
+    return *this;
+}
+
+} // namespace brl

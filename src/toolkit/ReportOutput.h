@@ -1,0 +1,71 @@
+#pragma once
+
+#include "toolkit/Report.h"
+#include "toolkit/ReportPage.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <memory>
+
+class QPagedPaintDevice;
+class QWidget;
+
+namespace brl {
+
+// A report ready to run: its definition and the way to read its rows. Every run (preview,
+// each printed copy, a PDF) opens the rows afresh.
+struct ReportJob {
+    std::shared_ptr<const Report> report;
+    RowOpener openRows;
+    QDateTime printedAt; // invalid: the moment each run starts
+};
+
+// Lays the report out and paints it page by page on a printer or PDF writer whose painting
+// origin is the paper's corner. Returns the number of pages of one copy.
+int paintReport(const ReportJob& job, QPagedPaintDevice& device, int copies = 1);
+
+// Writes the report to a PDF file. Returns the number of pages; throws Error when the file
+// cannot be written.
+int writeReportPdf(const ReportJob& job, const QString& path);
+
+// The page as an image at the given resolution (preview and tests).
+QImage renderPage(const Page& page, double dpi);
+
+// The printer and the file dialogs reports use. The running program prints on the print
+// system and asks with Qt's dialogs; tests install a stand-in that records what was asked.
+class ReportDevices {
+public:
+    virtual ~ReportDevices() = default;
+    // Prints the copies on the default printer, or on the printer the clerk picks when
+    // choosePrinter is set. False when the clerk cancelled the choice. Throws Error when there
+    // is no printer to print on.
+    virtual bool print(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent) = 0;
+    // Asks where to save a file: the chosen path, or empty when cancelled.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                 const QString& filter) = 0;
+};
+
+class QtReportDevices final : public ReportDevices {
+public:
+    bool print(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                         const QString& filter) override;
+};
+
+// The devices currently installed; the print system's until something else is installed.
+ReportDevices& reportDevices();
+
+// Installs a set of devices for its lifetime and puts the previous set back afterwards.
+class InstallReportDevices {
+public:
+    explicit InstallReportDevices(ReportDevices& devices);
+    ~InstallReportDevices();
+    InstallReportDevices(const InstallReportDevices&) = delete;
+    InstallReportDevices& operator=(const InstallReportDevices&) = delete;
+
+private:
+    ReportDevices* m_previous;
+};
+
+} // namespace brl

@@ -1,0 +1,84 @@
+#include "toolkit/ReportPainter.h"
+
+#include "toolkit/ReportFonts.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace brl {
+
+namespace {
+
+Qt::Alignment alignmentOf(Align align) {
+    switch (align) {
+    case Align::Center:
+        return Qt::AlignHCenter;
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+QPen penOf(const PageItem& item, double dotsPerMm) {
+    QPen pen(item.color);
+    pen.setWidthF(std::max(1.0, item.penWidth * dotsPerMm));
+    return pen;
+}
+
+void paintText(QPainter& painter, const PageItem& item, const QRectF& rect, double dotsPerMm) {
+    if (item.fill.isValid())
+        painter.fillRect(rect, item.fill);
+    painter.save();
+    painter.setClipRect(rect.adjusted(0, 0, 1, 1));
+    painter.setFont(qtFont(item.font));
+    painter.setPen(item.color);
+    const int flags = alignmentOf(item.align)
+                      | (item.wrap ? (Qt::TextWordWrap | Qt::AlignTop)
+                                   : (Qt::TextSingleLine | Qt::AlignVCenter));
+    painter.drawText(rect, flags, item.text);
+    painter.restore();
+    if (item.penWidth > 0) {
+        painter.setPen(penOf(item, dotsPerMm));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect);
+    }
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const PageItem& item : page.items) {
+        const QRectF rect(item.rect.x() * dotsPerMm, item.rect.y() * dotsPerMm,
+                          item.rect.width() * dotsPerMm, item.rect.height() * dotsPerMm);
+        switch (item.kind) {
+        case PageItem::Kind::Fill:
+            painter.fillRect(rect, item.fill);
+            break;
+        case PageItem::Kind::Line:
+            painter.setPen(penOf(item, dotsPerMm));
+            painter.drawLine(rect.topLeft(), rect.bottomRight());
+            break;
+        case PageItem::Kind::Box:
+            if (item.fill.isValid())
+                painter.fillRect(rect, item.fill);
+            if (item.penWidth > 0) {
+                painter.setPen(penOf(item, dotsPerMm));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(rect);
+            }
+            break;
+        case PageItem::Kind::Text:
+            paintText(painter, item, rect, dotsPerMm);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+} // namespace brl

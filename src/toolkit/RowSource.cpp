@@ -1,0 +1,52 @@
+#include "toolkit/RowSource.h"
+
+#include "toolkit/Dates.h"
+
+#include <cmath>
+
+namespace brl {
+
+Row::Row(QStringList names, QVariantList values)
+    : m_names(std::move(names)), m_values(std::move(values)) {}
+
+QVariant Row::value(const QString& field) const {
+    for (qsizetype i = 0; i < m_names.size() && i < m_values.size(); ++i)
+        if (m_names[i].compare(field, Qt::CaseInsensitive) == 0)
+            return m_values[i];
+    return {};
+}
+
+bool Row::has(const QString& field) const {
+    return m_names.contains(field, Qt::CaseInsensitive);
+}
+
+ListRowSource::ListRowSource(QStringList names, std::vector<QVariantList> rows)
+    : m_names(std::move(names)), m_rows(std::move(rows)) {}
+
+std::optional<Row> ListRowSource::next() {
+    if (m_next >= m_rows.size())
+        return std::nullopt;
+    return Row(m_names, m_rows[m_next++]);
+}
+
+QString displayText(const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return formatDate(value.toDate());
+    case QMetaType::QDateTime:
+        return formatDateTime(value.toDateTime());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
+            return QString::number(static_cast<long long>(number));
+        return QString::number(number);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace brl

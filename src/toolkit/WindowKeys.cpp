@@ -1,0 +1,102 @@
+#include "toolkit/WindowKeys.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextEdit>
+
+namespace brl {
+
+namespace {
+
+bool isExitKey(const QKeyEvent& key) {
+    const auto modifiers = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    return key.key() == Qt::Key_X
+           && (modifiers == Qt::ControlModifier || modifiers == Qt::AltModifier);
+}
+
+bool isEnterKey(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+           && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Controls in which Enter means something of their own.
+bool keepsEnter(QObject* control) {
+    return qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractItemView*>(control)
+           || qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTextEdit*>(control);
+}
+
+} // namespace
+
+WindowKeys::WindowKeys(QWidget* window, std::function<void()> escape, std::function<void()> exit)
+    : QObject(window), m_window(window), m_escape(std::move(escape)), m_exit(std::move(exit)) {
+    // The keys must be seen before the focused control takes them (a text field takes Ctrl+X
+    // as "cut", a dialog takes Enter for its default button).
+    qApp->installEventFilter(this);
+}
+
+bool WindowKeys::belongsToWindow(QObject* object) const {
+    const auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->window() == m_window && m_window->isActiveWindow();
+}
+
+bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !belongsToWindow(watched))
+        return false;
+    auto& key = static_cast<QKeyEvent&>(*event);
+    if (type == QEvent::ShortcutOverride) {
+        // Claim Ctrl+X from the text field's "cut" so it arrives here as a key press.
+        if (isExitKey(key)) {
+            key.accept();
+            return true;
+        }
+        return false;
+    }
+    if (isExitKey(key)) {
+        if (m_exit)
+            m_exit();
+        return true;
+    }
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) {
+        if (m_escape)
+            m_escape();
+        return true;
+    }
+    if (isEnterKey(key) && !keepsEnter(watched)) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &tab);
+        return true;
+    }
+    return false;
+}
+
+StatusHints::StatusHints(QWidget* window, QStatusBar* bar) : QObject(window), m_bar(bar) {
+    window->installEventFilter(this);
+}
+
+bool StatusHints::eventFilter(QObject*, QEvent* event) {
+    // Hover hints travel up from the control to its window.
+    if (event->type() == QEvent::StatusTip) {
+        m_bar->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return false;
+}
+
+void setHint(QWidget* control, const QString& hint) {
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    if (bar < 0) {
+        control->setToolTip(hint);
+        control->setStatusTip(hint);
+        return;
+    }
+    control->setToolTip(hint.left(bar));
+    control->setStatusTip(hint.mid(bar + 1));
+}
+
+} // namespace brl

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QStatusBar;
+class QWidget;
+
+namespace brl {
+
+// The keys every window of the program honours, whatever control has the focus: Enter moves
+// to the next field (buttons, lists and multi-line texts keep their own Enter), Esc runs the
+// window's escape action, Alt+X and Ctrl+X run its exit action (Ctrl+X wins over "cut" in
+// text fields, as clerks expect). Lives as a child of the window.
+class WindowKeys final : public QObject {
+public:
+    WindowKeys(QWidget* window, std::function<void()> escape, std::function<void()> exit);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool belongsToWindow(QObject* object) const;
+
+    QWidget* m_window;
+    std::function<void()> m_escape;
+    std::function<void()> m_exit;
+};
+
+// Shows the long hint of the control under the mouse in the window's own status bar.
+// Controls get their hints from setHint.
+class StatusHints final : public QObject {
+public:
+    StatusHints(QWidget* window, QStatusBar* bar);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStatusBar* m_bar;
+};
+
+// A hint "short|long": the short part becomes the tool tip, the long part (or the whole text
+// when there is no bar) the status-bar hint.
+void setHint(QWidget* control, const QString& hint);
+
+} // namespace brl
