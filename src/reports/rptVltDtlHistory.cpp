@@ -1,0 +1,92 @@
+#include "reports/rptVltDtlHistory.h"
+
+#include "toolkit/Dates.h"
+
+namespace brl {
+
+namespace {
+
+// Columns across the 190.5 mm between the margins.
+constexpr double DateX = 0, DateW = 52;
+constexpr double PlaceX = 54, PlaceW = 72;
+constexpr double StatusX = 128, StatusW = 40;
+constexpr double ClerkX = 170, ClerkW = 20.5;
+constexpr double LineH = 5.5;
+
+} // namespace
+
+const QStringList TVltDtlHistoryRpt::Fields{QStringLiteral("IvModDate"),
+                                            QStringLiteral("DealerNameStr"),
+                                            QStringLiteral("StatStr"), QStringLiteral("IvClerk")};
+
+QString historyMoment(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime)
+        return formatDateTime(value.toDateTime());
+    if (value.typeId() == QMetaType::QDate)
+        return formatDate(value.toDate());
+    const QString text = value.toString().trimmed();
+    // The tables keep "yyyy-mm-dd hh:mm:ss" (or a bare date).
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    if (!moment.isValid())
+        moment = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!moment.isValid()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (date.isValid())
+            moment = QDateTime(date, QTime(0, 0));
+    }
+    return moment.isValid() ? formatDateTime(moment) : text;
+}
+
+TVltDtlHistoryRpt::TVltDtlHistoryRpt(const QString& title) : m_report(std::make_shared<Report>()) {
+    Report& report = *m_report;
+    report.title = title;
+    report.page.setMargins(12.7);
+    report.printIfEmpty = true;
+    const double width = report.page.contentWidth();
+
+    report.titleBand.name = QStringLiteral("title");
+    report.titleBand.shown(12)
+        .text({0, 1, width, 8}, title)
+        .named(QStringLiteral("title"))
+        .aligned(Align::Center)
+        .bold()
+        .size(12);
+
+    Band& headings = report.columnHeader;
+    headings.name = QStringLiteral("headings");
+    headings.shown(6.5);
+    headings.background = SilverBand;
+    headings.text({DateX + 1, 0.5, DateW, LineH}, QStringLiteral("Date/Time")).bold();
+    headings.text({PlaceX, 0.5, PlaceW, LineH}, QStringLiteral("Location")).bold();
+    headings.text({StatusX, 0.5, StatusW, LineH}, QStringLiteral("Status")).bold();
+    headings.text({ClerkX, 0.5, ClerkW, LineH}, QStringLiteral("Clerk ID")).bold();
+
+    Band& line = report.detail;
+    line.name = QStringLiteral("history");
+    line.shown(LineH);
+    line.computed({DateX + 1, 0, DateW, LineH},
+                  [](const Row& row) { return historyMoment(row.value(QStringLiteral("IvModDate"))); })
+        .named(QStringLiteral("IvModDate"));
+    line.field({PlaceX, 0, PlaceW, LineH}, QStringLiteral("DealerNameStr"));
+    line.field({StatusX, 0, StatusW, LineH}, QStringLiteral("StatStr"));
+    line.field({ClerkX, 0, ClerkW, LineH}, QStringLiteral("IvClerk"));
+
+    Band& footer = report.pageFooter;
+    footer.name = QStringLiteral("footer");
+    footer.shown(8);
+    footer.rule(0, 0.5, width, 0.5, 0.3);
+    footer.printedDateTime({0, 1.5, 100, LineH}, QStringLiteral("Printed ")).named(QStringLiteral("printed"));
+    footer.pageNumber({width - 40, 1.5, 40, LineH}, QStringLiteral("Page "))
+        .named(QStringLiteral("page"))
+        .aligned(Align::Right);
+}
+
+ReportJob TVltDtlHistoryRpt::job(RowOpener rows) const {
+    return ReportJob{m_report, std::move(rows), {}};
+}
+
+void TVltDtlHistoryRpt::print(RowOpener rows, QWidget* parent) const {
+    reportDevices().print(job(std::move(rows)), 1, false, parent);
+}
+
+} // namespace brl

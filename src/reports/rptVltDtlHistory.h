@@ -1,0 +1,37 @@
+#pragma once
+
+#include "toolkit/ReportOutput.h"
+
+#include <QStringList>
+
+class QWidget;
+
+namespace brl {
+
+// The item history report: every status change of one serial-numbered item, one line per
+// history row in the order the rows come, under the title the history window gives it.
+// Each row carries the fields
+//   IvModDate      when the change was made (a date-time, or its stored ISO text)
+//   DealerNameStr  where the item was: the dealer's name, or "Vault"
+//   StatStr        the name of the status it got
+//   IvClerk        who made the change
+// A history with no rows still prints one page with the title and the headings.
+class TVltDtlHistoryRpt {
+public:
+    static const QStringList Fields;
+
+    explicit TVltDtlHistoryRpt(const QString& title);
+
+    std::shared_ptr<const Report> report() const { return m_report; }
+    ReportJob job(RowOpener rows) const;
+    // Prints one copy straight to the default printer (no preview).
+    void print(RowOpener rows, QWidget* parent = nullptr) const;
+
+private:
+    std::shared_ptr<Report> m_report;
+};
+
+// The date and time of a history row as the report shows it: mm/dd/yyyy and the time.
+QString historyMoment(const QVariant& value);
+
+} // namespace brl
