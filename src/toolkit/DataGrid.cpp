@@ -15,6 +15,8 @@ LazyRowModel::LazyRowModel(QList<GridColumn> columns, RowOpener open, QObject* p
       m_batchSize(std::max(1, batchSize)) {
     m_source = m_open();
     m_atEnd = !m_source;
+    // The first batch at once: a window can look at the first rows before any view asks.
+    fetchMore({});
 }
 
 void LazyRowModel::reopen() {
@@ -23,6 +25,7 @@ void LazyRowModel::reopen() {
     m_source = m_open();
     m_atEnd = !m_source;
     endResetModel();
+    fetchMore({});
 }
 
 int LazyRowModel::rowCount(const QModelIndex& parent) const {

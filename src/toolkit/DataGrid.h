@@ -66,6 +66,7 @@ public:
     // The selected rows in the order the clerk selected them.
     QList<int> selectedRowsInOrder() const;
     int currentRowIndex() const;
+    void setModel(QAbstractItemModel* model) override;
 
 public slots:
     void selectAllRows();
@@ -76,9 +77,6 @@ signals:
     void rowActivated(int row);
     // The selection changed (by the clerk or by Select all / Unselect all).
     void rowSelectionChanged();
-
-protected:
-    void setModel(QAbstractItemModel* model) override;
 
 private:
     void noteSelection(const QItemSelection& selected, const QItemSelection& deselected);
