@@ -1,0 +1,148 @@
+// The preview window and the outputs: pages shown as laid out, printing and saving as PDF.
+#include "toolkit/ReportPreview.h"
+
+#include "RecordingReportDevices.h"
+#include "toolkit/Error.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brl;
+
+namespace {
+
+// 40 lines a page; rows counted as they are read.
+ReportJob numbersJob(int rows, int* read = nullptr) {
+    auto report = std::make_shared<Report>();
+    report->title = "Numbers";
+    report->page.setMargins(10);
+    report->detail.shown(6.4).field({0, 0, 60, 6}, "N");
+    report->pageFooter.shown(3.4).pageNumber({0, 0, 60, 3.4}, "Page ").named("page");
+    report->printIfEmpty = false;
+    RowOpener open = [rows, read]() -> std::unique_ptr<RowSource> {
+        auto next = std::make_shared<int>(0);
+        return std::make_unique<FunctionRowSource>([rows, read, next]() -> std::optional<Row> {
+            if (*next == rows)
+                return std::nullopt;
+            if (read)
+                ++*read;
+            return Row({"N"}, {++*next});
+        });
+    };
+    return {report, open, QDateTime(QDate(2005, 1, 2), QTime(10, 0))};
+}
+
+} // namespace
+
+class TestReportPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void laysOutOnlyWhatIsShown();
+    void navigatesAndZooms();
+    void printsAndSavesFromPreview();
+    void emptyReportHasNoPages();
+    void renderedPageShowsTheBands();
+};
+
+void TestReportPreview::laysOutOnlyWhatIsShown() {
+    int read = 0;
+    ReportPreview preview(numbersJob(100000, &read));
+    QCOMPARE(preview.pagesLaidOut(), 1);
+    QVERIFY(!preview.allPagesKnown());
+    QVERIFY(read < 100); // the first page and one row more, not the report
+    preview.goToPage(3);
+    QCOMPARE(preview.currentPage(), 3);
+    QCOMPARE(preview.pagesLaidOut(), 3);
+}
+
+void TestReportPreview::navigatesAndZooms() {
+    ReportPreview preview(numbersJob(100)); // 3 pages
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    QCOMPARE(preview.currentPage(), 2);
+    QCOMPARE(preview.page()->item("page")->text, QString("Page 2"));
+    QTest::keyClick(&preview, Qt::Key_End);
+    QCOMPARE(preview.currentPage(), 3);
+    QVERIFY(preview.allPagesKnown());
+    preview.nextPage(); // past the end: stays
+    QCOMPARE(preview.currentPage(), 3);
+    QTest::keyClick(&preview, Qt::Key_Home);
+    QCOMPARE(preview.currentPage(), 1);
+    preview.priorPage();
+    QCOMPARE(preview.currentPage(), 1);
+
+    preview.setZoom(1.0);
+    const auto* image = preview.findChild<QLabel*>();
+    QVERIFY(image);
+    const int width100 = preview.findChildren<QLabel*>().first()->pixmap().width();
+    preview.zoomIn();
+    QCOMPARE(preview.zoom(), 1.25);
+    QVERIFY(preview.findChildren<QLabel*>().first()->pixmap().width() > width100);
+    QCOMPARE(qRound(width100 / preview.devicePixelRatioF()), qRound(215.9 / 25.4 * 96));
+
+    QTest::keyClick(&preview, Qt::Key_X, Qt::AltModifier);
+    QVERIFY(!preview.isVisible());
+}
+
+void TestReportPreview::printsAndSavesFromPreview() {
+    test::RecordingReportDevices devices;
+    QTemporaryDir dir;
+    ReportPreview preview(numbersJob(100));
+    preview.print();
+    QCOMPARE(devices.prints.size(), 1);
+    QVERIFY(devices.prints[0].choosePrinter); // from the preview the clerk picks the printer
+    QCOMPARE(int(devices.prints[0].pages.size()), 3);
+
+    devices.saveAnswers = {dir.filePath("numbers")};
+    preview.saveAsPdf();
+    QCOMPARE(devices.asked, QStringList{"Save as PDF: Numbers.pdf"});
+    QVERIFY(QFile::exists(dir.filePath("numbers.pdf"))); // the suffix is added
+    QVERIFY(preview.statusBar()->currentMessage().startsWith("3 page(s) saved"));
+
+    preview.saveAsPdf(); // cancelled: nothing written, no error
+    QCOMPARE(devices.asked.size(), 2);
+}
+
+void TestReportPreview::emptyReportHasNoPages() {
+    test::RecordingReportDevices devices;
+    ReportPreview preview(numbersJob(0));
+    QCOMPARE(preview.pagesLaidOut(), 0);
+    QVERIFY(preview.allPagesKnown());
+    QVERIFY(!preview.page());
+    preview.print();
+    QVERIFY(devices.prints.isEmpty());
+
+    // A PDF of no pages is not left behind.
+    QTemporaryDir dir;
+    QCOMPARE(writeReportPdf(numbersJob(0), dir.filePath("none.pdf")), 0);
+    QVERIFY(!QFile::exists(dir.filePath("none.pdf")));
+}
+
+void TestReportPreview::renderedPageShowsTheBands() {
+    // A black band with white text: the band is dark, its text light, the paper white.
+    Report report;
+    report.page.setMargins(10);
+    report.detail.shown(10).background = Qt::black;
+    report.detail.text({0, 0, 100, 10}, "WHITE ON BLACK").colored(Qt::white).size(14);
+    ListRowSource rows({"x"}, {{1}});
+    std::vector<Page> pages;
+    layoutReport(report, rows, [&](Page&& page) { pages.push_back(std::move(page)); });
+    const QImage image = renderPage(pages[0], 72);
+    const double perMm = 72 / 25.4;
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white)); // in the margin
+    QCOMPARE(image.pixelColor(qRound(150 * perMm), qRound(15 * perMm)), QColor(Qt::black));
+    int light = 0;
+    for (int x = qRound(10 * perMm); x < qRound(80 * perMm); ++x)
+        if (image.pixelColor(x, qRound(15 * perMm)).lightness() > 128)
+            ++light;
+    QVERIFY(light > 0);
+
+    QTemporaryDir dir;
+    QVERIFY_THROWS_EXCEPTION(Error, writeReportPdf(numbersJob(3), dir.filePath("no/such/dir.pdf")));
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"
