@@ -3,6 +3,7 @@
 #include "shell/Emblem.h"
 #include "shell/WorkingDirs.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/ScrollingStrip.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -73,6 +74,7 @@ TAboutBox::TAboutBox(Mode mode, QWidget* parent)
     m_version->setText(read(VersionString));
     m_comments->setText(read(CommentsString));
     m_comments->setWordWrap(true);
+    m_comments->setMinimumWidth(380);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -88,8 +90,11 @@ TAboutBox::TAboutBox(Mode mode, QWidget* parent)
         QTextStream in(&credits);
         while (!in.atEnd())
             m_credits.append(in.readLine());
-        auto* strip = new QLabel(m_credits.join(QLatin1Char('\n')), this);
+        auto* strip = new ScrollingStrip(this);
         strip->setObjectName(QStringLiteral("CreditStrip"));
+        strip->stop();
+        strip->setText(m_credits.join(QStringLiteral("     ")));
+        strip->start();
         m_creditStrip = strip;
         layout->addWidget(m_creditStrip);
     }
