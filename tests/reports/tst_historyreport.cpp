@@ -3,6 +3,7 @@
 
 #include "RecordingReportDevices.h"
 #include "toolkit/ReportLayout.h"
+#include "toolkit/ReportPreview.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@ private slots:
     void momentsReadAsStored();
     void printsOneCopyStraightToPrinter();
     void writesPdf();
+    void previewShowsHistory();
 };
 
 void TestHistoryReport::linesUnderTitleAndHeadings() {
@@ -149,6 +151,21 @@ void TestHistoryReport::writesPdf() {
     // Keep a copy for looking at when asked to.
     if (const QByteArray keep = qgetenv("BRL_KEEP_PDF"); !keep.isEmpty())
         QFile::copy(path, QString::fromLocal8Bit(keep));
+}
+
+void TestHistoryReport::previewShowsHistory() {
+    const TVltDtlHistoryRpt report(Title);
+    ReportPreview preview(report.job(history(60)));
+    preview.resize(900, 1000);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.page()->texts("title"), QStringList{Title});
+    preview.lastPage();
+    QCOMPARE(preview.currentPage(), 2);
+    preview.firstPage();
+    // Left on screen a while when asked to, for a look at it.
+    if (const int seconds = qEnvironmentVariableIntValue("BRL_PREVIEW_SECONDS"); seconds > 0)
+        QTest::qWait(seconds * 1000);
 }
 
 QTEST_MAIN(TestHistoryReport)
