@@ -3,10 +3,15 @@
 #include "maintenance/Logview.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
+#include "shell/ClerkAccounts.h"
+#include "shell/ClerksDlg.h"
 #include "shell/FileOps.h"
 #include "shell/Help.h"
+#include "shell/Logon.h"
+#include "shell/Password.h"
 #include "shell/ShowLog.h"
 #include "shell/WorkingDirs.h"
+#include "store/DM1.h"
 #include "toolkit/Dates.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -61,6 +66,7 @@ bool TMain::initialise() {
     // The settings store follows the shared data folder, known only now.
     m_registry = std::make_unique<TQelRegistry>(machineSettingsFile());
     EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
+    m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
     return true;
 }
 
@@ -158,7 +164,8 @@ void TMain::createMenus() {
         {"TableMaintenance1", "Table &Maintenance", {}, 270, "Repair database tables and indexes",
          [this] { tableMaintenance(); }},
         separator,
-        {"Clerks1", "&Clerks", {}, 1230, "Add, reset or remove clerk accounts", later},
+        {"Clerks1", "&Clerks", {}, ClerksHelpContext, "Add, reset or remove clerk accounts",
+         [this] { clerks(); }},
     });
     QMenu* logs = addMenu(maintenance, "ViewLogs1", "View &Logs", 1250);
     logs->menuAction()->setStatusTip(QStringLiteral("Select a log file to view"));
@@ -237,9 +244,20 @@ void TMain::SetMenuItems() {
 }
 
 void TMain::LogOn() {
-    if (!ClerkId().isEmpty())
+    if (!ClerkId().isEmpty() || !m_dm)
         return;
-    notAvailableYet();
+    TClerkAccounts accounts(TClerkAccounts::defaultFile());
+    LogOnResult result = LogOnResult::Cancelled;
+    try {
+        result = RunLogOn(this, *m_dm, accounts);
+    } catch (...) {
+        // The tables opened so far are closed again and nobody is logged on.
+        SetMenuItems();
+        throw;
+    }
+    SetMenuItems();
+    if (result == LogOnResult::TablesFailed)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMain::LogOff() {
@@ -252,6 +270,16 @@ void TMain::LogOff() {
         window.clear();
     setClerkId(QString());
     SetMenuItems();
+    if (m_dm)
+        RunLogOff(*m_dm);
+}
+
+void TMain::clerks() {
+    if (!AskSupportPassword(this))
+        return;
+    TClerkAccounts accounts(TClerkAccounts::defaultFile());
+    TfrmClerks dialog(accounts, this);
+    dialog.exec();
 }
 
 QMdiSubWindow* TMain::showSingleWindow(SingleWindow kind, const std::function<QWidget*()>& create) {

@@ -18,6 +18,8 @@ class QTimer;
 
 namespace brl {
 
+class TDM1;
+
 // The windows of which only one copy may be open inside the frame.
 enum class SingleWindow { VaultInventoryList = 0, DealerInventory = 1 };
 
@@ -47,6 +49,8 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
 
     const TQelRegistry& registry() const { return *m_registry; }
+    // The data module: its tables are open while a clerk is logged on.
+    TDM1& DM1() { return *m_dm; }
     TLog& log() { return m_log; }
 
     // Restores the window when minimised and brings it to the front (a second copy asked).
@@ -70,7 +74,10 @@ private:
     void promptBackup();
     void notAvailableYet();
 
+    void clerks();
+
     std::unique_ptr<TQelRegistry> m_registry;
+    std::unique_ptr<TDM1> m_dm;
     TLog m_log;
     QMdiArea* m_mdi;
     std::array<QPointer<QMdiSubWindow>, 2> m_singleWindows;

@@ -1,0 +1,234 @@
+#include "shell/Logon.h"
+
+#include "shell/AutoLog.h"
+#include "shell/Clerk.h"
+#include "shell/ClerkAccounts.h"
+#include "shell/Help.h"
+#include "shell/WorkingDirs.h"
+#include "store/DM1.h"
+#include "toolkit/BusyCursor.h"
+#include "toolkit/Error.h"
+#include "toolkit/MessageBoxes.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brl {
+
+namespace {
+
+constexpr int LogonHelpContext = 1230;
+
+class ClerkIdKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() != 1)
+            return false;
+        const QChar c = text.front();
+        if (c < QLatin1Char(' ') || c > QLatin1Char('~'))
+            return false;
+        const bool allowed = c.isLetterOrNumber() || c == QLatin1Char('#') ||
+                             c == QLatin1Char('&');
+        return !allowed;
+    }
+};
+
+void logCreationFailure(const QString& reason) {
+    // No box for it, but support finds the cause in the error log.
+    try {
+        TAutoLog(QStringLiteral("Error.log"), workingDirs().LogsDir)
+            .AppendLogLine(QStringLiteral("\"Table creation failed: %1\"").arg(reason));
+    } catch (const Error&) {
+    }
+}
+
+} // namespace
+
+void installClerkIdKeyFilter(QLineEdit* edit) {
+    edit->installEventFilter(new ClerkIdKeyFilter(edit));
+    edit->setMaxLength(8);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(upper);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+TLoginForm::TLoginForm(TClerkAccounts& accounts, QWidget* parent)
+    : QDialog(parent), m_accounts(accounts), m_firstAccount(accounts.isEmpty()),
+      m_userId(new QLineEdit(this)), m_password(new QLineEdit(this)),
+      m_confirm(new QLineEdit(this)), m_logon(new QPushButton(QStringLiteral("&Logon"), this)),
+      m_cancel(new QPushButton(QStringLiteral("&Cancel"), this)) {
+    setObjectName(QStringLiteral("TLoginForm"));
+    setWindowTitle(QStringLiteral("User Logon"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setProperty("helpContext", LogonHelpContext);
+
+    m_userId->setObjectName(QStringLiteral("UserId"));
+    m_userId->setStatusTip(QStringLiteral("Enter user ID"));
+    m_userId->setToolTip(QStringLiteral("Enter user ID"));
+    installClerkIdKeyFilter(m_userId);
+    for (QLineEdit* box : {m_password, m_confirm}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setMaxLength(MaxPasswordLength);
+    }
+    m_password->setObjectName(QStringLiteral("Password"));
+    m_password->setStatusTip(QStringLiteral("Enter your password"));
+    m_password->setToolTip(QStringLiteral("Enter your password"));
+    m_confirm->setObjectName(QStringLiteral("Confirm"));
+    m_confirm->setStatusTip(QStringLiteral("Type the new password again"));
+    m_confirm->setToolTip(QStringLiteral("Type the new password again"));
+    m_logon->setStatusTip(QStringLiteral("Logon this user"));
+    m_logon->setToolTip(QStringLiteral("Logon this user"));
+    m_cancel->setStatusTip(QStringLiteral("Cancel user logon"));
+    m_cancel->setToolTip(QStringLiteral("Cancel user logon"));
+
+    auto* fields = new QGridLayout;
+    const auto addRow = [&](int row, const QString& label, QLineEdit* box) {
+        auto* l = new QLabel(label, this);
+        l->setBuddy(box);
+        fields->addWidget(l, row, 0);
+        fields->addWidget(box, row, 1);
+        return l;
+    };
+    addRow(0, QStringLiteral("User ID:"), m_userId);
+    addRow(1, QStringLiteral("Password:"), m_password);
+    QLabel* confirmLabel = addRow(2, QStringLiteral("Confirm password:"), m_confirm);
+    confirmLabel->setVisible(m_firstAccount);
+    m_confirm->setVisible(m_firstAccount);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_logon);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    if (m_firstAccount) {
+        auto* first = new QLabel(QStringLiteral("No clerk has an account yet. Choose your user ID "
+                                                "and a password of at least %1 characters, typed "
+                                                "twice: this creates the first account.")
+                                     .arg(MinPasswordLength),
+                                 this);
+        first->setWordWrap(true);
+        layout->addWidget(first);
+    }
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    auto* status = new QLabel(QStringLiteral("Enter your user logon ID"), this);
+    status->setObjectName(QStringLiteral("StatusLine"));
+    status->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(status);
+
+    connect(m_userId, &QLineEdit::textChanged, this, &TLoginForm::updateButtons);
+    connect(m_password, &QLineEdit::textChanged, this, &TLoginForm::updateButtons);
+    connect(m_confirm, &QLineEdit::textChanged, this, &TLoginForm::updateButtons);
+    connect(m_logon, &QPushButton::clicked, this, &TLoginForm::tryLogon);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_userId->setFocus();
+    updateButtons();
+}
+
+QString TLoginForm::userId() const { return m_userId->text().left(8).toUpper(); }
+
+void TLoginForm::updateButtons() {
+    const qsizetype n = m_userId->text().size();
+    const bool ready = n >= 2 && n <= 8 && !m_password->text().isEmpty() &&
+                       (!m_firstAccount || !m_confirm->text().isEmpty());
+    m_logon->setEnabled(ready);
+    m_logon->setDefault(ready);
+    m_cancel->setDefault(!ready);
+}
+
+void TLoginForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        showHelpContext(LogonHelpContext, this);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TLoginForm::tryLogon() {
+    if (!m_logon->isEnabled())
+        return;
+    const QString id = userId();
+    if (m_firstAccount) {
+        QString refusal = IsValidClerkId(id) ? CheckNewPassword(m_password->text(), m_confirm->text())
+                                             : QStringLiteral("Invalid user ID or password.");
+        if (refusal.isEmpty()) {
+            try {
+                BusyCursor busy;
+                m_accounts.addClerk(id, m_password->text());
+            } catch (const Error& e) {
+                refusal = e.message();
+            }
+        }
+        if (!refusal.isEmpty()) {
+            messageBoxes().warning(refusal);
+            m_confirm->clear();
+            m_password->clear();
+            m_password->setFocus();
+            return;
+        }
+        accept();
+        return;
+    }
+    bool valid = false;
+    {
+        BusyCursor busy;
+        valid = m_accounts.verify(id, m_password->text());
+    }
+    if (!valid) {
+        messageBoxes().information(QStringLiteral("Invalid user ID or password."));
+        m_password->clear();
+        m_password->setFocus();
+        return;
+    }
+    accept();
+}
+
+LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {
+    setClerkId(clerkId);
+    bool opened = false;
+    try {
+        BusyCursor busy;
+        opened = dm.OpenProfileTables() && dm.OpenInventoryTables();
+    } catch (...) {
+        RunLogOff(dm);
+        setClerkId(QString());
+        throw;
+    }
+    if (opened)
+        return LogOnResult::LoggedOn;
+    logCreationFailure(dm.creationError());
+    RunLogOff(dm);
+    setClerkId(QString());
+    messageBoxes().error(QStringLiteral("Error Opening Data Tables"));
+    return LogOnResult::TablesFailed;
+}
+
+LogOnResult RunLogOn(QWidget* parent, TDM1& dm, TClerkAccounts& accounts) {
+    TLoginForm form(accounts, parent);
+    if (form.exec() != QDialog::Accepted)
+        return LogOnResult::Cancelled;
+    return OpenTablesFor(form.userId(), dm);
+}
+
+void RunLogOff(TDM1& dm) {
+    dm.CloseProfileTables();
+    dm.CloseInventoryTables();
+}
+
+} // namespace brl

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace brl {
+
+class TDM1;
+class TClerkAccounts;
+
+// Discards every typed character from the blank to the tilde that is not a letter, a digit,
+// "#" or "&"; control keys and characters beyond the tilde pass. For the user id boxes.
+void installClerkIdKeyFilter(QLineEdit* edit);
+
+// The "User Logon" dialog: the clerk's id and password. With no clerk account on file it asks
+// the password twice and creates the first account from them.
+class TLoginForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoginForm(TClerkAccounts& accounts, QWidget* parent = nullptr);
+
+    // The id typed, upper case, at most 8 characters.
+    QString userId() const;
+    bool creatingFirstAccount() const { return m_firstAccount; }
+
+    QLineEdit* userIdEdit() const { return m_userId; }
+    QLineEdit* passwordEdit() const { return m_password; }
+    QLineEdit* confirmEdit() const { return m_confirm; } // shown for the first account only
+    QPushButton* logonButton() const { return m_logon; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void updateButtons();
+    void tryLogon();
+
+    TClerkAccounts& m_accounts;
+    bool m_firstAccount;
+    QLineEdit* m_userId;
+    QLineEdit* m_password;
+    QLineEdit* m_confirm;
+    QPushButton* m_logon;
+    QPushButton* m_cancel;
+};
+
+enum class LogOnResult {
+    Cancelled,    // the dialog was not closed with "&Logon": nothing changed
+    LoggedOn,     // the clerk id is set and every table is open
+    TablesFailed, // "Error Opening Data Tables" was shown; nobody is logged on
+};
+
+// The log-on command after its dialog: sets the clerk id and opens the profile tables, then
+// the inventory tables, under the busy cursor. When a table cannot be created it closes what
+// was opened, clears the clerk id and shows "Error Opening Data Tables". An error raised while
+// a table opens closes what was opened, clears the clerk id and is passed on.
+LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm);
+
+// Shows the log-on dialog and, when it is closed with "&Logon", OpenTablesFor.
+LogOnResult RunLogOn(QWidget* parent, TDM1& dm, TClerkAccounts& accounts);
+
+// Closes the profile tables, then the inventory tables.
+void RunLogOff(TDM1& dm);
+
+} // namespace brl

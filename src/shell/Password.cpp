@@ -1,0 +1,160 @@
+#include "shell/Password.h"
+
+#include "shell/Clerk.h"
+#include "shell/QelRegistry.h"
+#include "toolkit/MessageBoxes.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace brl {
+
+namespace {
+
+class PasswordCharacterStyle : public QProxyStyle {
+public:
+    explicit PasswordCharacterStyle(QChar shown) : m_shown(shown) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return m_shown.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+
+private:
+    QChar m_shown;
+};
+
+void upperCaseWhileTyping(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(upper);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+} // namespace
+
+void setPasswordCharacter(QLineEdit* edit, QChar shown) {
+    auto* style = new PasswordCharacterStyle(shown);
+    style->setParent(edit);
+    edit->setStyle(style);
+    edit->setEchoMode(QLineEdit::Password);
+}
+
+TPasswordDlg::TPasswordDlg(SupportConstants constants, QWidget* parent)
+    : QDialog(parent), m_constants(constants), m_today(QDate::currentDate()),
+      m_userId(new QLineEdit(this)), m_password(new QLineEdit(this)),
+      m_ok(new QPushButton(QStringLiteral("&OK"), this)),
+      m_cancel(new QPushButton(QStringLiteral("&Cancel"), this)) {
+    setObjectName(QStringLiteral("TPasswordDlg"));
+    setWindowTitle(QStringLiteral("Password Entry"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setToolTip(QStringLiteral("Enter Qel password"));
+    setStatusTip(QStringLiteral("Enter Qel password"));
+
+    m_userId->setObjectName(QStringLiteral("UserId"));
+    m_userId->setMaxLength(8);
+    m_userId->setStatusTip(QStringLiteral("Enter your logon ID"));
+    m_userId->setToolTip(QStringLiteral("Enter your logon ID"));
+    upperCaseWhileTyping(m_userId);
+    m_password->setObjectName(QStringLiteral("Password"));
+    m_password->setMaxLength(8);
+    setPasswordCharacter(m_password, QLatin1Char('X'));
+    m_ok->setStatusTip(QStringLiteral("Process password"));
+    m_ok->setToolTip(QStringLiteral("Process password"));
+    m_cancel->setStatusTip(QStringLiteral("Cancel operation"));
+    m_cancel->setToolTip(QStringLiteral("Cancel operation"));
+
+    auto* fields = new QGridLayout;
+    auto* idLabel = new QLabel(QStringLiteral("User ID:"), this);
+    idLabel->setBuddy(m_userId);
+    auto* passwordLabel = new QLabel(QStringLiteral("Password:"), this);
+    passwordLabel->setBuddy(m_password);
+    fields->addWidget(idLabel, 0, 0);
+    fields->addWidget(m_userId, 0, 1);
+    fields->addWidget(passwordLabel, 1, 0);
+    fields->addWidget(m_password, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* status = new QLabel(QStringLiteral("Enter your user ID and Qel password"), this);
+    status->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    layout->addWidget(status);
+
+    m_userId->installEventFilter(this);
+    m_password->installEventFilter(this);
+    connect(m_userId, &QLineEdit::textChanged, this, &TPasswordDlg::updateButtons);
+    connect(m_password, &QLineEdit::textChanged, this, &TPasswordDlg::updateButtons);
+    connect(m_ok, &QPushButton::clicked, this, &TPasswordDlg::tryAccept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    updateButtons();
+}
+
+void TPasswordDlg::showEvent(QShowEvent* event) {
+    m_password->clear();
+    m_userId->setText(ClerkId());
+    updateButtons();
+    (m_userId->text().isEmpty() ? m_userId : m_password)->setFocus();
+    QDialog::showEvent(event);
+}
+
+bool TPasswordDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in a box moves on to the next control instead of pressing a button.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TPasswordDlg::updateButtons() {
+    const bool ready = !m_userId->text().isEmpty() && !m_password->text().isEmpty();
+    m_ok->setEnabled(ready);
+    m_ok->setDefault(ready);
+}
+
+void TPasswordDlg::tryAccept() {
+    if (!m_ok->isEnabled())
+        return;
+    const QString typed = m_password->text();
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
+    bool ok = digitsOnly.match(typed).hasMatch();
+    const long long number = ok ? typed.toLongLong(&ok) : -1;
+    const QString userId = m_userId->text().left(8).toUpper();
+    if (ok && number == DailySupportCode(m_today, userId, m_constants)) {
+        setClerkId(userId);
+        accept();
+        return;
+    }
+    messageBoxes().information(
+        QStringLiteral("Invalid password, please contact Qel Customer Support."));
+    m_password->clear();
+    m_password->setFocus();
+}
+
+bool AskSupportPassword(QWidget* parent) {
+    const TQelRegistry registry(machineSettingsFile());
+    TPasswordDlg dialog(SupportConstants::read(registry), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace brl
