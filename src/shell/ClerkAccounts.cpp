@@ -42,9 +42,15 @@ SQLite::Database openForWriting(const QString& fileName) {
     return db;
 }
 
+const QString& invalidIdMessage() {
+    static const QString text =
+        QStringLiteral("A user ID has 2 to 8 letters, digits, \"#\" or \"&\".");
+    return text;
+}
+
 void requireValidId(const QString& clerkId) {
     if (!IsValidClerkId(clerkId))
-        throw Error(QStringLiteral("A user ID has 2 to 8 letters, digits, \"#\" or \"&\"."));
+        throw Error(invalidIdMessage());
 }
 
 template <class Work>
@@ -81,6 +87,11 @@ QString CheckNewPassword(const QString& password, const QString& confirmation) {
     if (password != confirmation)
         return QStringLiteral("The two passwords do not match.");
     return {};
+}
+
+QString CheckNewAccount(const QString& clerkId, const QString& password,
+                        const QString& confirmation) {
+    return IsValidClerkId(clerkId) ? CheckNewPassword(password, confirmation) : invalidIdMessage();
 }
 
 TClerkAccounts::TClerkAccounts(QString fileName) : m_fileName(std::move(fileName)) {}

@@ -42,5 +42,8 @@ inline constexpr int MaxPasswordLength = 64;
 
 // Why a new password (typed twice) cannot be used; empty when it can.
 QString CheckNewPassword(const QString& password, const QString& confirmation);
+// The same for a new account, its id included.
+QString CheckNewAccount(const QString& clerkId, const QString& password,
+                        const QString& confirmation);
 
 } // namespace brl

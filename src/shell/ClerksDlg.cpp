@@ -70,9 +70,7 @@ void TClerkAccountDlg::updateButtons() {
 void TClerkAccountDlg::tryAccept() {
     if (!m_ok->isEnabled())
         return;
-    QString refusal = IsValidClerkId(userId())
-                          ? CheckNewPassword(m_password->text(), m_confirm->text())
-                          : QStringLiteral("A user ID has 2 to 8 letters, digits, \"#\" or \"&\".");
+    const QString refusal = CheckNewAccount(userId(), m_password->text(), m_confirm->text());
     if (!refusal.isEmpty()) {
         messageBoxes().warning(refusal);
         m_confirm->clear();

@@ -55,9 +55,7 @@ void logCreationFailure(const QString& reason) {
 
 } // namespace
 
-void installClerkIdKeyFilter(QLineEdit* edit) {
-    edit->installEventFilter(new ClerkIdKeyFilter(edit));
-    edit->setMaxLength(8);
+void upperCaseWhileTyping(QLineEdit* edit) {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
         const QString upper = text.toUpper();
         if (upper != text) {
@@ -66,6 +64,12 @@ void installClerkIdKeyFilter(QLineEdit* edit) {
             edit->setCursorPosition(cursor);
         }
     });
+}
+
+void installClerkIdKeyFilter(QLineEdit* edit) {
+    edit->installEventFilter(new ClerkIdKeyFilter(edit));
+    edit->setMaxLength(8);
+    upperCaseWhileTyping(edit);
 }
 
 TLoginForm::TLoginForm(TClerkAccounts& accounts, QWidget* parent)
@@ -165,8 +169,7 @@ void TLoginForm::tryLogon() {
         return;
     const QString id = userId();
     if (m_firstAccount) {
-        QString refusal = IsValidClerkId(id) ? CheckNewPassword(m_password->text(), m_confirm->text())
-                                             : QStringLiteral("Invalid user ID or password.");
+        QString refusal = CheckNewAccount(id, m_password->text(), m_confirm->text());
         if (refusal.isEmpty()) {
             try {
                 BusyCursor busy;

@@ -11,8 +11,12 @@ namespace brl {
 class TDM1;
 class TClerkAccounts;
 
+// Turns letters to upper case as they are typed, keeping the cursor where it was.
+void upperCaseWhileTyping(QLineEdit* edit);
+
 // Discards every typed character from the blank to the tilde that is not a letter, a digit,
 // "#" or "&"; control keys and characters beyond the tilde pass. For the user id boxes.
+// Also upper case, at most 8 characters.
 void installClerkIdKeyFilter(QLineEdit* edit);
 
 // The "User Logon" dialog: the clerk's id and password. With no clerk account on file it asks

@@ -1,6 +1,7 @@
 #include "shell/Password.h"
 
 #include "shell/Clerk.h"
+#include "shell/Logon.h"
 #include "shell/QelRegistry.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -32,17 +33,6 @@ public:
 private:
     QChar m_shown;
 };
-
-void upperCaseWhileTyping(QLineEdit* edit) {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(upper);
-            edit->setCursorPosition(cursor);
-        }
-    });
-}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // The data module's rules: stamps on ranges, groups and items, a history row per item post
 // with the action of the status change, the posts that bypass them, and the calculated texts.
-#include "TestFolder.h"
+#include "OpenStore.h"
 
 #include "store/DM1.h"
 #include "store/Sql.h"
@@ -12,22 +12,9 @@
 #include <SQLiteCpp/Statement.h>
 
 using namespace brl;
-using brl::test::TestFolder;
+using brl::test::OpenStore;
 
 namespace {
-
-struct OpenStore {
-    TestFolder folder;
-    TDM1 dm{folder.dirs().AppDir, folder.dirs().TablesDir};
-    OpenStore() {
-        if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
-            qFatal("tables do not open");
-    }
-    int count(const char* sql) {
-        SQLite::Statement q(dm.db(), sql);
-        return q.executeStep() ? q.getColumn(0).getInt() : -1;
-    }
-};
 
 DetailRow newItem(const QString& serial, const QString& status) {
     DetailRow item;

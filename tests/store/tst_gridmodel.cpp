@@ -1,6 +1,6 @@
 // Grids over the data module's views: rows come in pages, detail grids follow their master,
 // calculated columns and default column labels.
-#include "TestFolder.h"
+#include "OpenStore.h"
 
 #include "store/DM1.h"
 #include "store/GridModel.h"
@@ -11,18 +11,9 @@
 #include <memory>
 
 using namespace brl;
-using brl::test::TestFolder;
+using brl::test::OpenStore;
 
 namespace {
-
-struct OpenStore {
-    TestFolder folder;
-    TDM1 dm{folder.dirs().AppDir, folder.dirs().TablesDir};
-    OpenStore() {
-        if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
-            qFatal("tables do not open");
-    }
-};
 
 QStringList visibleLabels(const TGridModel& model) {
     QStringList labels;
