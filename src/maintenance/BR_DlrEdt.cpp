@@ -4,6 +4,7 @@
 #include "maintenance/ProfileForm.h"
 #include "shell/Help.h"
 #include "store/DM1.h"
+#include "store/GridModel.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/WindowKeys.h"
 
@@ -38,28 +39,8 @@ const QList<GridColumn> ContactColumns = {
     {QStringLiteral("EMail"), QStringLiteral("EMail"), 40},
 };
 
-// Dealers are a few hundred rows at most; they are read in one go, in name order.
-std::unique_ptr<RowSource> dealerRows(TDM1& dm) {
-    const QStringList names = {"DealerIdCode", "Name", "Phone", "PhoneFax",
-                               "City", "QelCode", "DMVLicense"};
-    std::vector<QVariantList> rows;
-    for (const DealerRow& d : dm.dealers())
-        rows.push_back({d.DealerIdCode, d.Name, d.Phone, d.PhoneFax, d.City, d.QelCode,
-                        d.DMVLicense});
-    return std::make_unique<ListRowSource>(names, std::move(rows));
-}
-
-std::unique_ptr<RowSource> contactRows(TDM1& dm, int dealerId) {
-    const QStringList names = {"ContactIdCode", "Name", "Title", "Phone", "Ext", "FAX", "EMail"};
-    std::vector<QVariantList> rows;
-    if (dealerId != 0)
-        for (const ContactRow& c : dm.contactsOfDealer(dealerId))
-            rows.push_back({c.ContactIdCode, c.Name, c.Title, c.Phone, c.Ext, c.FAX, c.EMail});
-    return std::make_unique<ListRowSource>(names, std::move(rows));
-}
-
 // Reads the first rows at once, so the window opens on its first dealer.
-void readFirstRows(LazyRowModel* model) {
+void readFirstRows(TGridModel* model) {
     if (model->rowCount() == 0 && model->canFetchMore({}))
         model->fetchMore({});
 }
@@ -73,14 +54,16 @@ TfrmDealerEdit::TfrmDealerEdit(TDM1& dm, QWidget* parent)
     setObjectName(QStringLiteral("frmDealerEdit"));
     resize(980, 560);
 
-    m_dealerRows = new LazyRowModel(DealerColumns, [this] { return dealerRows(m_dm); }, this);
-    m_contactRows = new LazyRowModel(
-        ContactColumns, [this] { return contactRows(m_dm, m_contactsOf); }, this);
+    m_dealerRows = new TGridModel(m_dm, QStringLiteral("BRDealer"), DealerColumns, {},
+                                  QStringLiteral("Name"), this);
+    m_contactRows =
+        new TGridModel(m_dm, QStringLiteral("BRContct"), ContactColumns, QStringLiteral("DealerID"),
+                       {}, this);
     m_dealers->setObjectName(QStringLiteral("DealerGrid"));
     m_contacts->setObjectName(QStringLiteral("ContactGrid"));
-    static_cast<QTableView*>(m_dealers)->setModel(m_dealerRows);
+    m_dealers->setModel(m_dealerRows);
     m_dealers->setColumns(DealerColumns);
-    static_cast<QTableView*>(m_contacts)->setModel(m_contactRows);
+    m_contacts->setModel(m_contactRows);
     m_contacts->setColumns(ContactColumns);
     setHint(m_dealers, QStringLiteral("Dealers in name order; double click to edit"));
     setHint(m_contacts, QStringLiteral("Contact persons of the dealer"));
@@ -126,22 +109,14 @@ TfrmDealerEdit::TfrmDealerEdit(TDM1& dm, QWidget* parent)
 
 int TfrmDealerEdit::currentDealerId() const {
     const int row = m_dealers->currentIndex().row();
-    return row < 0 || row >= m_dealerRows->rowCount()
-               ? 0
-               : m_dealerRows->row(row).value(QStringLiteral("DealerIdCode")).toInt();
+    return row < 0 || row >= m_dealerRows->rowCount() ? 0 : m_dealerRows->keyAt(row);
 }
 
 void TfrmDealerEdit::selectDealer(int dealerId) {
-    for (int row = 0; row < m_dealerRows->rowCount() || m_dealerRows->canFetchMore({}); ++row) {
-        if (row >= m_dealerRows->rowCount())
-            m_dealerRows->fetchMore({});
-        if (row < m_dealerRows->rowCount() &&
-            m_dealerRows->row(row).value(QStringLiteral("DealerIdCode")).toInt() == dealerId) {
-            m_dealers->selectRow(row);
-            return;
-        }
-    }
-    if (m_dealerRows->rowCount() > 0)
+    const int row = m_dealerRows->rowOfKey(dealerId);
+    if (row >= 0)
+        m_dealers->selectRow(row);
+    else if (m_dealerRows->rowCount() > 0)
         m_dealers->selectRow(0);
 }
 
@@ -150,7 +125,7 @@ void TfrmDealerEdit::showContacts() {
     if (dealerId == m_contactsOf)
         return;
     m_contactsOf = dealerId;
-    m_contactRows->reopen();
+    m_contactRows->setMasterKey(dealerId);
     readFirstRows(m_contactRows);
 }
 
@@ -162,7 +137,7 @@ void TfrmDealerEdit::editDealer() {
         shown = editor.currentDealerId();
     }
     // The editor may have added, changed or deleted dealers and contacts.
-    m_dealerRows->reopen();
+    m_dealerRows->refresh();
     readFirstRows(m_dealerRows);
     m_contactsOf = -1;
     selectDealer(shown);

@@ -1,5 +1,8 @@
 #include "shell/BR_Main.h"
 
+#include "maintenance/BR_DlrEdt.h"
+#include "maintenance/BR_EdtAgt.h"
+#include "maintenance/BR_EdtDmv.h"
 #include "maintenance/Logview.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
@@ -153,10 +156,12 @@ void TMain::createMenus() {
 
     QMenu* maintenance = addMenu(nullptr, "Maintenance1", "&Maintenance", 1250);
     addItems(maintenance, {
-        {"MaintVault1", "&Vault", {}, 100, "View/edit vault information", later},
-        {"MaintDealer1", "&Dealer", {}, 200, "View/edit dealer profiles", later},
+        {"MaintVault1", "&Vault", {}, 100, "View/edit vault information",
+         [this] { openModal<TfrmAgencyEdit>(); }},
+        {"MaintDealer1", "&Dealer", {}, 200, "View/edit dealer profiles",
+         [this] { openModal<TfrmDealerEdit>(); }},
         {"MaintTemplate1", "Inventory &Template", {}, 250, "View/edit inventory templates", later},
-        {"MaintDmv1", "&DMV", {}, 0, "View/edit DMV profiles", later},
+        {"MaintDmv1", "&DMV", {}, 0, "View/edit DMV profiles", [this] { openModal<TfrmDmvEdit>(); }},
         separator,
         {"Backup1", "&Backup", {}, 260, "Backup all current databases", [this] { promptBackup(); }},
         {"Restore1", "&Restore", {}, 265, "Restore databases from backup", [this] { restore(); }},

@@ -75,6 +75,11 @@ private:
     void notAvailableYet();
 
     void clerks();
+    // Modal windows on the data module: made when chosen, freed when closed.
+    template <typename Window> void openModal() {
+        Window window(*m_dm, this);
+        window.exec();
+    }
 
     std::unique_ptr<TQelRegistry> m_registry;
     std::unique_ptr<TDM1> m_dm;

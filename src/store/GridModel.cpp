@@ -165,9 +165,9 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return m_columns.at(section).label;
+        return m_columns.at(section).title;
     if (role == Qt::UserRole) // the display width in characters
-        return m_columns.at(section).width;
+        return m_columns.at(section).widthChars;
     return {};
 }
 
@@ -199,7 +199,7 @@ QList<GridColumn> columnsOf(const TableDef& table, std::initializer_list<ColumnS
         GridColumn c{f.name, f.name, 0, shown.size() == 0, {}};
         for (const ColumnSpec& h : hiddenLabels)
             if (f.name.compare(QLatin1String(h.field), Qt::CaseInsensitive) == 0)
-                c.label = QString::fromLatin1(h.label);
+                c.title = QString::fromLatin1(h.label);
         columns << c;
     }
     return columns;

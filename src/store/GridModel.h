@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/GridColumn.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -12,16 +14,6 @@ namespace brl {
 
 class TDM1;
 struct TableDef;
-
-// One column of a grid over a table: a field, or a text calculated from the row's fields.
-struct GridColumn {
-    QString field;  // a field of the table; empty for a calculated column
-    QString label;
-    int width = 0;  // display width in characters; 0 for the field's own
-    bool visible = true;
-    // Calculated columns: the text from the row's values (in field order).
-    std::function<QString(const QVariantList& values)> calc;
-};
 
 // A read-only grid over one table, optionally the detail of a master row (only rows whose
 // link field equals the master key), that fetches its rows in pages as the view scrolls: a

@@ -93,8 +93,12 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
     m_columns = columns;
     const int charWidth = fontMetrics().averageCharWidth();
-    for (int i = 0; i < columns.size(); ++i)
-        setColumnWidth(i, columns[i].widthChars * charWidth + 8);
+    constexpr int UnsizedChars = 10;
+    for (int i = 0; i < columns.size(); ++i) {
+        const int chars = columns[i].widthChars > 0 ? columns[i].widthChars : UnsizedChars;
+        setColumnWidth(i, chars * charWidth + 8);
+        setColumnHidden(i, !columns[i].visible);
+    }
 }
 
 void DataGrid::enableMultiSelect(const QString& selectAllCaption,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/GridColumn.h"
 #include "toolkit/RowSource.h"
 
 #include <QAbstractTableModel>
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace brl {
-
-// One column of a grid: the field it shows, its title and its width in characters.
-struct GridColumn {
-    QString field;
-    QString title;
-    int widthChars = 10;
-};
 
 // A read-only table over a RowSource that reads its rows in batches as the view scrolls
 // towards them (canFetchMore/fetchMore), so a grid over a million items opens at once.
@@ -57,7 +51,8 @@ class DataGrid : public QTableView {
 public:
     explicit DataGrid(QWidget* parent = nullptr);
 
-    // Titles and widths of the model's columns, in characters of the grid's font.
+    // Widths of the model's columns in characters of the grid's font (10 when a column gives
+    // none); hidden columns are not shown.
     void setColumns(const QList<GridColumn>& columns);
     // Multiple selection with the pop-up menu; captions as the window wants them
     // ("Select all" or "&Select all").

@@ -12,6 +12,7 @@
 #include "shell/ShowLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/UnexpectedError.h"
+#include "store/DM1.h"
 #include "toolkit/Error.h"
 
 #include <QAction>
@@ -66,6 +67,8 @@ private slots:
     void closingAsksForBackup_data();
     void closingAsksForBackup();
     void purgeFromMenu();
+    void profileWindowsOpenFromMaintenance_data();
+    void profileWindowsOpenFromMaintenance();
 
     void errorFromSlotIsLoggedAndShown();
     void secondCopyBringsFirstForward();
@@ -218,6 +221,37 @@ void TestMainWindow::purgeFromMenu() {
     QVERIFY(!QFile::exists(folder.path("app/TABLES/IvDetail_.db")));
     QVERIFY(QFile::exists(folder.path("app/TABLES/IvDetail.db")));
     QVERIFY(boxes.shown().isEmpty()); // purge says nothing
+}
+
+void TestMainWindow::profileWindowsOpenFromMaintenance_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("vault") << "MaintVault1" << "Agency Information";
+    QTest::newRow("dmv") << "MaintDmv1" << "DMV Information";
+    QTest::newRow("dealer") << "MaintDealer1" << "Dealers";
+}
+
+void TestMainWindow::profileWindowsOpenFromMaintenance() {
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    TMain main;
+    QVERIFY(main.initialise());
+    QVERIFY(main.DM1().OpenProfileTables() && main.DM1().OpenInventoryTables());
+    setClerkId(QStringLiteral("ABC"));
+    main.SetMenuItems();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        shown = modal->windowTitle();
+        modal->close();
+    });
+    main.action(item)->trigger();
+    QCOMPARE(shown, caption);
+    QVERIFY(!QApplication::activeModalWidget());
+    main.LogOff();
 }
 
 void TestMainWindow::errorFromSlotIsLoggedAndShown() {
