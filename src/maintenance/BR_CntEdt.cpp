@@ -79,6 +79,7 @@ TfrmContactEdit::TfrmContactEdit(TDM1& dm, int dealerId, const QString& dealerNa
         makeButton(QStringLiteral("&Delete"), QStringLiteral("Delete this contact"), this);
     newButton->setObjectName(QStringLiteral("NewButton"));
     deleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    m_delete = deleteButton;
     buttonColumn->insertWidget(2, newButton);
     buttonColumn->insertWidget(3, deleteButton);
     buttonColumn->addStretch();
@@ -201,6 +202,9 @@ void TfrmContactEdit::next() {
 void TfrmContactEdit::updateActions() {
     EditWindow::updateActions();
     const bool browsing = !isModified();
+    // Only a stored row can be deleted.
+    if (m_delete)
+        m_delete->setEnabled(browsing && m_row.ContactIdCode != 0);
     m_previous->setEnabled(browsing && m_index > 0);
     m_next->setEnabled(browsing && m_index >= 0 && m_index + 1 < m_order.size());
 }

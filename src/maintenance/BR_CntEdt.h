@@ -7,6 +7,7 @@
 #include <QMap>
 
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace brl {
@@ -47,6 +48,7 @@ private:
     int m_returnTo = -1; // where Cancel goes back to after New
     ContactRow m_row;
     QMap<QString, QLineEdit*> m_fields;
+    QPushButton* m_delete = nullptr;
     QToolButton* m_previous;
     QToolButton* m_next;
 };

@@ -145,6 +145,7 @@ TfrmDlrEdit::TfrmDlrEdit(TDM1& dm, int dealerId, QWidget* parent)
         makeButton(QStringLiteral("&Delete"), QStringLiteral("Delete this dealer"), this);
     newButton->setObjectName(QStringLiteral("NewButton"));
     deleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    m_delete = deleteButton;
     buttonColumn->insertWidget(2, newButton);
     buttonColumn->insertWidget(3, deleteButton);
     buttonColumn->addStretch();
@@ -276,6 +277,9 @@ void TfrmDlrEdit::next() {
 void TfrmDlrEdit::updateActions() {
     EditWindow::updateActions();
     const bool browsing = !isModified();
+    // Only a stored row can be deleted.
+    if (m_delete)
+        m_delete->setEnabled(browsing && m_row.DealerIdCode != 0);
     m_previous->setEnabled(browsing && m_index > 0);
     m_next->setEnabled(browsing && m_index >= 0 && m_index + 1 < m_order.size());
     m_contacts->setEnabled(browsing && m_row.DealerIdCode != 0);

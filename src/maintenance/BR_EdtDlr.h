@@ -52,6 +52,7 @@ private:
     DealerRow m_row;
     QMap<QString, QLineEdit*> m_fields;
     QPushButton* m_contacts;
+    QPushButton* m_delete = nullptr;
     QToolButton* m_previous;
     QToolButton* m_next;
 };

@@ -16,8 +16,7 @@ void fitField(QLineEdit* field, int chars, int maxLength) {
     field->setMaxLength(maxLength);
     const QFontMetrics metrics(field->font());
     // Capitals are the widest letters a clerk types here.
-    field->setMinimumWidth(metrics.horizontalAdvance(QString(chars, QLatin1Char('M'))) * 3 / 4 +
-                           12);
+    field->setFixedWidth(metrics.horizontalAdvance(QString(chars, QLatin1Char('M'))) * 3 / 4 + 16);
 }
 
 int addFieldRow(QGridLayout* grid, const QString& label, QWidget* field) {
