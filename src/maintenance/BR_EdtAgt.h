@@ -3,12 +3,12 @@
 #include "store/Rows.h"
 #include "toolkit/EditWindow.h"
 
+#include <QMap>
+
 class QLineEdit;
 
 namespace brl {
 
-class DigitEdit;
-class MaskedEdit;
 class TDM1;
 
 // "Agency Information": the vault's one profile row. Opens on the first row, or on a new one
@@ -27,18 +27,7 @@ private:
 
     TDM1& m_dm;
     AgencyRow m_row;
-    QLineEdit* m_qelCode;
-    QLineEdit* m_name;
-    QLineEdit* m_address1;
-    QLineEdit* m_address2;
-    QLineEdit* m_city;
-    QLineEdit* m_state;
-    MaskedEdit* m_zip;
-    DigitEdit* m_county;
-    QLineEdit* m_contact;
-    MaskedEdit* m_phone;
-    MaskedEdit* m_fax;
-    QLineEdit* m_email;
+    QMap<QString, QLineEdit*> m_fields;
 };
 
 } // namespace brl

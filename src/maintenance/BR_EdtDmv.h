@@ -3,11 +3,12 @@
 #include "store/Rows.h"
 #include "toolkit/EditWindow.h"
 
+#include <QMap>
+
 class QLineEdit;
 
 namespace brl {
 
-class MaskedEdit;
 class TDM1;
 
 // "DMV Information": the address of the DMV office that returned stock goes to. Edits the
@@ -26,12 +27,7 @@ private:
 
     TDM1& m_dm;
     DMVRow m_row;
-    QLineEdit* m_name;
-    QLineEdit* m_address1;
-    QLineEdit* m_address2;
-    QLineEdit* m_city;
-    QLineEdit* m_state;
-    MaskedEdit* m_zip;
+    QMap<QString, QLineEdit*> m_fields;
 };
 
 } // namespace brl

@@ -2,6 +2,7 @@
 
 #include "shell/Help.h"
 #include "toolkit/EditWindow.h"
+#include "toolkit/Edits.h"
 #include "toolkit/WindowKeys.h"
 
 #include <QBoxLayout>
@@ -12,18 +13,50 @@
 
 namespace brl {
 
-void fitField(QLineEdit* field, int chars, int maxLength) {
-    field->setMaxLength(maxLength);
-    const QFontMetrics metrics(field->font());
+QLineEdit* makeField(const FieldSpec& spec) {
+    QLineEdit* field = nullptr;
+    if (spec.picture) {
+        field = new MaskedEdit(QString::fromLatin1(spec.picture));
+    } else {
+        switch (spec.rule) {
+        case InputRule::Upper:
+            field = new UpperEdit(spec.maxLength);
+            break;
+        case InputRule::Letters:
+            field = new LettersEdit(spec.maxLength);
+            break;
+        case InputRule::Digits:
+            field = new DigitEdit(spec.maxLength);
+            break;
+        case InputRule::Any:
+            field = new QLineEdit;
+            field->setMaxLength(spec.maxLength);
+            break;
+        }
+    }
+    field->setObjectName(QString::fromLatin1(spec.name));
+    setHint(field, QString::fromLatin1(spec.hint));
     // Capitals are the widest letters a clerk types here.
-    field->setFixedWidth(metrics.horizontalAdvance(QString(chars, QLatin1Char('M'))) * 3 / 4 + 16);
+    const QFontMetrics metrics(field->font());
+    field->setFixedWidth(
+        metrics.horizontalAdvance(QString(spec.maxLength, QLatin1Char('M'))) * 3 / 4 + 16);
+    return field;
 }
 
-int addFieldRow(QGridLayout* grid, const QString& label, QWidget* field) {
-    return addFieldRow(grid, label, {field});
+QString fieldText(const QLineEdit* field) {
+    if (const auto* masked = qobject_cast<const MaskedEdit*>(field))
+        return masked->storedText();
+    return field->text();
 }
 
-int addFieldRow(QGridLayout* grid, const QString& label, std::initializer_list<QWidget*> fields) {
+void setFieldText(QLineEdit* field, const QString& text) {
+    if (auto* masked = qobject_cast<MaskedEdit*>(field))
+        masked->setStoredText(text);
+    else
+        field->setText(text);
+}
+
+void addFieldRow(QGridLayout* grid, const QString& label, std::initializer_list<QWidget*> fields) {
     const int row = grid->rowCount();
     grid->addWidget(buddyLabel(label, *fields.begin()), row, 0);
     auto* line = new QHBoxLayout;
@@ -32,7 +65,6 @@ int addFieldRow(QGridLayout* grid, const QString& label, std::initializer_list<Q
         line->addWidget(field);
     line->addStretch();
     grid->addLayout(line, row, 1);
-    return row;
 }
 
 QLabel* buddyLabel(const QString& text, QWidget* field) {
@@ -48,24 +80,38 @@ QPushButton* makeButton(const QString& caption, const QString& hint, QWidget* pa
     return button;
 }
 
-ProfileButtons addProfileButtons(EditWindow* window, QBoxLayout* column, int helpContext) {
-    ProfileButtons buttons{
-        makeButton(QStringLiteral("&Save"), QStringLiteral("Save current changes"), window),
-        makeButton(QStringLiteral("&Cancel"), QStringLiteral("Cancel current changes"), window),
-        makeButton(QStringLiteral("&Help"), QStringLiteral("Display help information"), window),
-        makeButton(QStringLiteral("E&xit"), QStringLiteral("Close this screen"), window),
+ProfileButtons layOutProfileWindow(EditWindow* window, QLayout* fields, int helpContext,
+                                   const QString& newHint, const QString& deleteHint) {
+    const auto named = [window](const QString& caption, const QString& hint, const char* name) {
+        QPushButton* button = makeButton(caption, hint, window);
+        button->setObjectName(QString::fromLatin1(name));
+        return button;
     };
-    buttons.save->setObjectName(QStringLiteral("SaveButton"));
-    buttons.cancel->setObjectName(QStringLiteral("CancelButton"));
-    buttons.help->setObjectName(QStringLiteral("HelpButton"));
-    buttons.exit->setObjectName(QStringLiteral("ExitButton"));
-    column->addWidget(buttons.save);
-    column->addWidget(buttons.cancel);
-    column->addWidget(buttons.help);
-    column->addWidget(buttons.exit);
-    QObject::connect(buttons.help, &QPushButton::clicked, window,
+    ProfileButtons buttons{
+        named(QStringLiteral("&Save"), QStringLiteral("Save current changes"), "SaveButton"),
+        named(QStringLiteral("&Cancel"), QStringLiteral("Cancel current changes"), "CancelButton"),
+        newHint.isEmpty() ? nullptr : named(QStringLiteral("&New"), newHint, "NewButton"),
+        deleteHint.isEmpty() ? nullptr : named(QStringLiteral("&Delete"), deleteHint, "DeleteButton"),
+    };
+    QPushButton* help =
+        named(QStringLiteral("&Help"), QStringLiteral("Display help information"), "HelpButton");
+    QPushButton* exit = named(QStringLiteral("E&xit"), QStringLiteral("Close this screen"), "ExitButton");
+    QObject::connect(help, &QPushButton::clicked, window,
                      [window, helpContext] { showHelpContext(helpContext, window); });
-    QObject::connect(buttons.exit, &QPushButton::clicked, window, &EditWindow::exit);
+    QObject::connect(exit, &QPushButton::clicked, window, &EditWindow::exit);
+
+    auto* column = new QVBoxLayout;
+    for (QPushButton* button : {buttons.save, buttons.cancel, buttons.newButton,
+                                buttons.deleteButton, help, exit})
+        if (button)
+            column->addWidget(button);
+    column->addStretch();
+    auto* fieldsColumn = new QVBoxLayout;
+    fieldsColumn->addLayout(fields);
+    fieldsColumn->addStretch();
+    auto* layout = new QHBoxLayout(window->body());
+    layout->addLayout(fieldsColumn, 1);
+    layout->addLayout(column);
     return buttons;
 }
 

@@ -2,9 +2,11 @@
 
 #include <QString>
 
-class QBoxLayout;
+#include <initializer_list>
+
 class QGridLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -15,13 +17,29 @@ class EditWindow;
 
 // Small builders shared by the profile windows, so each window reads as its list of fields.
 
-// A field about `chars` characters wide that takes at most `maxLength` characters.
-void fitField(QLineEdit* field, int chars, int maxLength);
+// What a field accepts: Upper turns letters to capitals, Letters takes letters only (in
+// capitals), Digits digits only, Any everything as typed. A picture ("(999) 999-9999") keeps
+// its literals in the stored text.
+enum class InputRule { Upper, Letters, Digits, Any };
+
+struct FieldSpec {
+    const char* name; // the stored field's name; also the control's object name
+    int maxLength;
+    InputRule rule;
+    const char* hint;
+    const char* picture = nullptr;
+};
+
+// A named, hinted field sized to its longest input.
+QLineEdit* makeField(const FieldSpec& spec);
+
+// The text a field stores (a picture field nothing typed into stores nothing), and back.
+QString fieldText(const QLineEdit* field);
+void setFieldText(QLineEdit* field, const QString& text);
 
 // Adds "label" and the field(s) on one row of the grid; the label's mnemonic leads to the
-// first field. Returns the row used.
-int addFieldRow(QGridLayout* grid, const QString& label, QWidget* field);
-int addFieldRow(QGridLayout* grid, const QString& label, std::initializer_list<QWidget*> fields);
+// first field.
+void addFieldRow(QGridLayout* grid, const QString& label, std::initializer_list<QWidget*> fields);
 
 // A label whose mnemonic leads to the field.
 QLabel* buddyLabel(const QString& text, QWidget* field);
@@ -29,13 +47,16 @@ QLabel* buddyLabel(const QString& text, QWidget* field);
 // A push button with its long hint.
 QPushButton* makeButton(const QString& caption, const QString& hint, QWidget* parent);
 
-// The buttons every profile window has: Save, Cancel, Help and Exit, in a column.
+// The buttons of a profile window, in a column at its right: Save, Cancel, New and Delete
+// (only when their hints are given), Help and Exit. Help and Exit are wired here; the window
+// hands the rest to setEditButtons.
 struct ProfileButtons {
     QPushButton* save;
     QPushButton* cancel;
-    QPushButton* help;
-    QPushButton* exit;
+    QPushButton* newButton;    // null without a hint
+    QPushButton* deleteButton; // null without a hint
 };
-ProfileButtons addProfileButtons(EditWindow* window, QBoxLayout* column, int helpContext);
+ProfileButtons layOutProfileWindow(EditWindow* window, QLayout* fields, int helpContext,
+                                   const QString& newHint = {}, const QString& deleteHint = {});
 
 } // namespace brl
