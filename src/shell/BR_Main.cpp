@@ -48,8 +48,7 @@ QLabel* makePanel(const QString& text, Qt::Alignment alignment, bool raised) {
 } // namespace
 
 TMain::TMain()
-    : m_registry(std::make_unique<TQelRegistry>(machineSettingsFile())), m_mdi(new QMdiArea(this)),
-      m_clock(new QTimer(this)) {
+    : m_mdi(new QMdiArea(this)), m_clock(new QTimer(this)) {
     setWindowTitle(QLatin1String(MainWindowCaption));
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("ChildFrame"));
@@ -66,7 +65,7 @@ TMain::~TMain() = default;
 bool TMain::initialise() {
     if (!InitWorkingDirs())
         return false;
-    // The settings store follows the shared data folder, known only now.
+    // The settings store lives in the shared data folder, known only now.
     m_registry = std::make_unique<TQelRegistry>(machineSettingsFile());
     EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
     m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);

@@ -48,6 +48,7 @@ public:
     // Child windows of the frame (log-off closes them all).
     QMdiArea* mdiArea() const { return m_mdi; }
 
+    // The machine's settings; there once initialise() has made the folders.
     const TQelRegistry& registry() const { return *m_registry; }
     // The data module: its tables are open while a clerk is logged on.
     TDM1& DM1() { return *m_dm; }
