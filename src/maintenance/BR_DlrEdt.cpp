@@ -2,7 +2,7 @@
 
 #include "maintenance/BR_EdtDlr.h"
 #include "maintenance/ProfileForm.h"
-#include "shell/Help.h"
+#include "toolkit/Help.h"
 #include "store/DM1.h"
 #include "store/GridModel.h"
 #include "toolkit/DataGrid.h"

@@ -1,6 +1,6 @@
 #include "maintenance/Logview.h"
 
-#include "shell/Help.h"
+#include "toolkit/Help.h"
 
 #include <QFile>
 #include <QFontDatabase>

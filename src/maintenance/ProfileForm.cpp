@@ -1,6 +1,6 @@
 #include "maintenance/ProfileForm.h"
 
-#include "shell/Help.h"
+#include "toolkit/Help.h"
 #include "toolkit/EditWindow.h"
 #include "toolkit/Edits.h"
 #include "toolkit/WindowKeys.h"

@@ -1,6 +1,6 @@
 #include "reports/rptVltDtlHistory.h"
 
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 
 namespace brl {
 

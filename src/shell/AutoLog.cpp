@@ -1,8 +1,8 @@
 #include "shell/AutoLog.h"
 
 #include "shell/WorkingDirs.h"
-#include "toolkit/Dates.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Dates.h"
+#include "toolkit/core/Error.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,13 +9,13 @@
 #include "shell/ClerkAccounts.h"
 #include "shell/ClerksDlg.h"
 #include "shell/FileOps.h"
-#include "shell/Help.h"
+#include "toolkit/Help.h"
 #include "shell/Logon.h"
 #include "shell/Password.h"
 #include "shell/ShowLog.h"
 #include "shell/WorkingDirs.h"
 #include "store/DM1.h"
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 #include "toolkit/MessageBoxes.h"
 
 #include <QAction>
@@ -67,6 +67,7 @@ bool TMain::initialise() {
         return false;
     // The settings store lives in the shared data folder, known only now.
     m_registry = std::make_unique<TQelRegistry>(machineSettingsFile());
+    setHelpFolder(workingDirs().ProgramDir + QLatin1String("help/"));
     EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
     m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
     return true;

@@ -2,7 +2,7 @@
 
 #include "shell/UnexpectedError.h"
 #include "shell/WorkingDirs.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 namespace brl {
 

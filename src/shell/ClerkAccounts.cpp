@@ -1,7 +1,7 @@
 #include "shell/ClerkAccounts.h"
 
 #include "shell/WorkingDirs.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "shell/ClerksDlg.h"
 
 #include "shell/ClerkAccounts.h"
-#include "shell/Help.h"
+#include "toolkit/Help.h"
 #include "shell/Logon.h"
 #include "toolkit/BusyCursor.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 #include "toolkit/MessageBoxes.h"
 
 #include <QFormLayout>

@@ -3,11 +3,11 @@
 #include "shell/AutoLog.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
-#include "shell/Help.h"
+#include "toolkit/Help.h"
 #include "shell/WorkingDirs.h"
 #include "store/DM1.h"
 #include "toolkit/BusyCursor.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 #include "toolkit/MessageBoxes.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "shell/QelRegistry.h"
 
 #include "shell/WorkingDirs.h"
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

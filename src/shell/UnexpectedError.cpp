@@ -2,7 +2,7 @@
 
 #include "shell/AutoLog.h"
 #include "shell/WorkingDirs.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 #include "toolkit/MessageBoxes.h"
 
 namespace brl {

@@ -1,10 +1,11 @@
 #include "store/DM1.h"
 
 #include "store/Codes.h"
+#include "store/Query.h"
 #include "store/RowIO.h"
 #include "store/Schema.h"
 #include "store/Transaction.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -224,13 +225,15 @@ void TDM1::attach(const TableDef& table, const QString& path) {
     try {
         QString schema = name;
         if (!m_db) {
-            m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE,
-                                                      BusyTimeoutMs);
+            m_connection = std::make_unique<Connection>(std::make_unique<SQLite::Database>(
+                path.toStdString(), SQLite::OPEN_READWRITE, BusyTimeoutMs));
+            m_db = &m_connection->database();
             m_mainTable = name;
             schema = QStringLiteral("main");
         } else if (name == m_mainTable) {
             schema = QStringLiteral("main");
         } else {
+            m_connection->forgetStatements();
             SQLite::Statement q(*m_db, QStringLiteral("ATTACH DATABASE ? AS %1")
                                            .arg(quoted(name))
                                            .toStdString());
@@ -245,7 +248,7 @@ void TDM1::attach(const TableDef& table, const QString& path) {
             if (schema != QLatin1String("main"))
                 m_db->exec(QStringLiteral("DETACH DATABASE %1").arg(quoted(name)).toStdString());
             else if (m_open.isEmpty())
-                m_db.reset();
+                dropConnection();
             throw;
         }
         m_open << name;
@@ -289,13 +292,25 @@ void TDM1::closeTable(const QString& table) {
         return;
     m_open.removeAt(at);
     if (m_open.isEmpty()) {
-        m_db.reset();
+        dropConnection();
         m_mainTable.clear();
         return;
     }
     // The main database stays with the connection until the last table closes.
+    m_connection->forgetStatements();
     if (table != m_mainTable)
         m_db->exec(QStringLiteral("DETACH DATABASE %1").arg(quoted(table)).toStdString());
+}
+
+void TDM1::dropConnection() {
+    m_db = nullptr;
+    m_connection.reset();
+}
+
+Connection& TDM1::connection() {
+    if (!m_connection)
+        throw Error(QStringLiteral("The data tables are not open"));
+    return *m_connection;
 }
 
 SQLite::Database& TDM1::db() {

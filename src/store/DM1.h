@@ -16,6 +16,7 @@ class Database;
 
 namespace brl {
 
+class Connection;
 struct TableDef;
 
 // A history row with the texts the history grid shows.
@@ -70,7 +71,8 @@ public:
     const QStringList& createdFiles() const { return m_created; }
     const QString& creationError() const { return m_creationError; }
 
-    // The connection, for the queries of the windows; throws while no table is open.
+    // The connection, for the query files of the subsystems; throws while no table is open.
+    Connection& connection();
     SQLite::Database& db();
 
     // --- profiles (no rules) ---
@@ -143,11 +145,13 @@ private:
     void attach(const TableDef& table, const QString& path);
     void verify(const TableDef& table, const QString& schema);
     void closeTable(const QString& table);
+    void dropConnection();
     QString folderOf(const TableDef& table) const;
     void stamp(QDate& modDate, QString& clerkField, const QString& clerk) const;
 
     QString m_appDir, m_tablesDir;
-    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<Connection> m_connection;
+    SQLite::Database* m_db = nullptr; // the connection's database while one is open
     QString m_mainTable;   // the table whose file is the connection's main database
     QStringList m_open;    // tables open now
     QStringList m_created;

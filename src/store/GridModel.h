@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/GridColumn.h"
+#include "toolkit/core/GridColumn.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "store/Ovra.h"
 
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <array>
 

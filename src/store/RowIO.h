@@ -3,7 +3,7 @@
 #include "store/Rows.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "store/Schema.h"
 
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 namespace brl {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolkit/GridColumn.h"
-#include "toolkit/RowSource.h"
+#include "toolkit/core/GridColumn.h"
+#include "toolkit/core/RowSource.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "toolkit/Edits.h"
 
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

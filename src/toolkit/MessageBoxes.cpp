@@ -1,6 +1,6 @@
 #include "toolkit/MessageBoxes.h"
 
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 namespace brl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/RowSource.h"
+#include "toolkit/core/RowSource.h"
 
 #include <QColor>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "toolkit/ReportLayout.h"
 
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 #include "toolkit/ReportFonts.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "toolkit/ReportOutput.h"
 
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPainter.h"
 

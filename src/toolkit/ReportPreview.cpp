@@ -1,6 +1,6 @@
 #include "toolkit/ReportPreview.h"
 
-#include "shell/Help.h"
+#include "toolkit/Help.h"
 #include "toolkit/BusyCursor.h"
 #include "toolkit/WindowKeys.h"
 

@@ -13,7 +13,7 @@
 #include "shell/QelRegistry.h"
 #include "shell/SupportCode.h"
 #include "store/DM1.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,12 +8,12 @@
 #include "shell/BR_Main.h"
 #include "shell/BrlApplication.h"
 #include "shell/Clerk.h"
-#include "shell/HelpWindow.h"
+#include "toolkit/HelpWindow.h"
 #include "shell/ShowLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/UnexpectedError.h"
 #include "store/DM1.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QAction>
 #include <QApplication>

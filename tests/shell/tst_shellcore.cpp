@@ -6,7 +6,7 @@
 #include "shell/FileOps.h"
 #include "shell/Log.h"
 #include "shell/QelRegistry.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QDir>
 #include <QFile>

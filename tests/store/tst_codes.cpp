@@ -2,7 +2,7 @@
 #include "store/Codes.h"
 #include "store/ConvertMask.h"
 #include "store/Ovra.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 
 #include "store/DM1.h"
 #include "store/Sql.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 
 #include "store/DM1.h"
 #include "store/GridModel.h"
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 
 #include <QTest>
 

@@ -1,12 +1,14 @@
 // The table files: what the first log-on creates, what later log-ons leave alone, the
 // stop-at-first-failure rule, errors on damaged files, the one connection and its transactions.
+#include "OpenStore.h"
 #include "TestFolder.h"
 
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/Transaction.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <SQLiteCpp/Statement.h>
 
 using namespace brl;
+using brl::test::OpenStore;
 using brl::test::TestFolder;
 
 namespace {
@@ -79,6 +82,7 @@ private slots:
     void transactionSpansFiles();
     void agencyTableTakesSeveralNumberedRows();
     void valuesAreBoundAndCutToFieldSize();
+    void queriesReuseTheirStatementAndNest();
 };
 
 void TestTables::firstLogOnCreatesElevenFiles_data() {
@@ -357,6 +361,35 @@ void TestTables::valuesAreBoundAndCutToFieldSize() {
     QCOMPARE(order.POnum, QStringLiteral("1234567"));
     QCOMPARE(order.ShipQty, std::optional<int>(0));
     QCOMPARE(order.OrderQty, std::optional<int>());
+}
+
+void TestTables::queriesReuseTheirStatementAndNest() {
+    OpenStore store;
+    Connection& connection = store.dm.connection();
+    const QString insert = QStringLiteral("INSERT INTO IvTplate (IvDescription) VALUES (?)");
+    for (const QString& name : {QStringLiteral("JOHN'S \"SPECIAL\""), QStringLiteral("B")})
+        Query(connection, insert).bind(1, name).exec();
+    const QString all = QStringLiteral("SELECT IvDescription FROM IvTplate ORDER BY TemplateIdCode");
+    SQLite::Statement* first = nullptr;
+    {
+        Query outer(connection, all);
+        first = &outer.statement();
+        QVERIFY(outer.next());
+        QCOMPARE(outer.text(0), QStringLiteral("JOHN'S \"SPECIAL\""));
+        // The same text while the first is still stepping gets a statement of its own.
+        Query inner(connection, all);
+        QVERIFY(&inner.statement() != first);
+        QVERIFY(inner.next());
+        QCOMPARE(inner.text(0), outer.text(0));
+        QVERIFY(outer.next());
+        QCOMPARE(outer.text(0), QStringLiteral("B"));
+    }
+    // Handed back reset: the next borrower starts at the first row of the same statement.
+    Query again(connection, all);
+    QCOMPARE(&again.statement(), first);
+    QVERIFY(again.next());
+    QCOMPARE(again.columnName(0), QStringLiteral("IvDescription"));
+    QCOMPARE(again.value(0).toString(), QStringLiteral("JOHN'S \"SPECIAL\""));
 }
 
 QTEST_GUILESS_MAIN(TestTables)

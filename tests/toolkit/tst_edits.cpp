@@ -1,5 +1,5 @@
 // The edit fields, the lookup list and the scrolling strip, typed into as a clerk does.
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 #include "toolkit/Edits.h"
 #include "toolkit/ScrollingStrip.h"
 

@@ -2,7 +2,7 @@
 #include "toolkit/ReportPreview.h"
 
 #include "RecordingReportDevices.h"
-#include "toolkit/Error.h"
+#include "toolkit/core/Error.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -1,4 +1,4 @@
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "toolkit/RowSource.h"
+#include "toolkit/core/RowSource.h"
 
-#include "toolkit/Dates.h"
+#include "toolkit/core/Dates.h"
 
 #include <cmath>
 

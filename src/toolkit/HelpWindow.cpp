@@ -1,7 +1,8 @@
-#include "shell/HelpWindow.h"
+#include "toolkit/HelpWindow.h"
 
-#include "shell/Help.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/Help.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,17 @@ namespace {
 constexpr auto ContentsPage = "index.html";
 constexpr auto HelpOnHelpPage = "howtouse.html";
 
-QString helpFolder() { return workingDirs().ProgramDir + QLatin1String("help/"); }
+// Beside the program file unless the main window says otherwise.
+QString& helpFolderSetting() {
+    static QString folder;
+    return folder;
+}
+
+QString helpFolder() {
+    const QString& folder = helpFolderSetting();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1String("/help/")
+                            : folder;
+}
 
 QString readText(const QString& fileName) {
     QFile file(fileName);
@@ -34,6 +45,8 @@ QString readText(const QString& fileName) {
 }
 
 } // namespace
+
+void setHelpFolder(const QString& folder) { helpFolderSetting() = folder; }
 
 HelpBook::HelpBook(QString folder) : m_folder(std::move(folder)) {
     const QDir dir(m_folder);

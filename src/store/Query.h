@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+namespace brl {
+
+// The store's small statement interface: the one way query files reach the tables (prepare,
+// bind, step, read a column, last inserted id; transactions are store/Transaction.h). It is
+// plain SQL with bound values, so another database could stand behind the same queries.
+//
+// Statements are prepared once per connection and kept, keyed by their SQL text; a Query
+// borrows one and hands it back reset when it ends. A query whose text is already borrowed (a
+// statement run inside a loop over the same statement) gets a statement of its own.
+class Connection {
+public:
+    explicit Connection(std::unique_ptr<SQLite::Database> db);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    SQLite::Database& database() { return *m_db; }
+    qint64 lastInsertId() const;
+    // Drops every kept statement (before the schema changes: a table file attached or
+    // detached).
+    void forgetStatements();
+
+private:
+    friend class Query;
+    struct Kept {
+        std::unique_ptr<SQLite::Statement> statement;
+        bool borrowed = false;
+    };
+    Kept& borrow(const QString& sql);
+
+    std::unique_ptr<SQLite::Database> m_db;
+    std::unordered_map<QString, std::vector<std::unique_ptr<Kept>>> m_kept;
+};
+
+class Query {
+public:
+    Query(Connection& connection, const QString& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // Binds a value at a 1-based parameter: a null QVariant, an empty text or an invalid date
+    // binds NULL; dates bind as ISO text, booleans as 0/1.
+    Query& bind(int index, const QVariant& value);
+    // Binds values at parameters 1, 2, ...
+    Query& bindAll(const QVariantList& values);
+
+    // Steps to the next result row; false once the rows are used up.
+    bool next();
+    // Runs a statement that returns no rows; the number of rows it changed.
+    int exec();
+    // Runs the statement again with new values (the bound values are cleared).
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // NULL gives an invalid QVariant, integers qlonglong, reals double, text QString.
+    QVariant value(int column) const;
+    QString text(int column) const; // NULL reads as empty text
+    int integer(int column) const;  // NULL reads as 0
+    qint64 integer64(int column) const;
+    bool isNull(int column) const;
+
+    SQLite::Statement& statement(); // for the store's own row mapping
+
+private:
+    Connection& m_connection;
+    Connection::Kept& m_kept;
+};
+
+} // namespace brl
