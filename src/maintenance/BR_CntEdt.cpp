@@ -1,13 +1,12 @@
 #include "maintenance/BR_CntEdt.h"
 
-#include "maintenance/ProfileForm.h"
+#include "toolkit/ProfileForm.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
 #include "toolkit/MessageBoxes.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace brl {
@@ -16,37 +15,34 @@ namespace {
 
 constexpr int ContactEditHelp = 212;
 
-struct ContactField {
-    FieldSpec spec;
-    const char* label;
-    QString ContactRow::*text;
-};
-
-const ContactField ContactFields[] = {
-    {{"Name", 25, InputRule::Upper, "Contact name"}, "&Name", &ContactRow::Name},
-    {{"Title", 20, InputRule::Upper, "Contact title"}, "&Title", &ContactRow::Title},
-    {{"Phone", 15, InputRule::Upper, "Contact phone number"}, "&Phone", &ContactRow::Phone},
-    {{"Ext", 4, InputRule::Upper, "Contact phone extension number"}, "E&xt.", &ContactRow::Ext},
-    {{"FAX", 15, InputRule::Upper, "Contact Fax number"}, "&Fax", &ContactRow::FAX},
-    {{"EMail", 40, InputRule::Any, "Contact E-mail address (jsmith@dealer.com)"}, "&E-Mail",
-     &ContactRow::EMail},
+const FormField<ContactRow> ContactFields[] = {
+    {"Name", &ContactRow::Name, InputRule::Upper, "Contact name"},
+    {"Title", &ContactRow::Title, InputRule::Upper, "Contact title"},
+    {"Phone", &ContactRow::Phone, InputRule::Upper, "Contact phone number"},
+    {"Ext", &ContactRow::Ext, InputRule::Upper, "Contact phone extension number"},
+    {"FAX", &ContactRow::FAX, InputRule::Upper, "Contact Fax number"},
+    {"EMail", &ContactRow::EMail, InputRule::Any, "Contact E-mail address (jsmith@dealer.com)"},
 };
 
 } // namespace
 
 TfrmContactEdit::TfrmContactEdit(TDM1& dm, int dealerId, const QString& dealerName,
                                  QWidget* parent)
-    : RecordEditWindow(parent), m_dm(dm), m_dealerId(dealerId) {
+    : RecordEditWindow(parent), m_dm(dm), m_dealerId(dealerId),
+      m_form(QStringLiteral("BRContct"), ContactFields) {
     setWindowTitle(dealerName);
     setObjectName(QStringLiteral("frmContactEdit"));
+    watch(m_form);
+    const auto f = [this](const char* name) { return m_form.control(QString::fromLatin1(name)); };
 
+    // Alt+X is Exit, so the extension answers to E and the e-mail address to M.
     auto* grid = new QGridLayout;
-    for (const ContactField& f : ContactFields) {
-        QLineEdit* field = makeField(f.spec);
-        m_fields.insert(field->objectName(), field);
-        watch(field);
-        addFieldRow(grid, QString::fromLatin1(f.label), {field});
-    }
+    addFieldRow(grid, QStringLiteral("&Name"), {f("Name")});
+    addFieldRow(grid, QStringLiteral("&Title"), {f("Title")});
+    addFieldRow(grid, QStringLiteral("&Phone"), {f("Phone")});
+    addFieldRow(grid, QStringLiteral("&Ext."), {f("Ext")});
+    addFieldRow(grid, QStringLiteral("&Fax"), {f("FAX")});
+    addFieldRow(grid, QStringLiteral("E-&Mail"), {f("EMail")});
     auto* fields = new QVBoxLayout;
     fields->addLayout(grid);
     fields->addLayout(
@@ -60,7 +56,7 @@ TfrmContactEdit::TfrmContactEdit(TDM1& dm, int dealerId, const QString& dealerNa
     setEditButtons(buttons.save, buttons.cancel, buttons.newButton, buttons.deleteButton);
 
     start(0);
-    m_fields.value(QStringLiteral("Name"))->setFocus();
+    m_form.control(QStringLiteral("Name"))->setFocus();
 }
 
 QList<int> TfrmContactEdit::recordKeys() {
@@ -82,21 +78,17 @@ void TfrmContactEdit::showRecord(int key) {
 void TfrmContactEdit::showNewRecord(bool fromCurrent) {
     m_row = NewContact(m_dealerId, fromCurrent ? std::optional<ContactRow>(m_row) : std::nullopt);
     redisplay();
-    m_fields.value(QStringLiteral("Name"))->setFocus();
+    m_form.control(QStringLiteral("Name"))->setFocus();
 }
 
-void TfrmContactEdit::redisplay() {
-    for (const ContactField& f : ContactFields)
-        setFieldText(m_fields.value(QString::fromLatin1(f.spec.name)), m_row.*f.text);
-}
+void TfrmContactEdit::redisplay() { m_form.show(m_row); }
 
 bool TfrmContactEdit::storeRecord() {
     ContactRow row = m_row;
-    for (const ContactField& f : ContactFields)
-        row.*f.text = fieldText(m_fields.value(QString::fromLatin1(f.spec.name)));
+    m_form.store(row);
     if (const auto refusal = CheckContact(row)) {
         messageBoxes().error(refusal->message);
-        m_fields.value(refusal->focusField)->setFocus();
+        m_form.control(refusal->focusField)->setFocus();
         return false;
     }
     m_dm.postContact(row);

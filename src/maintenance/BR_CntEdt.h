@@ -1,9 +1,8 @@
 #pragma once
 
-#include "maintenance/RecordEditWindow.h"
+#include "toolkit/RecordEditWindow.h"
 #include "store/Rows.h"
-
-#include <QMap>
+#include "toolkit/FormBinding.h"
 
 class QLineEdit;
 
@@ -19,7 +18,7 @@ public:
     TfrmContactEdit(TDM1& dm, int dealerId, const QString& dealerName, QWidget* parent = nullptr);
 
     int currentContactId() const { return m_row.ContactIdCode; }
-    QLineEdit* field(const QString& name) const { return m_fields.value(name); }
+    QLineEdit* field(const QString& name) const { return m_form.lineEdit(name); }
 
 protected:
     QList<int> recordKeys() override;
@@ -35,7 +34,7 @@ private:
     TDM1& m_dm;
     int m_dealerId;
     ContactRow m_row;
-    QMap<QString, QLineEdit*> m_fields;
+    FormBinding<ContactRow> m_form;
 };
 
 } // namespace brl

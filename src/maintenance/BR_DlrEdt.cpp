@@ -1,7 +1,7 @@
 #include "maintenance/BR_DlrEdt.h"
 
 #include "maintenance/BR_EdtDlr.h"
-#include "maintenance/ProfileForm.h"
+#include "toolkit/ProfileForm.h"
 #include "toolkit/Help.h"
 #include "store/DM1.h"
 #include "store/GridModel.h"

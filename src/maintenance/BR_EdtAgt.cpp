@@ -1,11 +1,10 @@
 #include "maintenance/BR_EdtAgt.h"
 
-#include "maintenance/ProfileForm.h"
+#include "toolkit/ProfileForm.h"
 #include "store/DM1.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,37 +14,29 @@ namespace {
 
 constexpr int AgencyHelp = 100;
 
-struct AgencyField {
-    FieldSpec spec;
-    QString AgencyRow::*text; // null for the county, which is a number
-};
-
-const AgencyField AgencyFields[] = {
-    {{"QelCode", 8, InputRule::Upper, "Qel code"}, &AgencyRow::QelCode},
-    {{"Name", 35, InputRule::Upper, "Enter the agency name here"}, &AgencyRow::Name},
-    {{"Address1", 30, InputRule::Upper, "Street address line 1"}, &AgencyRow::Address1},
-    {{"Address2", 30, InputRule::Upper, "Street address line 2"}, &AgencyRow::Address2},
-    {{"City", 20, InputRule::Upper, "City"}, &AgencyRow::City},
-    {{"State", 2, InputRule::Letters, "State"}, &AgencyRow::State},
-    {{"Zip", 10, InputRule::Any, "Zip code", "99999-9999"}, &AgencyRow::Zip},
-    {{"County", 8, InputRule::Digits, "County or region number"}, nullptr},
-    {{"Contact", 25, InputRule::Any, "Contact person's name"}, &AgencyRow::Contact},
-    {{"Phone", 14, InputRule::Any, "Phone number", "(999) 999-9999"}, &AgencyRow::Phone},
-    {{"FaxPhone", 14, InputRule::Any, "Fax number", "(999) 999-9999"}, &AgencyRow::FaxPhone},
-    {{"EMail", 40, InputRule::Any, "Enter agency contact email address"}, &AgencyRow::EMail},
+const FormField<AgencyRow> AgencyFields[] = {
+    {"QelCode", &AgencyRow::QelCode, InputRule::Upper, "Qel code"},
+    {"Name", &AgencyRow::Name, InputRule::Upper, "Enter the agency name here"},
+    {"Address1", &AgencyRow::Address1, InputRule::Upper, "Street address line 1"},
+    {"Address2", &AgencyRow::Address2, InputRule::Upper, "Street address line 2"},
+    {"City", &AgencyRow::City, InputRule::Upper, "City"},
+    {"State", &AgencyRow::State, InputRule::Letters, "State"},
+    {"Zip", &AgencyRow::Zip, InputRule::Any, "Zip code", "99999-9999"},
+    {"County", &AgencyRow::County, InputRule::Digits, "County or region number", nullptr, 8},
+    {"Contact", &AgencyRow::Contact, InputRule::Any, "Contact person's name"},
+    {"Phone", &AgencyRow::Phone, InputRule::Any, "Phone number", "(999) 999-9999"},
+    {"FaxPhone", &AgencyRow::FaxPhone, InputRule::Any, "Fax number", "(999) 999-9999"},
+    {"EMail", &AgencyRow::EMail, InputRule::Any, "Enter agency contact email address"},
 };
 
 } // namespace
 
-TfrmAgencyEdit::TfrmAgencyEdit(TDM1& dm, QWidget* parent) : EditWindow(parent), m_dm(dm) {
+TfrmAgencyEdit::TfrmAgencyEdit(TDM1& dm, QWidget* parent)
+    : EditWindow(parent), m_dm(dm), m_form(QStringLiteral("BRAgency"), AgencyFields) {
     setWindowTitle(QStringLiteral("Agency Information"));
     setObjectName(QStringLiteral("frmAgencyEdit"));
-    for (const AgencyField& f : AgencyFields) {
-        QLineEdit* field = makeField(f.spec);
-        m_fields.insert(field->objectName(), field);
-        watch(field);
-    }
-    const auto f = [this](const char* name) { return m_fields.value(QString::fromLatin1(name)); };
+    watch(m_form);
+    const auto f = [this](const char* name) { return m_form.control(QString::fromLatin1(name)); };
 
     auto* grid = new QGridLayout;
     addFieldRow(grid, QStringLiteral("&Vault Number"), {f("QelCode")});
@@ -73,25 +64,11 @@ TfrmAgencyEdit::TfrmAgencyEdit(TDM1& dm, QWidget* parent) : EditWindow(parent), 
     f("QelCode")->setFocus();
 }
 
-void TfrmAgencyEdit::showRow() {
-    for (const AgencyField& f : AgencyFields) {
-        QLineEdit* field = m_fields.value(QString::fromLatin1(f.spec.name));
-        if (f.text)
-            setFieldText(field, m_row.*f.text);
-        else
-            field->setText(m_row.County ? QString::number(*m_row.County) : QString());
-    }
-}
+void TfrmAgencyEdit::showRow() { m_form.show(m_row); }
 
 bool TfrmAgencyEdit::saveChanges() {
     AgencyRow row = m_row;
-    for (const AgencyField& f : AgencyFields) {
-        const QString text = fieldText(m_fields.value(QString::fromLatin1(f.spec.name)));
-        if (f.text)
-            row.*f.text = text;
-        else
-            row.County = text.isEmpty() ? OptInt() : OptInt(text.toInt());
-    }
+    m_form.store(row);
     m_dm.postAgency(row);
     m_row = row;
     return true;

@@ -1,7 +1,7 @@
 #include "maintenance/BR_EdtDlr.h"
 
 #include "maintenance/BR_CntEdt.h"
-#include "maintenance/ProfileForm.h"
+#include "toolkit/ProfileForm.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
 #include "toolkit/MessageBoxes.h"
@@ -19,45 +19,37 @@ namespace {
 
 constexpr int DealerEditHelp = 465;
 
-struct DealerField {
-    FieldSpec spec;
-    QString DealerRow::*text;
-};
-
-const DealerField DealerFields[] = {
-    {{"Name", 35, InputRule::Upper, "Enter the dealership name"}, &DealerRow::Name},
-    {{"QelCode", 8, InputRule::Upper, "Dealer code issued by Qel"}, &DealerRow::QelCode},
-    {{"DMVLicense", 11, InputRule::Upper, "DMV License Number"}, &DealerRow::DMVLicense},
-    {{"Phone", 15, InputRule::Any, "Phone number"}, &DealerRow::Phone},
-    {{"PhoneFax", 15, InputRule::Any, "Fax number"}, &DealerRow::PhoneFax},
-    {{"AgencyId", 5, InputRule::Upper, "Special code issued by agency"}, &DealerRow::AgencyId},
-    {{"Route", 5, InputRule::Upper, "Inventory routing 0-4"}, &DealerRow::Route},
-    {{"SchedCode", 5, InputRule::Upper, "Schedule for delivery"}, &DealerRow::SchedCode},
-    {{"County", 25, InputRule::Upper, "Brastia county"}, &DealerRow::County},
-    {{"Address1", 30, InputRule::Upper, "Shipping Address Line 1"}, &DealerRow::Address1},
-    {{"Address2", 30, InputRule::Upper, "Shipping Address Line 2"}, &DealerRow::Address2},
-    {{"City", 18, InputRule::Upper, "Shipping Address City"}, &DealerRow::City},
-    {{"State", 2, InputRule::Letters, "Shipping Address State"}, &DealerRow::State},
-    {{"Zip", 10, InputRule::Upper, "Shipping Address Zip Code"}, &DealerRow::Zip},
-    {{"MailAddress1", 30, InputRule::Upper, "Mailing Address Line 1"}, &DealerRow::MailAddress1},
-    {{"MailAddress2", 30, InputRule::Upper, "Mailing Address Line 2"}, &DealerRow::MailAddress2},
-    {{"MailCity", 20, InputRule::Upper, "Mailing Address City"}, &DealerRow::MailCity},
-    {{"MailState", 2, InputRule::Letters, "Mailing Address State"}, &DealerRow::MailState},
-    {{"MailZip", 10, InputRule::Upper, "Mailing Address Zip Code"}, &DealerRow::MailZip},
+// The shipping city takes 18 of the 20 characters its field holds.
+const FormField<DealerRow> DealerFields[] = {
+    {"Name", &DealerRow::Name, InputRule::Upper, "Enter the dealership name"},
+    {"QelCode", &DealerRow::QelCode, InputRule::Upper, "Dealer code issued by Qel"},
+    {"DMVLicense", &DealerRow::DMVLicense, InputRule::Upper, "DMV License Number"},
+    {"Phone", &DealerRow::Phone, InputRule::Any, "Phone number"},
+    {"PhoneFax", &DealerRow::PhoneFax, InputRule::Any, "Fax number"},
+    {"AgencyId", &DealerRow::AgencyId, InputRule::Upper, "Special code issued by agency"},
+    {"Route", &DealerRow::Route, InputRule::Upper, "Inventory routing 0-4"},
+    {"SchedCode", &DealerRow::SchedCode, InputRule::Upper, "Schedule for delivery"},
+    {"County", &DealerRow::County, InputRule::Upper, "Brastia county"},
+    {"Address1", &DealerRow::Address1, InputRule::Upper, "Shipping Address Line 1"},
+    {"Address2", &DealerRow::Address2, InputRule::Upper, "Shipping Address Line 2"},
+    {"City", &DealerRow::City, InputRule::Upper, "Shipping Address City", nullptr, 18},
+    {"State", &DealerRow::State, InputRule::Letters, "Shipping Address State"},
+    {"Zip", &DealerRow::Zip, InputRule::Upper, "Shipping Address Zip Code"},
+    {"MailAddress1", &DealerRow::MailAddress1, InputRule::Upper, "Mailing Address Line 1"},
+    {"MailAddress2", &DealerRow::MailAddress2, InputRule::Upper, "Mailing Address Line 2"},
+    {"MailCity", &DealerRow::MailCity, InputRule::Upper, "Mailing Address City"},
+    {"MailState", &DealerRow::MailState, InputRule::Letters, "Mailing Address State"},
+    {"MailZip", &DealerRow::MailZip, InputRule::Upper, "Mailing Address Zip Code"},
 };
 
 } // namespace
 
 TfrmDlrEdit::TfrmDlrEdit(TDM1& dm, int dealerId, QWidget* parent)
-    : RecordEditWindow(parent), m_dm(dm) {
+    : RecordEditWindow(parent), m_dm(dm), m_form(QStringLiteral("BRDealer"), DealerFields) {
     setWindowTitle(QStringLiteral("Dealer Edit"));
     setObjectName(QStringLiteral("frmDlrEdit"));
-    for (const DealerField& f : DealerFields) {
-        QLineEdit* field = makeField(f.spec);
-        m_fields.insert(field->objectName(), field);
-        watch(field);
-    }
-    const auto f = [this](const char* name) { return m_fields.value(QString::fromLatin1(name)); };
+    watch(m_form);
+    const auto f = [this](const char* name) { return m_form.control(QString::fromLatin1(name)); };
 
     auto* grid = new QGridLayout;
     addFieldRow(grid, QStringLiteral("&Name"), {f("Name")});
@@ -65,7 +57,7 @@ TfrmDlrEdit::TfrmDlrEdit(TDM1& dm, int dealerId, QWidget* parent)
                 {f("QelCode"), buddyLabel(QStringLiteral("D&MV License"), f("DMVLicense")),
                  f("DMVLicense")});
     addFieldRow(grid, QStringLiteral("&Phone"),
-                {f("Phone"), buddyLabel(QStringLiteral("Fa&x"), f("PhoneFax")), f("PhoneFax")});
+                {f("Phone"), buddyLabel(QStringLiteral("&Fax"), f("PhoneFax")), f("PhoneFax")});
     addFieldRow(grid, QStringLiteral("&Agency ID"), {f("AgencyId")});
     addFieldRow(grid, QStringLiteral("&Route"), {f("Route")});
     addFieldRow(grid, QStringLiteral("Sc&hed. Code"), {f("SchedCode")});
@@ -130,21 +122,17 @@ void TfrmDlrEdit::showRecord(int key) {
 void TfrmDlrEdit::showNewRecord(bool) {
     m_row = NewDealer(m_dm.agency(), QDate::currentDate());
     redisplay();
-    m_fields.value(QStringLiteral("Name"))->setFocus();
+    m_form.control(QStringLiteral("Name"))->setFocus();
 }
 
-void TfrmDlrEdit::redisplay() {
-    for (const DealerField& f : DealerFields)
-        setFieldText(m_fields.value(QString::fromLatin1(f.spec.name)), m_row.*f.text);
-}
+void TfrmDlrEdit::redisplay() { m_form.show(m_row); }
 
 bool TfrmDlrEdit::storeRecord() {
     DealerRow row = m_row;
-    for (const DealerField& f : DealerFields)
-        row.*f.text = fieldText(m_fields.value(QString::fromLatin1(f.spec.name)));
+    m_form.store(row);
     if (const auto refusal = CheckDealer(row)) {
         messageBoxes().error(refusal->message);
-        m_fields.value(refusal->focusField)->setFocus();
+        m_form.control(refusal->focusField)->setFocus();
         return false;
     }
     m_dm.postDealer(row);
@@ -167,7 +155,7 @@ void TfrmDlrEdit::showContacts() {
     if (m_row.DealerIdCode == 0)
         return;
     TfrmContactEdit contacts(m_dm, m_row.DealerIdCode,
-                             m_fields.value(QStringLiteral("Name"))->text(), this);
+                             m_form.lineEdit(QStringLiteral("Name"))->text(), this);
     contacts.exec();
 }
 

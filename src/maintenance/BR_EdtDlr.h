@@ -1,9 +1,8 @@
 #pragma once
 
-#include "maintenance/RecordEditWindow.h"
+#include "toolkit/RecordEditWindow.h"
 #include "store/Rows.h"
-
-#include <QMap>
+#include "toolkit/FormBinding.h"
 
 class QLineEdit;
 class QPushButton;
@@ -23,7 +22,7 @@ public:
 
     // The dealer shown (0 while a new one is being entered).
     int currentDealerId() const { return m_row.DealerIdCode; }
-    QLineEdit* field(const QString& name) const { return m_fields.value(name); }
+    QLineEdit* field(const QString& name) const { return m_form.lineEdit(name); }
 
 public slots:
     void showContacts();
@@ -42,7 +41,7 @@ protected:
 private:
     TDM1& m_dm;
     DealerRow m_row;
-    QMap<QString, QLineEdit*> m_fields;
+    FormBinding<DealerRow> m_form;
     QPushButton* m_contacts = nullptr;
 };
 

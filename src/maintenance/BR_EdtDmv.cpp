@@ -1,10 +1,9 @@
 #include "maintenance/BR_EdtDmv.h"
 
-#include "maintenance/ProfileForm.h"
+#include "toolkit/ProfileForm.h"
 #include "store/DM1.h"
 
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace brl {
@@ -13,32 +12,24 @@ namespace {
 
 constexpr int DmvHelp = 100;
 
-struct DmvField {
-    FieldSpec spec;
-    QString DMVRow::*text;
-};
-
 // The county is not edited here and keeps whatever the row holds.
-const DmvField DmvFields[] = {
-    {{"Name", 35, InputRule::Upper, "Enter the DMV name here"}, &DMVRow::Name},
-    {{"Address1", 30, InputRule::Upper, "Street address line 1"}, &DMVRow::Address1},
-    {{"Address2", 30, InputRule::Upper, "Street address line 2"}, &DMVRow::Address2},
-    {{"City", 20, InputRule::Upper, "City"}, &DMVRow::City},
-    {{"State", 2, InputRule::Letters, "State"}, &DMVRow::State},
-    {{"Zip", 10, InputRule::Any, "Zip code", "99999-9999"}, &DMVRow::Zip},
+const FormField<DMVRow> DmvFields[] = {
+    {"Name", &DMVRow::Name, InputRule::Upper, "Enter the DMV name here"},
+    {"Address1", &DMVRow::Address1, InputRule::Upper, "Street address line 1"},
+    {"Address2", &DMVRow::Address2, InputRule::Upper, "Street address line 2"},
+    {"City", &DMVRow::City, InputRule::Upper, "City"},
+    {"State", &DMVRow::State, InputRule::Letters, "State"},
+    {"Zip", &DMVRow::Zip, InputRule::Any, "Zip code", "99999-9999"},
 };
 
 } // namespace
 
-TfrmDmvEdit::TfrmDmvEdit(TDM1& dm, QWidget* parent) : EditWindow(parent), m_dm(dm) {
+TfrmDmvEdit::TfrmDmvEdit(TDM1& dm, QWidget* parent)
+    : EditWindow(parent), m_dm(dm), m_form(QStringLiteral("BRDMV"), DmvFields) {
     setWindowTitle(QStringLiteral("DMV Information"));
     setObjectName(QStringLiteral("frmDmvEdit"));
-    for (const DmvField& f : DmvFields) {
-        QLineEdit* field = makeField(f.spec);
-        m_fields.insert(field->objectName(), field);
-        watch(field);
-    }
-    const auto f = [this](const char* name) { return m_fields.value(QString::fromLatin1(name)); };
+    watch(m_form);
+    const auto f = [this](const char* name) { return m_form.control(QString::fromLatin1(name)); };
 
     auto* grid = new QGridLayout;
     addFieldRow(grid, QStringLiteral("&Name"), {f("Name")});
@@ -53,15 +44,11 @@ TfrmDmvEdit::TfrmDmvEdit(TDM1& dm, QWidget* parent) : EditWindow(parent), m_dm(d
     f("Name")->setFocus();
 }
 
-void TfrmDmvEdit::showRow() {
-    for (const DmvField& f : DmvFields)
-        setFieldText(m_fields.value(QString::fromLatin1(f.spec.name)), m_row.*f.text);
-}
+void TfrmDmvEdit::showRow() { m_form.show(m_row); }
 
 bool TfrmDmvEdit::saveChanges() {
     DMVRow row = m_row;
-    for (const DmvField& f : DmvFields)
-        row.*f.text = fieldText(m_fields.value(QString::fromLatin1(f.spec.name)));
+    m_form.store(row);
     m_dm.postDMV(row);
     m_row = row;
     return true;

@@ -2,10 +2,7 @@
 
 #include "store/Rows.h"
 #include "toolkit/EditWindow.h"
-
-#include <QMap>
-
-class QLineEdit;
+#include "toolkit/FormBinding.h"
 
 namespace brl {
 
@@ -27,7 +24,7 @@ private:
 
     TDM1& m_dm;
     DMVRow m_row;
-    QMap<QString, QLineEdit*> m_fields;
+    FormBinding<DMVRow> m_form;
 };
 
 } // namespace brl

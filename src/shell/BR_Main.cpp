@@ -324,9 +324,19 @@ void TMain::purge() { PurgeTemporaryFiles(QDir::tempPath(), workingDirs().Tables
 
 void TMain::promptBackup() { notAvailableYet(); }
 
-void TMain::restore() { notAvailableYet(); }
+// Both replace table files, so support staff must be on the line before anything happens.
+void TMain::restore() {
+    if (!AskSupportPassword(this))
+        return;
+    messageBoxes().information(QStringLiteral("Restore is not in this version yet."));
+}
 
-void TMain::tableMaintenance() { notAvailableYet(); }
+void TMain::tableMaintenance() {
+    if (!AskSupportPassword(this))
+        return;
+    messageBoxes().information(
+        QStringLiteral("The Table Repair Utility is not in this version yet."));
+}
 
 void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }
 

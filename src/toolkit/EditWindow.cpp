@@ -1,5 +1,6 @@
 #include "toolkit/EditWindow.h"
 
+#include "toolkit/FormBinding.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/WindowKeys.h"
 
@@ -95,6 +96,10 @@ void EditWindow::watch(QWidget* field) {
                 setModified(true);
         });
     }
+}
+
+void EditWindow::watch(const FormBindingBase& form) {
+    connect(&form, &FormBindingBase::edited, this, [this] { setModified(true); });
 }
 
 void EditWindow::updateActions() {

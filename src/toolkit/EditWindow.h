@@ -9,6 +9,8 @@ class QStatusBar;
 
 namespace brl {
 
+class FormBindingBase;
+
 // The behaviour shared by the program's edit windows (profiles and the like):
 // - a modified flag, set by any change the clerk makes to a watched field;
 // - Save and Cancel enabled only while it is set; New, Delete and the selection list only
@@ -49,6 +51,8 @@ protected:
     // Any change the clerk makes to this field sets the modified flag. Line edits, combo
     // boxes, check and radio buttons, multi-line texts and spin boxes are understood.
     void watch(QWidget* field);
+    // Any change the clerk makes to a control of the form sets the modified flag.
+    void watch(const FormBindingBase& form);
 
     // Writes the fields; false leaves everything as it is (the window has said why).
     virtual bool saveChanges() = 0;

@@ -13,6 +13,7 @@
 #include "toolkit/DataGrid.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +99,7 @@ private slots:
     void dealerNavigationInNameOrder();
     void dealerDeleteRules();
     void enterInLastFieldMovesOnWithoutSaving();
+    void labelMnemonicsLeadToTheirFields();
 
     void contactNewCopiesPhoneAndFax();
     void contactRequiresNameAndDeletes();
@@ -380,6 +382,30 @@ void TestProfiles::enterInLastFieldMovesOnWithoutSaving() {
     QVERIFY(window.isModified());
     QVERIFY(!store.dm.dmv());
     QVERIFY(window.isVisible());
+}
+
+void TestProfiles::labelMnemonicsLeadToTheirFields() {
+    Store store;
+    ScriptedMessageBoxes boxes;
+    const DealerRow dealer = dealerNamed(store.dm, QStringLiteral("ACME"), QStringLiteral("A1"));
+    TfrmDlrEdit dealerWindow(store.dm, dealer.DealerIdCode);
+    TfrmContactEdit contactWindow(store.dm, dealer.DealerIdCode, QStringLiteral("ACME"));
+    // Alt+X is Exit in every window, so no label may claim it.
+    const QList<std::pair<QWidget*, std::pair<Qt::Key, const char*>>> keys{
+        {&dealerWindow, {Qt::Key_F, "PhoneFax"}},
+        {&contactWindow, {Qt::Key_E, "Ext"}},
+        {&contactWindow, {Qt::Key_M, "EMail"}},
+    };
+    for (const auto& [window, key] : keys) {
+        bringUp(window);
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            QVERIFY2(!label->text().contains(QStringLiteral("&x"), Qt::CaseInsensitive),
+                     qPrintable(label->text()));
+        field(window, "Name")->setFocus();
+        QTest::keyClick(window, key.first, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), field(window, key.second));
+        window->hide();
+    }
 }
 
 void TestProfiles::contactNewCopiesPhoneAndFax() {

@@ -8,6 +8,8 @@
 #include "shell/BR_Main.h"
 #include "shell/BrlApplication.h"
 #include "shell/Clerk.h"
+#include "shell/Password.h"
+#include "shell/SupportCode.h"
 #include "toolkit/HelpWindow.h"
 #include "shell/ShowLog.h"
 #include "shell/SingleInstance.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -69,6 +72,8 @@ private slots:
     void purgeFromMenu();
     void profileWindowsOpenFromMaintenance_data();
     void profileWindowsOpenFromMaintenance();
+    void supportPasswordGuardsRestoreAndRepair_data();
+    void supportPasswordGuardsRestoreAndRepair();
 
     void errorFromSlotIsLoggedAndShown();
     void secondCopyBringsFirstForward();
@@ -92,6 +97,8 @@ void TestMainWindow::menuItems_data() {
     QTest::newRow("vault") << "InvVault1" << "&Vault" << "" << "View current vault inventory" << 1210;
     QTest::newRow("packing") << "DealerPackingList1" << "&Dealer Packing List" << ""
                              << "View/print packing lists for dealer orders" << 500;
+    QTest::newRow("restore") << "Restore1" << "&Restore" << ""
+                             << "Restore databases from backup" << 265;
     QTest::newRow("table maintenance") << "TableMaintenance1" << "Table &Maintenance" << ""
                                        << "Repair database tables and indexes" << 270;
     QTest::newRow("error log") << "LogError1" << "Error" << "" << "View error log" << 70;
@@ -252,6 +259,51 @@ void TestMainWindow::profileWindowsOpenFromMaintenance() {
     QCOMPARE(shown, caption);
     QVERIFY(!QApplication::activeModalWidget());
     main.LogOff();
+}
+
+void TestMainWindow::supportPasswordGuardsRestoreAndRepair_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("code"); // "right", "wrong", or empty for Cancel
+    QTest::addColumn<QStringList>("texts");
+    const QStringList wrong{"Invalid password, please contact Qel Customer Support."};
+    QTest::newRow("restore, right code")
+        << "Restore1" << "right" << QStringList{"Restore is not in this version yet."};
+    QTest::newRow("restore, wrong code") << "Restore1" << "wrong" << wrong;
+    QTest::newRow("restore, cancelled") << "Restore1" << "" << QStringList();
+    QTest::newRow("repair, right code")
+        << "TableMaintenance1" << "right"
+        << QStringList{"The Table Repair Utility is not in this version yet."};
+    QTest::newRow("repair, wrong code") << "TableMaintenance1" << "wrong" << wrong;
+}
+
+void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
+    QFETCH(QString, item);
+    QFETCH(QString, code);
+    QFETCH(QStringList, texts);
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    TMain main;
+    setClerkId(QStringLiteral("ABC"));
+    main.SetMenuItems();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        asked = true;
+        // The day's code comes from the default constants of a fresh machine.
+        const int today = DailySupportCode(QDate::currentDate(), QStringLiteral("ABC"), {});
+        if (!code.isEmpty()) {
+            const int typed = code == "right" ? today : (today + 1) % 10000;
+            dialog->passwordEdit()->setText(QString::number(typed));
+            dialog->okButton()->click();
+        }
+        if (dialog->isVisible()) // a wrong code leaves the dialog open
+            dialog->cancelButton()->click();
+    });
+    main.action(item)->trigger();
+    QVERIFY(asked); // the password comes first
+    QCOMPARE(boxes.texts(), texts);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestMainWindow::errorFromSlotIsLoggedAndShown() {

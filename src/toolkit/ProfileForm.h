@@ -7,7 +7,6 @@
 class QGridLayout;
 class QLabel;
 class QLayout;
-class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -15,27 +14,8 @@ namespace brl {
 
 class EditWindow;
 
-// Small builders shared by the profile windows, so each window reads as its list of fields.
-
-// What a field accepts: Upper turns letters to capitals, Letters takes letters only (in
-// capitals), Digits digits only, Any everything as typed. A picture ("(999) 999-9999") keeps
-// its literals in the stored text.
-enum class InputRule { Upper, Letters, Digits, Any };
-
-struct FieldSpec {
-    const char* name; // the stored field's name; also the control's object name
-    int maxLength;
-    InputRule rule;
-    const char* hint;
-    const char* picture = nullptr;
-};
-
-// A named, hinted field sized to its longest input.
-QLineEdit* makeField(const FieldSpec& spec);
-
-// The text a field stores (a picture field nothing typed into stores nothing), and back.
-QString fieldText(const QLineEdit* field);
-void setFieldText(QLineEdit* field, const QString& text);
+// Small builders shared by the profile windows, so each window reads as its list of fields
+// (the fields themselves come from a FormBinding).
 
 // Adds "label" and the field(s) on one row of the grid; the label's mnemonic leads to the
 // first field.

@@ -1,60 +1,15 @@
-#include "maintenance/ProfileForm.h"
+#include "toolkit/ProfileForm.h"
 
 #include "toolkit/Help.h"
 #include "toolkit/EditWindow.h"
-#include "toolkit/Edits.h"
 #include "toolkit/WindowKeys.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace brl {
-
-QLineEdit* makeField(const FieldSpec& spec) {
-    QLineEdit* field = nullptr;
-    if (spec.picture) {
-        field = new MaskedEdit(QString::fromLatin1(spec.picture));
-    } else {
-        switch (spec.rule) {
-        case InputRule::Upper:
-            field = new UpperEdit(spec.maxLength);
-            break;
-        case InputRule::Letters:
-            field = new LettersEdit(spec.maxLength);
-            break;
-        case InputRule::Digits:
-            field = new DigitEdit(spec.maxLength);
-            break;
-        case InputRule::Any:
-            field = new QLineEdit;
-            field->setMaxLength(spec.maxLength);
-            break;
-        }
-    }
-    field->setObjectName(QString::fromLatin1(spec.name));
-    setHint(field, QString::fromLatin1(spec.hint));
-    // Capitals are the widest letters a clerk types here.
-    const QFontMetrics metrics(field->font());
-    field->setFixedWidth(
-        metrics.horizontalAdvance(QString(spec.maxLength, QLatin1Char('M'))) * 3 / 4 + 16);
-    return field;
-}
-
-QString fieldText(const QLineEdit* field) {
-    if (const auto* masked = qobject_cast<const MaskedEdit*>(field))
-        return masked->storedText();
-    return field->text();
-}
-
-void setFieldText(QLineEdit* field, const QString& text) {
-    if (auto* masked = qobject_cast<MaskedEdit*>(field))
-        masked->setStoredText(text);
-    else
-        field->setText(text);
-}
 
 void addFieldRow(QGridLayout* grid, const QString& label, std::initializer_list<QWidget*> fields) {
     const int row = grid->rowCount();

@@ -1,4 +1,4 @@
-#include "maintenance/RecordEditWindow.h"
+#include "toolkit/RecordEditWindow.h"
 
 #include "toolkit/WindowKeys.h"
 
