@@ -194,7 +194,9 @@ void TLoginForm::updateButtons() {
                        !needsSupportPassword() && m_wait.count() == 0;
     m_logon->setEnabled(ready);
     m_logon->setDefault(ready);
-    m_cancel->setDefault(!ready);
+    // Until the support password is given, Enter asks for it.
+    m_support->setDefault(needsSupportPassword());
+    m_cancel->setDefault(!ready && !needsSupportPassword());
 }
 
 void TLoginForm::refreshWait() {

@@ -16,7 +16,8 @@ void LogSecurityEvent(const QString& text) {
 QString securityLogText(const QString& typed) {
     QString shown = typed;
     for (QChar& c : shown)
-        if (c.category() == QChar::Other_Control || c == QLatin1Char('"'))
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph || c == QLatin1Char('"'))
             c = QLatin1Char('?');
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }

@@ -299,7 +299,8 @@ void TestLogon::firstAccountNeedsSupportUnlessNewInstallation() {
         // Typing is refused and a refused support password changes nothing.
         QTest::keyClicks(form.userIdEdit(), QStringLiteral("eve"));
         QCOMPARE(form.userIdEdit()->text(), QString());
-        QTest::mouseClick(form.supportButton(), Qt::LeftButton);
+        QVERIFY(form.supportButton()->isDefault() && !form.cancelButton()->isDefault());
+        QTest::keyClick(&form, Qt::Key_Return); // Enter asks for the support password
         QCOMPARE(asked, QStringList{QStringLiteral("First Account")});
         QVERIFY(form.needsSupportPassword());
         QVERIFY(!form.userIdEdit()->isEnabled());
@@ -609,12 +610,14 @@ void TestLogon::supportCodeChangesEveryDay() {
 void TestLogon::supportCodeConstantsFromSettings() {
     TestFolder folder;
     const TQelRegistry registry(machineSettingsFile());
-    QCOMPARE(SupportConstants::read(registry).clerkFactor, SupportConstants().clerkFactor);
+    const QString noSystemFile = folder.path(QStringLiteral("none.ini"));
+    QCOMPARE(SupportConstants::read(registry, noSystemFile).clerkFactor,
+             SupportConstants().clerkFactor);
     const QString key = QLatin1String(SupportKeyPath);
     registry.WriteSetting(QStringLiteral("ClerkFactor"), 7, key, SettingKind::Integer);
     registry.WriteSetting(QStringLiteral("ClerkAddend"), 1, key, SettingKind::Integer);
     registry.WriteSetting(QStringLiteral("KelpFactor"), 20, key, SettingKind::Integer);
-    const SupportConstants read = SupportConstants::read(registry);
+    const SupportConstants read = SupportConstants::read(registry, noSystemFile);
     QCOMPARE(DailySupportCode(QDate(2024, 3, 15), QStringLiteral("ANNA"), read), 1736);
     // A factor that would repeat codes falls back to the default.
     QCOMPARE(read.kelpFactor, SupportConstants().kelpFactor);
