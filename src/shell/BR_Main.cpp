@@ -280,7 +280,7 @@ void TMain::LogOff() {
 }
 
 void TMain::clerks() {
-    if (!AskSupportPassword(this))
+    if (!AskSupportPassword(this, QStringLiteral("Clerks")))
         return;
     TClerkAccounts accounts(TClerkAccounts::defaultFile());
     TfrmClerks dialog(accounts, this);

@@ -1,12 +1,15 @@
 #include "shell/ClerkAccounts.h"
 
+#include "shell/SecurityLog.h"
 #include "shell/WorkingDirs.h"
+#include "store/Schema.h"
 #include "toolkit/core/Error.h"
 
 #include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sodium.h>
 
 namespace brl {
@@ -36,11 +39,34 @@ std::string hashOf(const QString& password) {
 }
 
 SQLite::Database openForWriting(const QString& fileName) {
-    SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                        3000);
+    CreateOwnerOnlyFile(fileName);
+    SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
     db.exec(Schema);
     return db;
 }
+
+// The hash an unknown id is checked against, so that it costs what a known one costs. Made
+// once from a random password nobody knows.
+const std::string& dummyHash() {
+    static const std::string hash = [] {
+        ensureSodium();
+        unsigned char random[24];
+        randombytes_buf(random, sizeof random);
+        return hashOf(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random),
+                                                     sizeof random)
+                                              .toBase64()));
+    }();
+    return hash;
+}
+
+bool passwordMatches(const std::string& hash, const QString& password) {
+    ensureSodium();
+    const QByteArray bytes = password.toUtf8();
+    return crypto_pwhash_str_verify(hash.c_str(), bytes.constData(),
+                                    static_cast<unsigned long long>(bytes.size())) == 0;
+}
+
+QString attemptSubject(const QString& clerkId) { return QStringLiteral("ID ") + clerkId; }
 
 const QString& invalidIdMessage() {
     static const QString text =
@@ -94,7 +120,10 @@ QString CheckNewAccount(const QString& clerkId, const QString& password,
     return IsValidClerkId(clerkId) ? CheckNewPassword(password, confirmation) : invalidIdMessage();
 }
 
-TClerkAccounts::TClerkAccounts(QString fileName) : m_fileName(std::move(fileName)) {}
+TClerkAccounts::TClerkAccounts(QString fileName, MillisClock clock)
+    : m_fileName(std::move(fileName)),
+      m_attempts(QFileInfo(m_fileName).absolutePath() + QStringLiteral("/BRLogon.db"),
+                 std::move(clock)) {}
 
 QString TClerkAccounts::defaultFile() { return workingDirs().AppDir + QStringLiteral("BRClerks.db"); }
 
@@ -104,9 +133,11 @@ QStringList TClerkAccounts::clerkIds() const {
     if (!QFileInfo::exists(m_fileName))
         return {};
     return guarded([&] {
-        SQLite::Database db = openForWriting(m_fileName);
-        SQLite::Statement q(db, "SELECT ClerkId FROM Clerks ORDER BY ClerkId");
+        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
         QStringList ids;
+        if (!db.tableExists("Clerks"))
+            return ids;
+        SQLite::Statement q(db, "SELECT ClerkId FROM Clerks ORDER BY ClerkId");
         while (q.executeStep())
             ids << QString::fromUtf8(q.getColumn(0).getText());
         return ids;
@@ -114,40 +145,90 @@ QStringList TClerkAccounts::clerkIds() const {
 }
 
 bool TClerkAccounts::verify(const QString& clerkId, const QString& password) const {
-    if (!QFileInfo::exists(m_fileName) || password.isEmpty())
+    if (password.isEmpty())
         return false;
     std::string hash;
     try {
-        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
-        SQLite::Statement q(db, "SELECT PasswordHash FROM Clerks WHERE ClerkId = ?");
-        q.bind(1, clerkId.toUpper().toStdString());
-        if (!q.executeStep())
-            return false;
-        hash = q.getColumn(0).getString();
+        if (QFileInfo::exists(m_fileName)) {
+            SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
+            SQLite::Statement q(db, "SELECT PasswordHash FROM Clerks WHERE ClerkId = ?");
+            q.bind(1, clerkId.toUpper().toStdString());
+            if (q.executeStep())
+                hash = q.getColumn(0).getString();
+        }
     } catch (const std::exception&) {
+        hash.clear();
+    }
+    if (!hash.empty() && !IsStrongEnoughHash(QString::fromStdString(hash))) {
+        LogSecurityEvent(QStringLiteral("Password hash of user ID %1 is weaker than the "
+                                        "program's own: refused as tampered")
+                             .arg(securityLogText(clerkId.toUpper())));
+        hash.clear();
+    }
+    if (hash.empty()) {
+        passwordMatches(dummyHash(), password); // the same cost as a real check
         return false;
     }
-    ensureSodium();
-    const QByteArray bytes = password.toUtf8();
-    return crypto_pwhash_str_verify(hash.c_str(), bytes.constData(),
-                                    static_cast<unsigned long long>(bytes.size())) == 0;
+    return passwordMatches(hash, password);
+}
+
+TClerkAccounts::Attempt TClerkAccounts::logOn(const QString& clerkId, const QString& password) {
+    const QString id = clerkId.toUpper();
+    const QString subject = attemptSubject(id);
+    const QString shownId = securityLogText(id);
+    if (const auto wait = m_attempts.remainingWait(subject); wait.count() > 0) {
+        LogSecurityEvent(QStringLiteral("Log-on refused unchecked, too soon after failures: "
+                                        "user ID %1")
+                             .arg(shownId));
+        return {Outcome::MustWait, wait};
+    }
+    if (verify(id, password)) {
+        m_attempts.recordSuccess(subject);
+        LogSecurityEvent(QStringLiteral("Log-on: user ID %1").arg(shownId));
+        return {Outcome::Accepted, std::chrono::milliseconds(0)};
+    }
+    m_attempts.recordFailure(subject);
+    LogSecurityEvent(QStringLiteral("Log-on failed (%1 in a row): user ID %2")
+                         .arg(m_attempts.failures(subject))
+                         .arg(shownId));
+    return {Outcome::Refused, m_attempts.remainingWait(subject)};
+}
+
+std::chrono::milliseconds TClerkAccounts::waitBeforeLogOn(const QString& clerkId) const {
+    return m_attempts.remainingWait(attemptSubject(clerkId.toUpper()));
 }
 
 void TClerkAccounts::addClerk(const QString& clerkId, const QString& password) {
+    add(clerkId, password, false);
+}
+
+void TClerkAccounts::addFirstClerk(const QString& clerkId, const QString& password) {
+    add(clerkId, password, true);
+}
+
+void TClerkAccounts::add(const QString& clerkId, const QString& password, bool onlyFirst) {
     requireValidId(clerkId);
     const QString refusal = CheckNewPassword(password, password);
     if (!refusal.isEmpty())
         throw Error(refusal);
+    const std::string hash = hashOf(password);
     guarded([&] {
         SQLite::Database db = openForWriting(m_fileName);
+        SQLite::Transaction transaction(db);
+        if (onlyFirst) {
+            SQLite::Statement any(db, "SELECT 1 FROM Clerks LIMIT 1");
+            if (any.executeStep())
+                throw Error(QStringLiteral("A clerk account exists already: log on with it."));
+        }
         SQLite::Statement exists(db, "SELECT 1 FROM Clerks WHERE ClerkId = ?");
         exists.bind(1, clerkId.toStdString());
         if (exists.executeStep())
             throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
         SQLite::Statement q(db, "INSERT INTO Clerks (ClerkId, PasswordHash) VALUES (?, ?)");
         q.bind(1, clerkId.toStdString());
-        q.bind(2, hashOf(password));
+        q.bind(2, hash);
         q.exec();
+        transaction.commit();
     });
 }
 
@@ -173,6 +254,67 @@ void TClerkAccounts::removeClerk(const QString& clerkId) {
         if (q.exec() == 0)
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
+}
+
+bool IsStrongEnoughHash(const QString& encoded) {
+    // $argon2id$v=19$m=65536,t=2,p=1$salt$hash
+    const QStringList parts = encoded.split(QLatin1Char('$'));
+    if (parts.size() != 6 || !parts[0].isEmpty() || parts[1] != QLatin1String("argon2id") ||
+        parts[2] != QLatin1String("v=19"))
+        return false;
+    const QStringList settings = parts[3].split(QLatin1Char(','));
+    if (settings.size() != 3)
+        return false;
+    qulonglong values[3] = {};
+    const char* const names[3] = {"m=", "t=", "p="};
+    for (int i = 0; i < 3; ++i) {
+        if (!settings[i].startsWith(QLatin1String(names[i])))
+            return false;
+        bool ok = false;
+        values[i] = settings[i].mid(2).toULongLong(&ok);
+        if (!ok)
+            return false;
+    }
+    const qulonglong memoryKiB = crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024;
+    return values[0] >= memoryKiB && values[1] >= crypto_pwhash_OPSLIMIT_INTERACTIVE &&
+           values[2] == 1;
+}
+
+bool AnyTableHoldsData() {
+    for (const TableDef& table : tableDefs()) {
+        const QString name = (table.folder == TableFolder::App ? workingDirs().AppDir
+                                                               : workingDirs().TablesDir) +
+                             table.fileName;
+        const QFileInfo info(name);
+        if (!info.exists())
+            continue;
+        if (!info.isFile())
+            return true;
+        if (info.size() == 0)
+            continue;
+        try {
+            SQLite::Database db(name.toStdString(), SQLite::OPEN_READONLY, 3000);
+            SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                         "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+            while (tables.executeStep()) {
+                const std::string quoted =
+                    "\"" + QString::fromStdString(tables.getColumn(0).getString())
+                               .replace(QLatin1Char('"'), QLatin1String("\"\""))
+                               .toStdString() +
+                    "\"";
+                SQLite::Statement rows(db, "SELECT 1 FROM " + quoted + " LIMIT 1");
+                if (rows.executeStep())
+                    return true;
+            }
+        } catch (const std::exception&) {
+            return true; // cannot tell: treat it as the agency's data
+        }
+    }
+    return false;
+}
+
+bool IsNewInstallation(const QString& accountsFile) {
+    return !QFileInfo::exists(accountsFile) && !AnyTableHoldsData();
 }
 
 } // namespace brl

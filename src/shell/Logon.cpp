@@ -3,6 +3,8 @@
 #include "shell/AutoLog.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
+#include "shell/Password.h"
+#include "shell/SecurityLog.h"
 #include "toolkit/Help.h"
 #include "shell/WorkingDirs.h"
 #include "store/DM1.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brl {
@@ -53,6 +56,21 @@ void logCreationFailure(const QString& reason) {
     }
 }
 
+bool noAccountYet(const TClerkAccounts& accounts) {
+    try {
+        return accounts.isEmpty();
+    } catch (const Error&) {
+        // A damaged file holds no account that could be used; creating one then reports why
+        // it cannot.
+        return true;
+    }
+}
+
+const QString& logonPrompt() {
+    static const QString text = QStringLiteral("Enter your user logon ID");
+    return text;
+}
+
 } // namespace
 
 void upperCaseWhileTyping(QLineEdit* edit) {
@@ -73,7 +91,10 @@ void installClerkIdKeyFilter(QLineEdit* edit) {
 }
 
 TLoginForm::TLoginForm(TClerkAccounts& accounts, QWidget* parent)
-    : QDialog(parent), m_accounts(accounts), m_firstAccount(accounts.isEmpty()),
+    : QDialog(parent), m_accounts(accounts), m_firstAccount(noAccountYet(accounts)),
+      m_needsSupport(m_firstAccount && !IsNewInstallation(accounts.fileName())),
+      m_waitTimer(new QTimer(this)), m_status(new QLabel(logonPrompt(), this)),
+      m_support(new QPushButton(QStringLiteral("&Support Password..."), this)),
       m_userId(new QLineEdit(this)), m_password(new QLineEdit(this)),
       m_confirm(new QLineEdit(this)), m_logon(new QPushButton(QStringLiteral("&Logon"), this)),
       m_cancel(new QPushButton(QStringLiteral("&Cancel"), this)) {
@@ -81,6 +102,9 @@ TLoginForm::TLoginForm(TClerkAccounts& accounts, QWidget* parent)
     setWindowTitle(QStringLiteral("User Logon"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setProperty("helpContext", LogonHelpContext);
+    askSupportPassword = [](QWidget* parent, const QString& purpose) {
+        return AskSupportPassword(parent, purpose);
+    };
 
     m_userId->setObjectName(QStringLiteral("UserId"));
     m_userId->setStatusTip(QStringLiteral("Enter user ID"));
@@ -100,6 +124,9 @@ TLoginForm::TLoginForm(TClerkAccounts& accounts, QWidget* parent)
     m_logon->setToolTip(QStringLiteral("Logon this user"));
     m_cancel->setStatusTip(QStringLiteral("Cancel user logon"));
     m_cancel->setToolTip(QStringLiteral("Cancel user logon"));
+    m_support->setStatusTip(QStringLiteral("Enter the support password that allows the first "
+                                           "account"));
+    m_support->setToolTip(m_support->statusTip());
 
     auto* fields = new QGridLayout;
     const auto addRow = [&](int row, const QString& label, QLineEdit* box) {
@@ -116,32 +143,45 @@ TLoginForm::TLoginForm(TClerkAccounts& accounts, QWidget* parent)
     m_confirm->setVisible(m_firstAccount);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_support);
+    m_support->setVisible(m_needsSupport);
     buttons->addStretch();
     buttons->addWidget(m_logon);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
     if (m_firstAccount) {
-        auto* first = new QLabel(QStringLiteral("No clerk has an account yet. Choose your user ID "
-                                                "and a password of at least %1 characters, typed "
-                                                "twice: this creates the first account.")
-                                     .arg(MinPasswordLength),
-                                 this);
+        const QString text =
+            m_needsSupport
+                ? QStringLiteral("No clerk account is on file, but the data tables hold the "
+                                 "agency's data. Qel Customer Support must first give the "
+                                 "support password (Support Password...); then choose your "
+                                 "user ID and a password of at least %1 characters, typed "
+                                 "twice: this creates the first account.")
+                : QStringLiteral("No clerk has an account yet. Choose your user ID "
+                                 "and a password of at least %1 characters, typed "
+                                 "twice: this creates the first account.");
+        auto* first = new QLabel(text.arg(MinPasswordLength), this);
         first->setWordWrap(true);
         layout->addWidget(first);
     }
     layout->addLayout(fields);
     layout->addLayout(buttons);
-    auto* status = new QLabel(QStringLiteral("Enter your user logon ID"), this);
-    status->setObjectName(QStringLiteral("StatusLine"));
-    status->setFrameShape(QFrame::StyledPanel);
-    layout->addWidget(status);
+    m_status->setObjectName(QStringLiteral("StatusLine"));
+    m_status->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(m_status);
 
-    connect(m_userId, &QLineEdit::textChanged, this, &TLoginForm::updateButtons);
+    // The wait is counted down by a timer, so the dialog keeps painting meanwhile.
+    m_waitTimer->setInterval(250);
+    connect(m_waitTimer, &QTimer::timeout, this, &TLoginForm::refreshWait);
+    connect(m_userId, &QLineEdit::textChanged, this, &TLoginForm::refreshWait);
     connect(m_password, &QLineEdit::textChanged, this, &TLoginForm::updateButtons);
     connect(m_confirm, &QLineEdit::textChanged, this, &TLoginForm::updateButtons);
+    connect(m_support, &QPushButton::clicked, this, &TLoginForm::askSupport);
     connect(m_logon, &QPushButton::clicked, this, &TLoginForm::tryLogon);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_userId->setFocus();
+    for (QLineEdit* box : {m_userId, m_password, m_confirm})
+        box->setEnabled(!m_needsSupport);
+    (m_needsSupport ? static_cast<QWidget*>(m_support) : m_userId)->setFocus();
     updateButtons();
 }
 
@@ -150,10 +190,34 @@ QString TLoginForm::userId() const { return m_userId->text().left(8).toUpper(); 
 void TLoginForm::updateButtons() {
     const qsizetype n = m_userId->text().size();
     const bool ready = n >= 2 && n <= 8 && !m_password->text().isEmpty() &&
-                       (!m_firstAccount || !m_confirm->text().isEmpty());
+                       (!m_firstAccount || !m_confirm->text().isEmpty()) &&
+                       !needsSupportPassword() && m_wait.count() == 0;
     m_logon->setEnabled(ready);
     m_logon->setDefault(ready);
-    m_cancel->setDefault(!ready);
+    // Until the support password is given, Enter asks for it.
+    m_support->setDefault(needsSupportPassword());
+    m_cancel->setDefault(!ready && !needsSupportPassword());
+}
+
+void TLoginForm::refreshWait() {
+    m_wait = std::chrono::milliseconds(0);
+    if (!m_firstAccount && IsValidClerkId(userId())) {
+        try {
+            m_wait = m_accounts.waitBeforeLogOn(userId());
+        } catch (const Error&) {
+            // Shown when the clerk tries: the log-on reads the same file.
+        }
+    }
+    if (m_wait.count() > 0) {
+        const auto seconds = (m_wait.count() + 999) / 1000;
+        m_status->setText(QStringLiteral("Too many failed attempts: wait %1 s").arg(seconds));
+        if (!m_waitTimer->isActive())
+            m_waitTimer->start();
+    } else {
+        m_status->setText(logonPrompt());
+        m_waitTimer->stop();
+    }
+    updateButtons();
 }
 
 void TLoginForm::keyPressEvent(QKeyEvent* event) {
@@ -164,42 +228,69 @@ void TLoginForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TLoginForm::tryLogon() {
-    if (!m_logon->isEnabled())
+void TLoginForm::askSupport() {
+    if (!needsSupportPassword() || !askSupportPassword(this, QStringLiteral("First Account")))
+        return;
+    m_supportGranted = true;
+    m_support->setVisible(false);
+    for (QLineEdit* box : {m_userId, m_password, m_confirm})
+        box->setEnabled(true);
+    m_userId->setFocus();
+    updateButtons();
+}
+
+void TLoginForm::createFirstAccount() {
+    if (needsSupportPassword())
         return;
     const QString id = userId();
-    if (m_firstAccount) {
-        QString refusal = CheckNewAccount(id, m_password->text(), m_confirm->text());
-        if (refusal.isEmpty()) {
-            try {
-                BusyCursor busy;
-                m_accounts.addClerk(id, m_password->text());
-            } catch (const Error& e) {
-                refusal = e.message();
-            }
+    QString refusal = CheckNewAccount(id, m_password->text(), m_confirm->text());
+    if (refusal.isEmpty()) {
+        try {
+            BusyCursor busy;
+            m_accounts.addFirstClerk(id, m_password->text());
+        } catch (const Error& e) {
+            refusal = e.message();
         }
-        if (!refusal.isEmpty()) {
-            messageBoxes().warning(refusal);
-            m_confirm->clear();
-            m_password->clear();
-            m_password->setFocus();
-            return;
-        }
-        accept();
-        return;
     }
-    bool valid = false;
-    {
-        BusyCursor busy;
-        valid = m_accounts.verify(id, m_password->text());
-    }
-    if (!valid) {
-        messageBoxes().information(QStringLiteral("Invalid user ID or password."));
+    if (!refusal.isEmpty()) {
+        messageBoxes().warning(refusal);
+        m_confirm->clear();
         m_password->clear();
         m_password->setFocus();
         return;
     }
+    LogSecurityEvent(QStringLiteral("First account created%1: user ID %2")
+                         .arg(m_needsSupport ? QStringLiteral(" with the support password")
+                                             : QStringLiteral(" on a new installation"),
+                              securityLogText(id)));
     accept();
+}
+
+void TLoginForm::tryLogon() {
+    if (!m_logon->isEnabled())
+        return;
+    if (m_firstAccount) {
+        createFirstAccount();
+        return;
+    }
+    TClerkAccounts::Attempt attempt{TClerkAccounts::Outcome::Refused,
+                                    std::chrono::milliseconds(0)};
+    try {
+        BusyCursor busy;
+        attempt = m_accounts.logOn(userId(), m_password->text());
+    } catch (const Error& e) {
+        messageBoxes().warning(e.message());
+        return;
+    }
+    if (attempt.outcome == TClerkAccounts::Outcome::Accepted) {
+        accept();
+        return;
+    }
+    if (attempt.outcome == TClerkAccounts::Outcome::Refused)
+        messageBoxes().information(QStringLiteral("Invalid user ID or password."));
+    m_password->clear();
+    m_password->setFocus();
+    refreshWait();
 }
 
 LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {

@@ -2,9 +2,13 @@
 
 #include <QDialog>
 
+#include <chrono>
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace brl {
 
@@ -20,7 +24,10 @@ void upperCaseWhileTyping(QLineEdit* edit);
 void installClerkIdKeyFilter(QLineEdit* edit);
 
 // The "User Logon" dialog: the clerk's id and password. With no clerk account on file it asks
-// the password twice and creates the first account from them.
+// the password twice and creates the first account from them; that is free only on a new
+// installation (IsNewInstallation), otherwise the support password comes first. After a few
+// failed attempts for an id the "&Logon" button stays disabled, with a note, until the id's
+// wait is over. Showing the dialog writes nothing.
 class TLoginForm : public QDialog {
     Q_OBJECT
 public:
@@ -29,22 +36,39 @@ public:
     // The id typed, upper case, at most 8 characters.
     QString userId() const;
     bool creatingFirstAccount() const { return m_firstAccount; }
+    // True while the first account waits for the support password.
+    bool needsSupportPassword() const { return m_needsSupport && !m_supportGranted; }
+
+    // Asked before the first account of an installation that holds data; by default
+    // AskSupportPassword. Tests replace it.
+    std::function<bool(QWidget*, const QString&)> askSupportPassword;
 
     QLineEdit* userIdEdit() const { return m_userId; }
     QLineEdit* passwordEdit() const { return m_password; }
     QLineEdit* confirmEdit() const { return m_confirm; } // shown for the first account only
     QPushButton* logonButton() const { return m_logon; }
     QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* supportButton() const { return m_support; }
+    QLabel* statusLine() const { return m_status; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateButtons();
+    void refreshWait();
+    void askSupport();
     void tryLogon();
+    void createFirstAccount();
 
     TClerkAccounts& m_accounts;
     bool m_firstAccount;
+    bool m_needsSupport;
+    bool m_supportGranted = false;
+    std::chrono::milliseconds m_wait{0};
+    QTimer* m_waitTimer;
+    QLabel* m_status;
+    QPushButton* m_support;
     QLineEdit* m_userId;
     QLineEdit* m_password;
     QLineEdit* m_confirm;

@@ -4,6 +4,7 @@
 #include "shell/Logon.h"
 #include "shell/QelRegistry.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/core/Error.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -13,7 +14,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brl {
@@ -43,8 +44,12 @@ void setPasswordCharacter(QLineEdit* edit, QChar shown) {
     edit->setEchoMode(QLineEdit::Password);
 }
 
-TPasswordDlg::TPasswordDlg(SupportConstants constants, QWidget* parent)
-    : QDialog(parent), m_constants(constants), m_today(QDate::currentDate()),
+TPasswordDlg::TPasswordDlg(SupportConstants constants, QString purpose, TAttemptGuard guard,
+                           QWidget* parent)
+    : QDialog(parent), m_constants(constants), m_purpose(std::move(purpose)),
+      m_guard(std::move(guard)), m_waitTimer(new QTimer(this)),
+      m_status(new QLabel(QStringLiteral("Enter your user ID and Qel password"), this)),
+      m_today(QDate::currentDate()),
       m_userId(new QLineEdit(this)), m_password(new QLineEdit(this)),
       m_ok(new QPushButton(QStringLiteral("&OK"), this)),
       m_cancel(new QPushButton(QStringLiteral("&Cancel"), this)) {
@@ -80,12 +85,15 @@ TPasswordDlg::TPasswordDlg(SupportConstants constants, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    auto* status = new QLabel(QStringLiteral("Enter your user ID and Qel password"), this);
-    status->setFrameShape(QFrame::StyledPanel);
+    m_status->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addLayout(buttons);
-    layout->addWidget(status);
+    layout->addWidget(m_status);
+
+    // The wait is counted down by a timer, so the dialog keeps painting meanwhile.
+    m_waitTimer->setInterval(250);
+    connect(m_waitTimer, &QTimer::timeout, this, &TPasswordDlg::refreshWait);
 
     m_userId->installEventFilter(this);
     m_password->installEventFilter(this);
@@ -99,7 +107,7 @@ TPasswordDlg::TPasswordDlg(SupportConstants constants, QWidget* parent)
 void TPasswordDlg::showEvent(QShowEvent* event) {
     m_password->clear();
     m_userId->setText(ClerkId());
-    updateButtons();
+    refreshWait();
     (m_userId->text().isEmpty() ? m_userId : m_password)->setFocus();
     QDialog::showEvent(event);
 }
@@ -117,33 +125,58 @@ bool TPasswordDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPasswordDlg::updateButtons() {
-    const bool ready = !m_userId->text().isEmpty() && !m_password->text().isEmpty();
+    const bool ready =
+        !m_userId->text().isEmpty() && !m_password->text().isEmpty() && m_wait.count() == 0;
     m_ok->setEnabled(ready);
     m_ok->setDefault(ready);
+}
+
+void TPasswordDlg::refreshWait() {
+    try {
+        m_wait = m_guard.remainingWait(QLatin1String(SupportCodeSubject));
+    } catch (const Error&) {
+        m_wait = std::chrono::milliseconds(0); // the attempt itself reports the file
+    }
+    if (m_wait.count() > 0) {
+        const auto seconds = (m_wait.count() + 999) / 1000;
+        m_status->setText(QStringLiteral("Too many wrong passwords: wait %1 s").arg(seconds));
+        if (!m_waitTimer->isActive())
+            m_waitTimer->start();
+    } else {
+        m_status->setText(QStringLiteral("Enter your user ID and Qel password"));
+        m_waitTimer->stop();
+    }
+    updateButtons();
 }
 
 void TPasswordDlg::tryAccept() {
     if (!m_ok->isEnabled())
         return;
-    const QString typed = m_password->text();
-    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
-    bool ok = digitsOnly.match(typed).hasMatch();
-    const long long number = ok ? typed.toLongLong(&ok) : -1;
     const QString userId = m_userId->text().left(8).toUpper();
-    if (ok && number == DailySupportCode(m_today, userId, m_constants)) {
-        setClerkId(userId);
+    SupportAttempt attempt{SupportOutcome::Refused, std::chrono::milliseconds(0)};
+    try {
+        attempt = TrySupportCode(m_guard, m_constants, m_today, ClerkId(), userId,
+                                 m_password->text(), m_purpose);
+    } catch (const Error& e) {
+        messageBoxes().warning(e.message());
+        return;
+    }
+    if (attempt.outcome == SupportOutcome::Accepted) {
         accept();
         return;
     }
-    messageBoxes().information(
-        QStringLiteral("Invalid password, please contact Qel Customer Support."));
+    if (attempt.outcome == SupportOutcome::Refused)
+        messageBoxes().information(
+            QStringLiteral("Invalid password, please contact Qel Customer Support."));
     m_password->clear();
     m_password->setFocus();
+    refreshWait();
 }
 
-bool AskSupportPassword(QWidget* parent) {
+bool AskSupportPassword(QWidget* parent, const QString& purpose) {
     const TQelRegistry registry(machineSettingsFile());
-    TPasswordDlg dialog(SupportConstants::read(registry), parent);
+    TPasswordDlg dialog(SupportConstants::read(registry), purpose,
+                        TAttemptGuard(TAttemptGuard::defaultFile()), parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace brl {
 
 // How a setting is written and read back.
@@ -31,10 +33,14 @@ public:
     void WriteSetting(const QString& name, const QVariant& value, const QString& keyPath,
                       SettingKind kind) const;
 
-    // The value under keyPath (or KeyPath()); the default when it is missing. A value that
-    // cannot be converted gives the default, which is also written back under KeyPath().
+    // The value under keyPath (or KeyPath()); the default when it is missing or cannot be
+    // converted. Reading never writes: the file keeps its comments, order and bytes.
     QVariant ReadSetting(const QString& name, SettingKind kind, const QString& keyPath,
                          const QVariant& defaultValue) const;
+
+    // The stored text of a value under keyPath (or KeyPath()), unconverted; nullopt when the
+    // file or the value is missing. Read-only, like ReadSetting.
+    std::optional<QString> ReadText(const QString& name, const QString& keyPath) const;
 
     const QString& settingsFile() const { return m_settingsFile; }
 
@@ -43,8 +49,20 @@ private:
     QString m_keyPath;
 };
 
-// The machine settings file: SharedDataDir + "Qel/Machine.ini".
+// The machine settings file: SharedDataDir + "Qel/Machine.ini". Clerks can write it.
 QString machineSettingsFile();
+
+// The system-wide settings file, writable only by the administrator. Its values take
+// precedence for machine-wide constants such as the support constants. Fixed on purpose: an
+// environment variable would let a clerk point the program at a file of their own.
+inline constexpr auto SystemSettingsFile = "/etc/xdg/Qel/Machine.ini";
+
+// The value of `key` ("Software/Qel/Support/KelpFactor") in INI text as the settings writer
+// stores it: sections, "\" or "/" between groups, %-escaped key characters, quoted values
+// with backslash escapes, ";" and "#" comment lines. nullopt when the key is missing. Values
+// the writer marks as serialised objects ("@Variant(...)") come back as their raw text, never
+// decoded.
+std::optional<QString> IniValue(const QByteArray& iniText, const QString& key);
 
 // "LastDial": the dial-up entry the clerk used last, kept per user.
 QString ReadLastDial();

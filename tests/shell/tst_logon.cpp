@@ -4,6 +4,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 
+#include "shell/AttemptGuard.h"
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -17,6 +18,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -28,6 +32,9 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sodium.h>
+
+#include <algorithm>
 
 using namespace brl;
 using brl::test::ScriptedMessageBoxes;
@@ -37,6 +44,27 @@ namespace {
 
 QString accountsFile(const TestFolder& folder) {
     return folder.dirs().AppDir + QStringLiteral("BRClerks.db");
+}
+
+// A table file of the given name holding one table, with `rows` rows.
+void writeTableFile(const QString& fileName, int rows) {
+    SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE T (Name TEXT)");
+    for (int i = 0; i < rows; ++i)
+        db.exec("INSERT INTO T VALUES ('row')");
+}
+
+// A clock the test moves by hand: the waits after failures pass without sleeping.
+struct FakeClock {
+    qint64 now = 1'700'000'000'000;
+    MillisClock clock() {
+        return [this] { return now; };
+    }
+};
+
+qint64 medianMs(QList<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 // Runs `fill` on the next modal dialog of type D once it is shown. Polls with timers, so the
@@ -66,6 +94,13 @@ private slots:
     void passwordsDecide();
     void firstLogOnCreatesTheFirstAccount();
     void accountsKeepOnlyHashes();
+    void firstAccountNeedsSupportUnlessNewInstallation_data();
+    void firstAccountNeedsSupportUnlessNewInstallation();
+    void guessingIsBrakedPerId();
+    void guessingBrakeInTheDialog();
+    void supportCodeGuessingIsBraked();
+    void unknownIdCostsAsMuchAsKnown();
+    void weakStoredHashIsRefused();
 
     void openingTablesAtLogOn();
     void failedCreationLogsNobodyOn();
@@ -77,7 +112,9 @@ private slots:
     void dailySupportCode();
     void supportCodeChangesEveryDay();
     void supportCodeConstantsFromSettings();
+    void supportConstantsSystemFileFirstAndGarbageReported();
     void supportPasswordDialog();
+    void supportDialogWaitsAfterWrongCodes();
 
     void mainWindowLogOnAndLogOff();
 };
@@ -210,6 +247,259 @@ void TestLogon::accountsKeepOnlyHashes() {
                  .verify(QStringLiteral("ANNA"), QStringLiteral("changed1")));
 }
 
+void TestLogon::firstAccountNeedsSupportUnlessNewInstallation_data() {
+    QTest::addColumn<QByteArray>("accounts"); // "none" for no accounts file
+    QTest::addColumn<int>("dealerRows");      // -1 for no dealer table file
+    QTest::addColumn<bool>("needsSupport");
+    QTest::newRow("new installation") << QByteArray("none") << -1 << false;
+    QTest::newRow("new installation, empty table files") << QByteArray("none") << 0 << false;
+    QTest::newRow("emptied accounts file, data") << QByteArray("") << 3 << true;
+    QTest::newRow("lost accounts file, data") << QByteArray("none") << 1 << true;
+    QTest::newRow("emptied accounts file, no data") << QByteArray("") << 0 << true;
+    QTest::newRow("damaged table file") << QByteArray("none") << -2 << true;
+}
+
+void TestLogon::firstAccountNeedsSupportUnlessNewInstallation() {
+    QFETCH(QByteArray, accounts);
+    QFETCH(int, dealerRows);
+    QFETCH(bool, needsSupport);
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    if (accounts != "none")
+        folder.writeFile(QStringLiteral("app/BRClerks.db"), accounts);
+    writeTableFile(folder.dirs().TablesDir + QStringLiteral("IvTplate.db"), 0);
+    if (dealerRows >= 0)
+        writeTableFile(folder.dirs().AppDir + QStringLiteral("BRDealer.db"), dealerRows);
+    if (dealerRows == -2)
+        folder.writeFile(QStringLiteral("app/BRDealer.db"), QByteArray(4096, 'x'));
+    const QByteArray dealerBefore = folder.readFile(QStringLiteral("app/BRDealer.db"));
+
+    TClerkAccounts clerkAccounts(accountsFile(folder));
+    TLoginForm form(clerkAccounts);
+    QStringList asked;
+    bool grant = false;
+    form.askSupportPassword = [&](QWidget*, const QString& purpose) {
+        asked << purpose;
+        return grant;
+    };
+    form.show();
+    QVERIFY(form.creatingFirstAccount());
+    // Showing the dialog writes nothing: no accounts file made, no table touched.
+    QCOMPARE(QFileInfo::exists(accountsFile(folder)), accounts != "none");
+    if (accounts != "none")
+        QCOMPARE(QFileInfo(accountsFile(folder)).size(), 0);
+    QCOMPARE(folder.readFile(QStringLiteral("app/BRDealer.db")), dealerBefore);
+    QVERIFY(!QFileInfo::exists(folder.dirs().AppDir + QStringLiteral("BRLogon.db")));
+
+    QCOMPARE(form.needsSupportPassword(), needsSupport);
+    QCOMPARE(form.supportButton()->isVisible(), needsSupport);
+    QCOMPARE(form.userIdEdit()->isEnabled(), !needsSupport);
+    QCOMPARE(form.confirmEdit()->isEnabled(), !needsSupport);
+    if (needsSupport) {
+        // Typing is refused and a refused support password changes nothing.
+        QTest::keyClicks(form.userIdEdit(), QStringLiteral("eve"));
+        QCOMPARE(form.userIdEdit()->text(), QString());
+        QVERIFY(form.supportButton()->isDefault() && !form.cancelButton()->isDefault());
+        QTest::keyClick(&form, Qt::Key_Return); // Enter asks for the support password
+        QCOMPARE(asked, QStringList{QStringLiteral("First Account")});
+        QVERIFY(form.needsSupportPassword());
+        QVERIFY(!form.userIdEdit()->isEnabled());
+        grant = true;
+        QTest::mouseClick(form.supportButton(), Qt::LeftButton);
+        QVERIFY(!form.needsSupportPassword());
+        QVERIFY(form.userIdEdit()->isEnabled() && !form.supportButton()->isVisible());
+    }
+    QTest::keyClicks(form.userIdEdit(), QStringLiteral("kim"));
+    QTest::keyClicks(form.passwordEdit(), QStringLiteral("first-pass"));
+    QTest::keyClicks(form.confirmEdit(), QStringLiteral("first-pass"));
+    QTest::mouseClick(form.logonButton(), Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(clerkAccounts.clerkIds(), QStringList{QStringLiteral("KIM")});
+    QCOMPARE(folder.readFile(QStringLiteral("app/BRDealer.db")), dealerBefore);
+    QVERIFY(folder.readFile(QStringLiteral("app/LOGS/Security.log"))
+                .contains("First account created"));
+    // Once an account exists no second "first" one can be made.
+    QVERIFY_THROWS_EXCEPTION(Error, clerkAccounts.addFirstClerk(QStringLiteral("EVE"),
+                                                                 QStringLiteral("eve-pass")));
+}
+
+void TestLogon::guessingIsBrakedPerId() {
+    QCOMPARE(WaitAfterFailures(0).count(), 0);
+    QCOMPARE(WaitAfterFailures(2).count(), 0);
+    QCOMPARE(WaitAfterFailures(3).count(), 1000);
+    QCOMPARE(WaitAfterFailures(4).count(), 2000);
+    QCOMPARE(WaitAfterFailures(7).count(), 16000);
+    QCOMPARE(WaitAfterFailures(8).count(), 30000);
+    QCOMPARE(WaitAfterFailures(40).count(), 30000);
+    QCOMPARE(WaitAfterFailures(100000).count(), 30000);
+
+    TestFolder folder;
+    FakeClock time;
+    TClerkAccounts accounts(accountsFile(folder), time.clock());
+    accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
+    accounts.addClerk(QStringLiteral("BOB"), QStringLiteral("other22"));
+    using Outcome = TClerkAccounts::Outcome;
+    // Wrong passwords as fast as the brake lets them through, past the longest wait.
+    int tried = 0;
+    while (tried < 8) {
+        const auto attempt = accounts.logOn(QStringLiteral("anna"), QStringLiteral("guess"));
+        if (attempt.outcome == Outcome::MustWait) {
+            QVERIFY(attempt.wait.count() > 0 && attempt.wait <= LongestWait);
+            time.now += attempt.wait.count();
+            continue;
+        }
+        QCOMPARE(attempt.outcome, Outcome::Refused);
+        ++tried;
+    }
+    // The right password straight after is refused unchecked, also by a fresh instance (as
+    // after closing and reopening the dialog or the program).
+    TClerkAccounts reopened(accountsFile(folder), time.clock());
+    QCOMPARE(reopened.waitBeforeLogOn(QStringLiteral("ANNA")), LongestWait);
+    QCOMPARE(reopened.logOn(QStringLiteral("ANNA"), QStringLiteral("secret1")).outcome,
+             Outcome::MustWait);
+    // Other ids are not held up.
+    QCOMPARE(reopened.logOn(QStringLiteral("BOB"), QStringLiteral("other22")).outcome,
+             Outcome::Accepted);
+    time.now += LongestWait.count() - 1;
+    QCOMPARE(reopened.logOn(QStringLiteral("ANNA"), QStringLiteral("secret1")).outcome,
+             Outcome::MustWait);
+    time.now += 1;
+    QCOMPARE(reopened.logOn(QStringLiteral("ANNA"), QStringLiteral("secret1")).outcome,
+             Outcome::Accepted);
+    // A success clears the count: three free attempts again.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(reopened.logOn(QStringLiteral("ANNA"), QStringLiteral("x")).wait.count(), 0);
+    QCOMPARE(reopened.logOn(QStringLiteral("ANNA"), QStringLiteral("x")).wait.count(), 1000);
+
+    const QByteArray log = folder.readFile(QStringLiteral("app/LOGS/Security.log"));
+    QCOMPARE(log.count("Log-on failed"), 11);
+    QVERIFY(log.contains("Log-on: user ID \"ANNA\""));
+    QVERIFY(log.contains("Log-on: user ID \"BOB\""));
+    QVERIFY(!log.contains("secret1") && !log.contains("guess") && !log.contains("other22"));
+    // The attempts file is the owner's alone.
+    const auto perms = QFileInfo(folder.dirs().AppDir + QStringLiteral("BRLogon.db")).permissions();
+    QCOMPARE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+}
+
+void TestLogon::guessingBrakeInTheDialog() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    FakeClock time;
+    TClerkAccounts accounts(accountsFile(folder), time.clock());
+    accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
+    {
+        TLoginForm form(accounts);
+        form.show();
+        QTest::keyClicks(form.userIdEdit(), QStringLiteral("anna"));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(form.logonButton()->isEnabled() || form.passwordEdit()->text().isEmpty());
+            QTest::keyClicks(form.passwordEdit(), QStringLiteral("wrong"));
+            QTest::mouseClick(form.logonButton(), Qt::LeftButton);
+        }
+        QCOMPARE(boxes.texts().size(), 3);
+        QTest::keyClicks(form.passwordEdit(), QStringLiteral("secret1"));
+        QVERIFY(!form.logonButton()->isEnabled());
+        QCOMPARE(form.statusLine()->text(), QStringLiteral("Too many failed attempts: wait 1 s"));
+        QVERIFY(form.isVisible());
+    }
+    // Reopened, the same id still waits; the dialog keeps running while it does.
+    TLoginForm form(accounts);
+    form.show();
+    QTest::keyClicks(form.userIdEdit(), QStringLiteral("anna"));
+    QTest::keyClicks(form.passwordEdit(), QStringLiteral("secret1"));
+    QVERIFY(!form.logonButton()->isEnabled());
+    QTest::mouseClick(form.logonButton(), Qt::LeftButton);
+    QVERIFY(form.isVisible());
+    time.now += 1000;
+    QTRY_VERIFY_WITH_TIMEOUT(form.logonButton()->isEnabled(), 2000);
+    QCOMPARE(form.statusLine()->text(), QStringLiteral("Enter your user logon ID"));
+    QTest::mouseClick(form.logonButton(), Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(boxes.texts().size(), 3);
+}
+
+void TestLogon::supportCodeGuessingIsBraked() {
+    TestFolder folder;
+    FakeClock time;
+    TAttemptGuard guard(TAttemptGuard::defaultFile(), time.clock());
+    const QDate day(2024, 3, 15);
+    const auto attempt = [&](const QString& id, const QString& code) {
+        return TrySupportCode(guard, SupportConstants(), day, QStringLiteral("ANNA"), id, code,
+                              QStringLiteral("Update Detail"));
+    };
+    // Guessing the whole range now takes days instead of milliseconds.
+    qint64 spent = 0;
+    for (int code = 0; code < 40; ++code) {
+        const SupportAttempt a = attempt(QStringLiteral("ANNA"), QString::number(code));
+        QCOMPARE(a.outcome, SupportOutcome::Refused);
+        spent += a.wait.count();
+        if (code < 39)
+            time.now += a.wait.count();
+    }
+    QVERIFY(spent > 30 * 30'000);
+    // The right code, under any id, is refused unchecked until the wait is over.
+    QCOMPARE(attempt(QStringLiteral("KELP"), QStringLiteral("8200")).outcome,
+             SupportOutcome::MustWait);
+    time.now += LongestWait.count();
+    QCOMPARE(attempt(QStringLiteral("KELP"), QStringLiteral("8200")).outcome,
+             SupportOutcome::Accepted);
+    QCOMPARE(guard.failures(QLatin1String(SupportCodeSubject)), 0);
+    const QByteArray log = folder.readFile(QStringLiteral("app/LOGS/Security.log"));
+    QVERIFY(log.contains("Support password accepted: clerk \"ANNA\", support user ID \"KELP\", "
+                         "for \"Update Detail\""));
+    QCOMPARE(log.count("Support password failed"), 40);
+    QVERIFY(!log.contains("8200"));
+}
+
+void TestLogon::unknownIdCostsAsMuchAsKnown() {
+    TestFolder folder;
+    TClerkAccounts accounts(accountsFile(folder));
+    accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
+    QList<qint64> known, unknown;
+    QElapsedTimer timer;
+    for (int i = 0; i < 3; ++i) {
+        timer.start();
+        QVERIFY(!accounts.verify(QStringLiteral("ANNA"), QStringLiteral("wrong-1")));
+        known << timer.nsecsElapsed() / 1000;
+        timer.start();
+        QVERIFY(!accounts.verify(QStringLiteral("ZED%1").arg(i), QStringLiteral("wrong-1")));
+        unknown << timer.nsecsElapsed() / 1000;
+    }
+    const double ratio = double(medianMs(unknown)) / double(medianMs(known));
+    QVERIFY2(ratio > 0.7 && ratio < 1.4,
+             qPrintable(QStringLiteral("known %1 us, unknown %2 us")
+                            .arg(medianMs(known))
+                            .arg(medianMs(unknown))));
+    // The accounts file is its owner's alone.
+    QCOMPARE(QFileInfo(accountsFile(folder)).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+}
+
+void TestLogon::weakStoredHashIsRefused() {
+    TestFolder folder;
+    TClerkAccounts accounts(accountsFile(folder));
+    accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
+    QVERIFY(sodium_init() >= 0);
+    char weak[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str_alg(weak, "secret1", 7, 1, 8192, crypto_pwhash_ALG_ARGON2ID13), 0);
+    {
+        SQLite::Database db(accountsFile(folder).toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement q(db, "UPDATE Clerks SET PasswordHash = ?");
+        q.bind(1, weak);
+        QCOMPARE(q.exec(), 1);
+    }
+    QVERIFY(!accounts.verify(QStringLiteral("ANNA"), QStringLiteral("secret1")));
+    QVERIFY(folder.readFile(QStringLiteral("app/LOGS/Security.log")).contains("tampered"));
+    QVERIFY(!IsStrongEnoughHash(QString::fromLatin1(weak)));
+    QVERIFY(!IsStrongEnoughHash(QStringLiteral("$argon2i$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA")));
+    QVERIFY(!IsStrongEnoughHash(QStringLiteral("$argon2id$v=19$m=65536,t=1,p=1$c2FsdA$aGFzaA")));
+    QVERIFY(!IsStrongEnoughHash(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=4$c2FsdA$aGFzaA")));
+    QVERIFY(IsStrongEnoughHash(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA")));
+    QVERIFY(IsStrongEnoughHash(QStringLiteral("$argon2id$v=19$m=262144,t=3,p=1$c2FsdA$aGFzaA")));
+}
+
 void TestLogon::openingTablesAtLogOn() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
@@ -320,15 +610,51 @@ void TestLogon::supportCodeChangesEveryDay() {
 void TestLogon::supportCodeConstantsFromSettings() {
     TestFolder folder;
     const TQelRegistry registry(machineSettingsFile());
-    QCOMPARE(SupportConstants::read(registry).clerkFactor, SupportConstants().clerkFactor);
+    const QString noSystemFile = folder.path(QStringLiteral("none.ini"));
+    QCOMPARE(SupportConstants::read(registry, noSystemFile).clerkFactor,
+             SupportConstants().clerkFactor);
     const QString key = QLatin1String(SupportKeyPath);
     registry.WriteSetting(QStringLiteral("ClerkFactor"), 7, key, SettingKind::Integer);
     registry.WriteSetting(QStringLiteral("ClerkAddend"), 1, key, SettingKind::Integer);
     registry.WriteSetting(QStringLiteral("KelpFactor"), 20, key, SettingKind::Integer);
-    const SupportConstants read = SupportConstants::read(registry);
+    const SupportConstants read = SupportConstants::read(registry, noSystemFile);
     QCOMPARE(DailySupportCode(QDate(2024, 3, 15), QStringLiteral("ANNA"), read), 1736);
     // A factor that would repeat codes falls back to the default.
     QCOMPARE(read.kelpFactor, SupportConstants().kelpFactor);
+}
+
+void TestLogon::supportConstantsSystemFileFirstAndGarbageReported() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    const QByteArray machineText = "; kept by hand\n"
+                                   "[Software]\n"
+                                   "Qel\\Support\\ClerkFactor=11\n"
+                                   "Qel\\Support\\ClerkAddend=5\n"
+                                   "Qel\\Support\\KelpFactor=1\n"
+                                   "Qel\\Support\\KelpAddend=0\n";
+    folder.writeFile(QStringLiteral("shared/Qel/Machine.ini"), machineText);
+    folder.writeFile(QStringLiteral("etc/Machine.ini"), "[Software]\n"
+                                                         "Qel\\Support\\ClerkFactor=7\n"
+                                                         "Qel\\Support\\ClerkAddend=x9\n");
+    const TQelRegistry registry(machineSettingsFile());
+    const SupportConstants read =
+        SupportConstants::read(registry, folder.path(QStringLiteral("etc/Machine.ini")));
+    QCOMPARE(read.clerkFactor, 7);                             // the system file wins
+    QCOMPARE(read.clerkAddend, SupportConstants().clerkAddend); // garbage there: the default
+    // A factor of 1 with an addend of 0 would make the date the code.
+    QCOMPARE(read.kelpFactor, SupportConstants().kelpFactor);
+    QCOMPARE(read.kelpAddend, SupportConstants().kelpAddend);
+    const QByteArray errors = folder.readFile(QStringLiteral("app/LOGS/Error.log"));
+    QVERIFY2(errors.contains("ClerkAddend") && errors.contains("KelpFactor 1 with KelpAddend 0"),
+             errors.constData());
+    QVERIFY(!errors.contains("x9"));
+    // Without a system file the machine file counts.
+    QCOMPARE(SupportConstants::read(registry, folder.path(QStringLiteral("none.ini"))).clerkFactor,
+             11);
+    // Opening the support dialog reads the settings and changes not a byte of them.
+    whenShown<TPasswordDlg>([](TPasswordDlg* dialog) { dialog->reject(); });
+    QVERIFY(!AskSupportPassword(nullptr, QStringLiteral("Test")));
+    QCOMPARE(folder.readFile(QStringLiteral("shared/Qel/Machine.ini")), machineText);
 }
 
 void TestLogon::supportPasswordDialog() {
@@ -336,7 +662,8 @@ void TestLogon::supportPasswordDialog() {
     ScriptedMessageBoxes boxes;
     setClerkId(QStringLiteral("ANNA"));
     const QDate day(2024, 3, 15);
-    TPasswordDlg dialog{SupportConstants()};
+    TPasswordDlg dialog{SupportConstants(), QStringLiteral("Update Detail"),
+                        TAttemptGuard(TAttemptGuard::defaultFile())};
     dialog.setToday(day);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Password Entry"));
@@ -354,14 +681,46 @@ void TestLogon::supportPasswordDialog() {
                                 "Invalid password, please contact Qel Customer Support.")});
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.passwordEdit()->text(), QString());
-    // The code of another clerk id, typed with that id: that id becomes the clerk.
+    // The code of another id, typed with that id: accepted, but the logged-on clerk stays the
+    // session's clerk (the one the status bar shows and the stamps carry); the log tells who
+    // used which id for what.
     dialog.userIdEdit()->clear();
     QTest::keyClicks(dialog.userIdEdit(), QStringLiteral("kelp"));
     QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("8200"));
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(ClerkId(), QStringLiteral("KELP"));
+    QCOMPARE(ClerkId(), QStringLiteral("ANNA"));
     QCOMPARE(boxes.texts().size(), 1);
+    const QByteArray log = folder.readFile(QStringLiteral("app/LOGS/Security.log"));
+    QVERIFY2(log.contains("Support password failed (1 in a row): clerk \"ANNA\", support user "
+                          "ID \"ANNA\", for \"Update Detail\""),
+             log.constData());
+    QVERIFY(log.contains("Support password accepted: clerk \"ANNA\", support user ID \"KELP\", "
+                         "for \"Update Detail\""));
+    QVERIFY(!log.contains("8200") && !log.contains("87a3"));
+}
+
+void TestLogon::supportDialogWaitsAfterWrongCodes() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    FakeClock time;
+    TPasswordDlg dialog{SupportConstants(), QStringLiteral("Clerks"),
+                        TAttemptGuard(TAttemptGuard::defaultFile(), time.clock())};
+    dialog.setToday(QDate(2024, 3, 15));
+    dialog.show();
+    QTest::keyClicks(dialog.userIdEdit(), QStringLiteral("kelp"));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("1234"));
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    }
+    QCOMPARE(boxes.texts().size(), 3);
+    QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("8200"));
+    QVERIFY(!dialog.okButton()->isEnabled());
+    QCOMPARE(dialog.statusLine()->text(), QStringLiteral("Too many wrong passwords: wait 1 s"));
+    time.now += 1000;
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.okButton()->isEnabled(), 2000);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestLogon::mainWindowLogOnAndLogOff() {

@@ -28,7 +28,10 @@ private slots:
 
     void settingsRoundTrip_data();
     void settingsRoundTrip();
-    void unreadableSettingFallsBackAndIsWrittenBack();
+    void unreadableSettingFallsBackWithoutWriting();
+    void readerUnderstandsTheWriter_data();
+    void readerUnderstandsTheWriter();
+    void handWrittenFileReadsAndStaysByteForByte();
     void shipdaysLettersUnderTextKindStayLetters();
     void missingSettingGivesDefaultWithoutWriting();
     void lastDialIsPerUser();
@@ -108,21 +111,79 @@ void TestShellCore::settingsRoundTrip() {
     QCOMPARE(registry.ReadSetting("Value", SettingKind(kind), QString(), QVariant()), value);
 }
 
-void TestShellCore::unreadableSettingFallsBackAndIsWrittenBack() {
+void TestShellCore::unreadableSettingFallsBackWithoutWriting() {
     TestFolder folder;
     const TQelRegistry registry(machineSettingsFile());
     const QString otherKey = QStringLiteral("\\Software\\Qel\\Other");
     registry.WriteSetting("Shipdays", QStringLiteral("ten"), otherKey, SettingKind::Text);
+    const QByteArray before = QFile(registry.settingsFile()).exists()
+                                  ? folder.readFile("shared/Qel/Machine.ini")
+                                  : QByteArray();
     QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Integer, otherKey, qlonglong(10)),
              QVariant(qlonglong(10)));
-    // The default goes back under the default key, whatever key was read.
+    // Nothing goes back into the file, under the default key or any other.
     QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Text, QString(), QString()),
-             QVariant(QStringLiteral("10")));
+             QVariant(QString()));
     QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Text, otherKey, QString()),
              QVariant(QStringLiteral("ten")));
+    QCOMPARE(folder.readFile("shared/Qel/Machine.ini"), before);
     registry.WriteSetting("When", QStringLiteral("2005-03-15"), QString(), SettingKind::Text);
     QCOMPARE(registry.ReadSetting("When", SettingKind::Date, QString(), QDate(2001, 1, 1)),
              QVariant(QDate(2001, 1, 1)));
+}
+
+void TestShellCore::readerUnderstandsTheWriter_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("digits") << "Software/Qel/Support/KelpFactor" << "37";
+    QTest::newRow("blanks in the key and value") << "Software/Qel/BR Ri-Zevu Razoza/LastDial"
+                                                 << "  Home office  ";
+    QTest::newRow("comma, semicolon, equals") << "Software/Qel/brlmb/Text" << "a,b;c=d";
+    QTest::newRow("quotes and backslashes") << "Software/Qel/brlmb/Path" << "C:\\x \"y\"";
+    QTest::newRow("at sign") << "Software/Qel/brlmb/At" << "@Variant(not a variant)";
+    QTest::newRow("control characters") << "Software/Qel/brlmb/Tab" << "a\tb\n1";
+    QTest::newRow("beyond ASCII") << "Software/Qel/brlmb/Name" << QString::fromUtf8("Zo\u00eb \u20ac");
+    QTest::newRow("ungrouped") << "Loose" << "1";
+    QTest::newRow("group named General") << "General/Key" << "2";
+}
+
+void TestShellCore::readerUnderstandsTheWriter() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TestFolder folder;
+    const QString file = folder.path("written.ini");
+    {
+        QSettings writer(file, QSettings::IniFormat);
+        writer.setValue(QStringLiteral("Software/Qel/brlmb/Before"), QStringLiteral("x"));
+        writer.setValue(key, value);
+    }
+    QCOMPARE(IniValue(folder.readFile("written.ini"), key).value_or("(missing)"), value);
+    QVERIFY(!IniValue(folder.readFile("written.ini"), key + "x").has_value());
+}
+
+void TestShellCore::handWrittenFileReadsAndStaysByteForByte() {
+    TestFolder folder;
+    const QByteArray text = "; Set up by the agency's administrator, 03/15/2005\r\n"
+                            "[Software]\r\n"
+                            "# the support constants\r\n"
+                            "Qel\\Support\\ClerkFactor = 7   ; agreed with support\r\n"
+                            "Qel\\Support\\KelpFactor=abc\r\n"
+                            "\r\n"
+                            "[Software\\Qel\\brlmb]\r\n"
+                            "Shipdays=twelve\r\n";
+    folder.writeFile("shared/Qel/Machine.ini", text);
+    const TQelRegistry registry(machineSettingsFile());
+    const QString support = QStringLiteral("\\Software\\Qel\\Support");
+    QCOMPARE(registry.ReadSetting("ClerkFactor", SettingKind::Integer, support, 0),
+             QVariant(qlonglong(7)));
+    QCOMPARE(registry.ReadSetting("KelpFactor", SettingKind::Integer, support, 37),
+             QVariant(37));
+    QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Integer,
+                                  QStringLiteral("\\Software\\Qel\\brlmb"), 10),
+             QVariant(10));
+    QCOMPARE(registry.ReadSetting("Missing", SettingKind::Text, support, QStringLiteral("d")),
+             QVariant(QStringLiteral("d")));
+    QCOMPARE(folder.readFile("shared/Qel/Machine.ini"), text);
 }
 
 void TestShellCore::shipdaysLettersUnderTextKindStayLetters() {

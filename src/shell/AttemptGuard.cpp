@@ -1,0 +1,120 @@
+#include "shell/AttemptGuard.h"
+
+#include "shell/WorkingDirs.h"
+#include "toolkit/core/Error.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+
+namespace brl {
+
+namespace {
+
+constexpr auto Schema = "CREATE TABLE IF NOT EXISTS Attempts ("
+                        "Subject TEXT PRIMARY KEY, "
+                        "Failures INTEGER NOT NULL, "
+                        "LastFailure INTEGER NOT NULL)";
+
+template <class Work>
+auto guarded(const QString& fileName, Work work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("Log-on attempts file %1: %2")
+                        .arg(fileName, QString::fromUtf8(e.what())));
+    }
+}
+
+struct Record {
+    int failures = 0;
+    qint64 lastFailure = 0;
+};
+
+Record recordOf(const QString& fileName, const QString& subject) {
+    if (!QFileInfo::exists(fileName))
+        return {};
+    return guarded(fileName, [&] {
+        SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
+        if (!db.tableExists("Attempts"))
+            return Record{};
+        SQLite::Statement q(db, "SELECT Failures, LastFailure FROM Attempts WHERE Subject = ?");
+        q.bind(1, subject.toStdString());
+        if (!q.executeStep())
+            return Record{};
+        return Record{q.getColumn(0).getInt(), q.getColumn(1).getInt64()};
+    });
+}
+
+} // namespace
+
+std::chrono::milliseconds WaitAfterFailures(int failures) {
+    if (failures < FreeAttempts)
+        return std::chrono::milliseconds(0);
+    const int doublings = std::min(failures - FreeAttempts, 15);
+    return std::min(std::chrono::milliseconds(1000LL << doublings), LongestWait);
+}
+
+TAttemptGuard::TAttemptGuard(QString fileName, MillisClock clock)
+    : m_fileName(std::move(fileName)), m_clock(std::move(clock)) {
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+QString TAttemptGuard::defaultFile() { return workingDirs().AppDir + QStringLiteral("BRLogon.db"); }
+
+std::chrono::milliseconds TAttemptGuard::remainingWait(const QString& subject) const {
+    const Record r = recordOf(m_fileName, subject);
+    const std::chrono::milliseconds wait = WaitAfterFailures(r.failures);
+    // A clock set back does not lengthen the wait beyond its full length.
+    const std::chrono::milliseconds left(r.lastFailure + wait.count() - now());
+    return std::clamp(left, std::chrono::milliseconds(0), wait);
+}
+
+int TAttemptGuard::failures(const QString& subject) const {
+    return recordOf(m_fileName, subject).failures;
+}
+
+void TAttemptGuard::recordFailure(const QString& subject) {
+    CreateOwnerOnlyFile(m_fileName);
+    guarded(m_fileName, [&] {
+        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
+        db.exec(Schema);
+        SQLite::Statement q(db, "INSERT INTO Attempts (Subject, Failures, LastFailure) "
+                                "VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE SET "
+                                "Failures = Failures + 1, LastFailure = excluded.LastFailure");
+        q.bind(1, subject.toStdString());
+        q.bind(2, static_cast<int64_t>(now()));
+        q.exec();
+    });
+}
+
+void TAttemptGuard::recordSuccess(const QString& subject) {
+    if (recordOf(m_fileName, subject).failures == 0)
+        return;
+    guarded(m_fileName, [&] {
+        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
+        SQLite::Statement q(db, "DELETE FROM Attempts WHERE Subject = ?");
+        q.bind(1, subject.toStdString());
+        q.exec();
+    });
+}
+
+void CreateOwnerOnlyFile(const QString& fileName) {
+    if (QFileInfo::exists(fileName))
+        return;
+    QFile file(fileName);
+    // Created with these rights, so there is no moment when others may read it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        !QFileInfo::exists(fileName))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(fileName, file.errorString()));
+}
+
+} // namespace brl
