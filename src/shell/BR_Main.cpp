@@ -326,13 +326,13 @@ void TMain::promptBackup() { notAvailableYet(); }
 
 // Both replace table files, so support staff must be on the line before anything happens.
 void TMain::restore() {
-    if (!AskSupportPassword(this))
+    if (!AskSupportPassword(this, QStringLiteral("Restore")))
         return;
     messageBoxes().information(QStringLiteral("Restore is not in this version yet."));
 }
 
 void TMain::tableMaintenance() {
-    if (!AskSupportPassword(this))
+    if (!AskSupportPassword(this, QStringLiteral("Table Maintenance")))
         return;
     messageBoxes().information(
         QStringLiteral("The Table Repair Utility is not in this version yet."));
