@@ -7,6 +7,7 @@
 #include "shell/WorkingDirs.h"
 #include "store/DM1.h"
 #include "toolkit/BusyCursor.h"
+#include "toolkit/Edits.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -57,7 +58,7 @@ void logCreationFailure(const QString& reason) {
 
 void upperCaseWhileTyping(QLineEdit* edit) {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
+        const QString upper = upperCaseTyped(text);
         if (upper != text) {
             const int cursor = edit->cursorPosition();
             edit->setText(upper);
