@@ -3,7 +3,6 @@
 #include "shell/WorkingDirs.h"
 #include "toolkit/MessageBoxes.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QLocalSocket>
 #include <QRegularExpression>
