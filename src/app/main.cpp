@@ -11,15 +11,13 @@
 int main(int argc, char* argv[]) {
     brl::BrlApplication app(argc, argv);
 
-    brl::SingleInstance instance;
-    if (!instance.isFirst()) {
-        instance.activateFirst();
-        return 0;
-    }
-
     QApplication::setWindowIcon(QIcon(brl::plateEmblem(64)));
     brl::QtMessageBoxes boxes;
     const brl::InstallMessageBoxes installed(boxes);
+
+    brl::SingleInstance instance;
+    if (int exitCode = 0; !brl::goOnAsOnlyCopy(instance, exitCode))
+        return exitCode;
 
     // Shipped files sit beside the program; the data folder is known once the main window has
     // made it, so the start-up window reads from the program's own folder.

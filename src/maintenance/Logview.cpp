@@ -1,8 +1,11 @@
 #include "maintenance/Logview.h"
 
 #include "toolkit/Help.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/core/LogFiles.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -35,6 +38,23 @@ QString expandTabs(const QString& text) {
     return out;
 }
 
+QString logViewText(const QString& fileName) {
+    const LogTail tail = readLogTail(fileName);
+    QString text = tail.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString notes;
+    if (tail.skippedBytes > 0)
+        notes += QStringLiteral("(This log is long: only its last %1 KB are shown. The earlier "
+                                "lines are in the file %2.)\n")
+                     .arg(LogViewTailSize / 1024)
+                     .arg(QDir::toNativeSeparators(fileName));
+    const QString older = olderLogGeneration(fileName);
+    if (QFileInfo::exists(older))
+        notes += QStringLiteral("(Earlier entries are in the file %1.)\n")
+                     .arg(QDir::toNativeSeparators(older));
+    return notes + expandTabs(text);
+}
+
 TLogViewerForm::TLogViewerForm(const QString& fileName, const QString& caption, QWidget* parent)
     : QDialog(parent, Qt::Tool), m_viewer(new QPlainTextEdit(this)), m_status(new QStatusBar(this)) {
     setWindowTitle(caption.left(30));
@@ -46,13 +66,18 @@ TLogViewerForm::TLogViewerForm(const QString& fileName, const QString& caption, 
     auto* clear = new QPushButton(QStringLiteral("&Clear Log"), this);
     clear->setObjectName(QStringLiteral("ClearLog"));
     clear->setStatusTip(QStringLiteral("Delete log information and close window"));
-    clear->setDefault(true);
     auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
     exit->setObjectName(QStringLiteral("ExitButton"));
     exit->setStatusTip(QStringLiteral("Close this screen"));
+    // Enter must never delete a log: it closes the window and keeps the file.
+    exit->setDefault(true);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     help->setStatusTip(QStringLiteral("Help on the log viewer"));
-    connect(clear, &QPushButton::clicked, this, [this] { done(ClearLog); });
+    connect(clear, &QPushButton::clicked, this, [this, fileName] {
+        if (messageBoxes().yesNoDefaultNo(QStringLiteral("Delete the log information in \"%1\"?")
+                                              .arg(QFileInfo(fileName).fileName())))
+            done(ClearLog);
+    });
     connect(exit, &QPushButton::clicked, this, [this] { done(Exit); });
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(LogViewerHelp, this); });
     auto* altX = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_X), this);
@@ -67,10 +92,7 @@ TLogViewerForm::TLogViewerForm(const QString& fileName, const QString& caption, 
     m_viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_viewer->setStatusTip(QStringLiteral("Log Contents"));
     // Read once and let go: the caller may delete the file as soon as the window closes.
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
-        m_viewer->setPlainText(expandTabs(QString::fromLocal8Bit(file.readAll())
-                                              .replace(QLatin1String("\r\n"), QLatin1String("\n"))));
+    m_viewer->setPlainText(logViewText(fileName));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(clear);

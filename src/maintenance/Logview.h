@@ -7,7 +7,9 @@ class QStatusBar;
 
 namespace brl {
 
-// Shows one log file read-only; "Clear Log" closes with ClearLog so the caller deletes it.
+// Shows one log file read-only: its last part only (LogViewTailSize), with a first line saying
+// where the earlier lines are, so a big log opens at once. "Clear Log" asks first and closes
+// with ClearLog so the caller deletes the file; Enter presses Exit.
 class TLogViewerForm : public QDialog {
     Q_OBJECT
 public:
@@ -27,5 +29,10 @@ private:
 
 // Tabs expanded to blanks, with stops every 8 characters.
 QString expandTabs(const QString& text);
+
+// What the viewer shows of a log: its last part, line breaks as "\n", tabs expanded, and when
+// lines were left out a first line saying where they are (the file itself, and its older
+// generation when there is one).
+QString logViewText(const QString& fileName);
 
 } // namespace brl

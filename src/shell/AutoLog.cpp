@@ -3,8 +3,10 @@
 #include "shell/WorkingDirs.h"
 #include "toolkit/core/Dates.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/LogFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,7 +29,17 @@ QString TAutoLog::fullName() const {
     return folder + LogFileName;
 }
 
+namespace {
+bool inLogsFolder(const QString& fileName) {
+    const QString logs = workingDirs().LogsDir;
+    return !logs.isEmpty() && QDir::cleanPath(QFileInfo(fileName).absolutePath()) ==
+                                  QDir::cleanPath(QDir(logs).absolutePath());
+}
+} // namespace
+
 void TAutoLog::AppendLogLine(const QString& text) const {
+    if (inLogsFolder(fullName()))
+        rollOverLog(fullName());
     QFile file(fullName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw Error(QStringLiteral("Cannot open file \"%1\". %2")

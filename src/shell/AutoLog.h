@@ -17,7 +17,9 @@ public:
     bool TimeStamp;
 
     // Appends text as one line ending in CR LF, after "mm/dd/yyyy h:mm:ss AP " when TimeStamp
-    // is set. Creates the file when missing; an input/output failure throws Error.
+    // is set. Creates the file when missing; an input/output failure throws Error. A file in
+    // the logs folder rolls over first when it has grown too big (LogRollOverSize); files
+    // elsewhere, such as the shipments file, are records and never do.
     void AppendLogLine(const QString& text) const;
 
     QString fullName() const;

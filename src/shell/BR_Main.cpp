@@ -63,12 +63,16 @@ TMain::TMain()
 TMain::~TMain() = default;
 
 bool TMain::initialise() {
-    if (!InitWorkingDirs())
+    if (const Outcome dirs = InitWorkingDirs(); !dirs) {
+        messageBoxes().error(dirs.failure);
         return false;
+    }
     // The settings store lives in the shared data folder, known only now.
     m_registry = std::make_unique<TQelRegistry>(machineSettingsFile());
     setHelpFolder(workingDirs().ProgramDir + QLatin1String("help/"));
-    EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
+    const Outcome priv = EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
+    if (!priv.failure.isEmpty())
+        messageBoxes().error(priv.failure);
     m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "shell/UnexpectedError.h"
 #include "shell/WorkingDirs.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/Progress.h"
 
 namespace brl {
 
@@ -15,6 +16,8 @@ BrlApplication::BrlApplication(int& argc, char** argv) : QApplication(argc, argv
 bool BrlApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const Cancelled&) {
+        // The clerk stopped a long routine, which has undone its work: nothing to tell.
     } catch (const std::exception& e) {
         HandleUnexpectedError(errorText(e));
     } catch (...) {

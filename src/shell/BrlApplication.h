@@ -5,7 +5,8 @@
 namespace brl {
 
 // The application object. Every event goes through notify(), so an exception thrown from any
-// slot or event handler ends here, is logged and shown, and the program goes on.
+// slot or event handler ends here, is logged and shown, and the program goes on. A routine the
+// clerk cancelled (Cancelled) passes quietly.
 class BrlApplication : public QApplication {
     Q_OBJECT
 public:

@@ -1,7 +1,5 @@
 #include "shell/FileOps.h"
 
-#include "toolkit/MessageBoxes.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,16 +9,17 @@
 
 namespace brl {
 
-bool EnsureDirectory(const QString& folder) {
+Outcome EnsureDirectory(const QString& folder) {
     if (QFileInfo(folder).isDir())
-        return true;
+        return Outcome::success();
     std::error_code failure;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), failure);
-    if (failure && failure != std::errc::file_exists) {
-        messageBoxes().error(QStringLiteral("Unable to create directory ") + folder +
-                             QLatin1Char(' ') + QString::fromStdString(failure.message()));
-    }
-    return QFileInfo(folder).isDir();
+    // "Already exists" is no failure when the folder is there (made meanwhile); a plain file
+    // in its place is, and is told like any other.
+    if (QFileInfo(folder).isDir())
+        return Outcome::success();
+    return Outcome::failed(QStringLiteral("Unable to create directory ") + folder +
+                           QLatin1Char(' ') + QString::fromStdString(failure.message()));
 }
 
 void ClearDirectory(const QString& folder) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "toolkit/core/Outcome.h"
+
 #include <QString>
 
 namespace brl {
 
-// True at once when the folder exists; otherwise makes it with any missing parents. A failure
-// shows "Unable to create directory <folder> <system text>". Returns whether it exists now.
-bool EnsureDirectory(const QString& folder);
+// True at once when the folder exists; otherwise makes it with any missing parents. The result
+// says whether it exists now; when making it failed, its failure is "Unable to create directory
+// <folder> <system text>" for the window to show.
+[[nodiscard]] Outcome EnsureDirectory(const QString& folder);
 
 // Deletes every file in the folder; files that cannot be deleted are skipped. An empty folder
 // text does nothing.

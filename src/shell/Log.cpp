@@ -1,7 +1,7 @@
 #include "shell/Log.h"
 
 #include "shell/WorkingDirs.h"
-#include "toolkit/MessageBoxes.h"
+#include "toolkit/core/LogFiles.h"
 
 #include <QDateTime>
 
@@ -35,15 +35,14 @@ QString logTitle(LogKind kind) {
     return {};
 }
 
-bool TLog::OpenLog(LogKind kind) {
+Outcome TLog::OpenLog(LogKind kind) {
     if (m_file.isOpen())
-        return false;
+        return Outcome::failed();
     m_file.setFileName(logFileFor(kind));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        messageBoxes().information(QStringLiteral("Can't Create/Open Log File"));
-        return false;
-    }
-    return true;
+    rollOverLog(m_file.fileName());
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return Outcome::failed(QLatin1String(CantOpenLogText));
+    return Outcome::success();
 }
 
 void TLog::CloseLog() { m_file.close(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/core/Outcome.h"
+
 #include <QFile>
 #include <QString>
 
@@ -12,12 +14,16 @@ enum class LogKind { Backups = 0, Restore = 1, Daily = 2, Error = 3 };
 QString logFileFor(LogKind kind);
 QString logTitle(LogKind kind);
 
+// What the window tells the clerk when a log cannot be opened (an information box).
+inline constexpr auto CantOpenLogText = "Can't Create/Open Log File";
+
 // Keeps one log open across a longer operation (a backup or a restore).
 class TLog {
 public:
-    // False at once when a log is already open. Opens the kind's file for appending (creating
-    // it); when even that fails shows "Can't Create/Open Log File" and returns false.
-    bool OpenLog(LogKind kind);
+    // Fails at once, with no failure text, when a log is already open. Otherwise rolls the
+    // kind's file over when it has grown too big and opens it for appending (creating it); when
+    // even that fails the failure is CantOpenLogText for the window to show.
+    Outcome OpenLog(LogKind kind);
     void CloseLog();
     bool isOpen() const { return m_file.isOpen(); }
 

@@ -9,6 +9,7 @@
 #include "shell/WorkingDirs.h"
 #include "store/DM1.h"
 #include "toolkit/BusyCursor.h"
+#include "toolkit/Edits.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -75,7 +76,7 @@ const QString& logonPrompt() {
 
 void upperCaseWhileTyping(QLineEdit* edit) {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
+        const QString upper = upperCaseTyped(text);
         if (upper != text) {
             const int cursor = edit->cursorPosition();
             edit->setText(upper);

@@ -37,7 +37,7 @@ WorkingDirs workingDirsFor(const QString& appDir, const QString& sharedDataDir,
     return dirs;
 }
 
-bool InitWorkingDirs() {
+Outcome InitWorkingDirs() {
     const QString overridden = qEnvironmentVariable(AppDirVariable);
     const QString appDir = overridden.isEmpty() ? programDir() : overridden;
     currentDirs = workingDirsFor(
@@ -45,10 +45,10 @@ bool InitWorkingDirs() {
         programDir());
     for (const QString& folder : {currentDirs.TablesDir, currentDirs.ArchiveDir,
                                   currentDirs.ReportsDir, currentDirs.LogsDir}) {
-        if (!EnsureDirectory(folder))
-            return false;
+        if (Outcome made = EnsureDirectory(folder); !made)
+            return made;
     }
-    return true;
+    return Outcome::success();
 }
 
 const WorkingDirs& workingDirs() { return currentDirs; }

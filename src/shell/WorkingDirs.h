@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/core/Outcome.h"
+
 #include <QString>
 
 namespace brl {
@@ -22,8 +24,9 @@ inline constexpr auto MainWindowCaption = "Qel - Brastia Ri-Zevu Razoza";
 inline constexpr auto AppDirVariable = "BRLMB_APPDIR";
 
 // Sets the program-wide folders and makes the four subfolders, stopping at the first that
-// cannot be made (after "Unable to create directory ..."). True when all four exist.
-bool InitWorkingDirs();
+// cannot be made. Succeeds when all four exist; otherwise the failure is that folder's
+// "Unable to create directory ..." for the window to show.
+[[nodiscard]] Outcome InitWorkingDirs();
 
 // The folders set by InitWorkingDirs.
 const WorkingDirs& workingDirs();

@@ -74,6 +74,22 @@ QString MaskedEdit::storedText() const {
 
 void MaskedEdit::setStoredText(const QString& text) { setText(text); }
 
+QString upperCaseTyped(const QString& text) {
+    QString upper;
+    upper.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        // One character may take two UTF-16 units (a surrogate pair).
+        const qsizetype units =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QString typed = text.mid(i, units);
+        const QString capital = typed.toUpper();
+        upper += capital.size() == typed.size() ? capital : typed;
+        i += units;
+    }
+    return upper;
+}
+
 CharacterValidator::CharacterValidator(Accept accept, bool upperCase, QObject* parent)
     : QValidator(parent), m_accept(accept), m_upperCase(upperCase) {}
 
@@ -85,7 +101,7 @@ QValidator::State CharacterValidator::validate(QString& input, int&) const {
             return Invalid;
     }
     if (m_upperCase)
-        input = input.toUpper();
+        input = upperCaseTyped(input);
     return Acceptable;
 }
 

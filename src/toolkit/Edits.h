@@ -29,6 +29,11 @@ private:
     QString m_picture;
 };
 
+// The text in capitals, character by character: a character whose capital is longer than
+// itself ("ß" -> "SS") stays as typed, so nothing typed is dropped, moved or lengthened and
+// the field's size still holds.
+QString upperCaseTyped(const QString& text);
+
 // Accepts only some characters, optionally turning letters to upper case as they are typed.
 class CharacterValidator final : public QValidator {
 public:

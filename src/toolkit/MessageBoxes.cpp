@@ -1,7 +1,5 @@
 #include "toolkit/MessageBoxes.h"
 
-#include "toolkit/core/Error.h"
-
 namespace brl {
 
 namespace {
@@ -27,11 +25,5 @@ InstallMessageBoxes::InstallMessageBoxes(MessageBoxes& boxes) : m_previous(insta
 }
 
 InstallMessageBoxes::~InstallMessageBoxes() { installedBoxes = m_previous; }
-
-QString errorText(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Error*>(&e))
-        return own->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 } // namespace brl

@@ -18,6 +18,8 @@ public:
     virtual void error(const QString& text) = 0;
     // true for Yes
     virtual bool yesNo(const QString& text) = 0;
+    // The same question with No preselected, for answers that destroy something: Enter keeps.
+    virtual bool yesNoDefaultNo(const QString& text) { return yesNo(text); }
     virtual Answer yesNoCancel(const QString& text) = 0;
 };
 

@@ -15,18 +15,26 @@
 #include "shell/SingleInstance.h"
 #include "shell/UnexpectedError.h"
 #include "store/DM1.h"
+#include "toolkit/QtMessageBoxes.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/LogFiles.h"
+#include "toolkit/core/Progress.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +49,20 @@ class Thrower : public QObject {
     Q_OBJECT
 public slots:
     void fail() { throw Error(QStringLiteral("Table is busy")); }
+    void cancel() { throw Cancelled(); }
+};
+
+// Points the user's runtime folder (where the single-copy lock lives) at a fresh folder.
+class RuntimeFolder {
+public:
+    RuntimeFolder() : m_old(qgetenv("XDG_RUNTIME_DIR")) {
+        qputenv("XDG_RUNTIME_DIR", m_folder.path().toLocal8Bit());
+    }
+    ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", m_old); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_old;
 };
 
 // Presses a button of the modal dialog that is about to open.
@@ -76,9 +98,16 @@ private slots:
     void supportPasswordGuardsRestoreAndRepair();
 
     void errorFromSlotIsLoggedAndShown();
+    void cancelledWorkPassesQuietly();
+    void unmakeableDataFolderIsShownAtStart();
     void secondCopyBringsFirstForward();
+    void staleLockIsTakenOver();
+    void unreachableFirstCopyIsExplained();
 
     void showLogDispatch();
+    void enterInLogViewerKeepsTheLog();
+    void clearingAsksWithNoPreselected();
+    void bigLogOpensAtOnceFromItsTail();
 
     void aboutBoxReadsStringsAndCredits();
     void aboutBoxWithoutStringFile();
@@ -329,8 +358,35 @@ void TestMainWindow::errorFromSlotIsLoggedAndShown() {
     QVERIFY(boxes.texts().first().startsWith(unexpectedErrorText(QStringLiteral("Disk full"))));
 }
 
+void TestMainWindow::cancelledWorkPassesQuietly() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    Thrower thrower;
+    QTimer::singleShot(0, &thrower, &Thrower::cancel);
+    QTimer::singleShot(0, &thrower, &Thrower::fail); // comes after, so the first is done
+    QTRY_COMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().startsWith("\"Table is busy\""));
+    QCOMPARE(folder.readFile("app/LOGS/Error.log").count('\n'), 1);
+}
+
+void TestMainWindow::unmakeableDataFolderIsShownAtStart() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    folder.writeFile("blocked", "a file where the data folder should be");
+    const QByteArray old = qgetenv(AppDirVariable);
+    qputenv(AppDirVariable, folder.path("blocked").toLocal8Bit());
+    TMain main;
+    const bool started = main.initialise();
+    qputenv(AppDirVariable, old);
+    QVERIFY(!started);
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error).size(), 1);
+    QVERIFY(boxes.texts().first().startsWith("Unable to create directory " +
+                                             folder.path("blocked") + "/TABLES/ "));
+}
+
 void TestMainWindow::secondCopyBringsFirstForward() {
     TestFolder folder;
+    const RuntimeFolder runtime;
     const QString name = QStringLiteral("BrlSingleTest%1").arg(QCoreApplication::applicationPid());
     SingleInstance first(name);
     QVERIFY(first.isFirst());
@@ -347,6 +403,72 @@ void TestMainWindow::secondCopyBringsFirstForward() {
     main.bringToFront();
     QVERIFY(!main.isMinimized());
     QVERIFY(main.isVisible());
+
+    // The lock and the channel are the user's own, in the user's runtime folder.
+    const SingleInstancePlace place = first.place();
+    QCOMPARE(QFileInfo(place.lockFile).absolutePath(),
+             QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/x").absolutePath());
+    QVERIFY(QFileInfo(place.lockFile).fileName().startsWith(name + "-"));
+    const SingleInstancePlace other =
+        singleInstancePlace(QLatin1String(SingleInstanceName), "/run/user/1001", "b/ob");
+    QCOMPARE(other.lockFile, QStringLiteral("/run/user/1001/OnlyOneBRLumbraInstance-b_ob.lock"));
+    QCOMPARE(other.serverName,
+             QStringLiteral("/run/user/1001/OnlyOneBRLumbraInstance-b_ob.socket"));
+}
+
+void TestMainWindow::staleLockIsTakenOver() {
+    const RuntimeFolder runtime;
+    const QString name = QStringLiteral("BrlStaleTest%1").arg(QCoreApplication::applicationPid());
+    const QString lockFile = currentSingleInstancePlace(name).lockFile;
+    // A lock naming a process that has ended, and one naming a live process of another program.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    QProcess decoy;
+    decoy.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(decoy.waitForStarted());
+    for (const qint64 pid : {endedPid, decoy.processId()}) {
+        QFile lock(lockFile);
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(pid) + "\n" + QCoreApplication::applicationName().toUtf8() +
+                   "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        const SingleInstance instance(name);
+        QVERIFY2(instance.isFirst(), qPrintable(QString::number(pid)));
+    }
+    decoy.kill();
+    decoy.waitForFinished();
+}
+
+void TestMainWindow::unreachableFirstCopyIsExplained() {
+    const RuntimeFolder runtime;
+    ScriptedMessageBoxes boxes;
+    const QString name = QStringLiteral("BrlHeldTest%1").arg(QCoreApplication::applicationPid());
+    // A live copy holds the lock but does not listen (hung, or not yet listening).
+    QLockFile held(currentSingleInstancePlace(name).lockFile);
+    QVERIFY(held.tryLock(0));
+    const SingleInstance later(name);
+    QVERIFY(!later.isFirst());
+    int exitCode = 0;
+    QVERIFY(!goOnAsOnlyCopy(later, exitCode));
+    QCOMPARE(exitCode, 1);
+    const QStringList errors = boxes.texts(ScriptedMessageBoxes::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(
+                 QStringLiteral("BR Ri-Zevu Razoza is already running for this user (process %1), "
+                                "but it does not answer.")
+                     .arg(QCoreApplication::applicationPid())),
+             qPrintable(errors.first()));
+
+    // The first copy itself simply goes on.
+    held.unlock();
+    const SingleInstance first(name);
+    boxes.clear();
+    QVERIFY(goOnAsOnlyCopy(first, exitCode));
+    QCOMPARE(exitCode, 0);
+    QVERIFY(boxes.texts().isEmpty());
 }
 
 void TestMainWindow::showLogDispatch() {
@@ -361,6 +483,21 @@ void TestMainWindow::showLogDispatch() {
     ShowLog(LogKind::Error, nullptr);
     QVERIFY(QFile::exists(errorLog)); // exit keeps the file
 
+    // Clearing asks first; No keeps the file and the window open.
+    boxes.answer(Answer::No);
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        modal->findChild<QPushButton*>(QStringLiteral("ClearLog"))->click();
+        QVERIFY(modal->isVisible());
+        modal->findChild<QPushButton*>(QStringLiteral("ExitButton"))->click();
+    });
+    ShowLog(LogKind::Error, nullptr);
+    QVERIFY(QFile::exists(errorLog));
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::YesNo),
+             QStringList{"Delete the log information in \"Error.log\"?"});
+
+    boxes.answer(Answer::Yes);
     pressInNextModal(QStringLiteral("ClearLog"));
     ShowLog(LogKind::Error, nullptr);
     QVERIFY(!QFile::exists(errorLog));
@@ -369,6 +506,68 @@ void TestMainWindow::showLogDispatch() {
     QCOMPARE(boxes.texts(), QStringList{"No log information available"});
 
     QCOMPARE(expandTabs(QStringLiteral("a\tb\n\tc")), QStringLiteral("a       b\n        c"));
+}
+
+void TestMainWindow::enterInLogViewerKeepsTheLog() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    HandleUnexpectedError(QStringLiteral("first"));
+    boxes.clear();
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        QVERIFY(!modal->findChild<QPushButton*>(QStringLiteral("ClearLog"))->isDefault());
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+    ShowLog(LogKind::Error, nullptr);
+    QVERIFY(QFile::exists(folder.path("app/LOGS/Error.log")));
+    QVERIFY(boxes.texts().isEmpty()); // not even asked
+}
+
+void TestMainWindow::clearingAsksWithNoPreselected() {
+    QtMessageBoxes screen;
+    bool preselectedNo = false;
+    QTimer::singleShot(0, [&preselectedNo] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        preselectedNo = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!screen.yesNoDefaultNo(QStringLiteral("Delete the log information in \"Error.log\"?")));
+    QVERIFY(preselectedNo);
+}
+
+void TestMainWindow::bigLogOpensAtOnceFromItsTail() {
+    TestFolder folder;
+    const QString errorLog = folder.dirs().LogsDir + "Error.log";
+    {
+        // 32 MB of error lines, far more than a clerk would ever scroll through.
+        QFile file(errorLog);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int n = 0; n < 20000; ++n)
+            block += "03/15/2005 2:07:09 PM \"Table is busy " + QByteArray::number(n) + "\"\r\n";
+        while (file.size() < 32 * 1024 * 1024)
+            file.write(block);
+        file.write("03/16/2005 9:00:00 AM \"the last error\"\r\n");
+    }
+    folder.writeFile("app/LOGS/Error.log.1", "older\r\n");
+    QElapsedTimer opening;
+    opening.start();
+    const TLogViewerForm viewer(errorLog, logTitle(LogKind::Error));
+    const qint64 elapsed = opening.elapsed();
+    const QString shown = viewer.contents();
+    QVERIFY(shown.size() <= LogViewTailSize + 1000);
+    const QStringList lines = shown.split('\n');
+    QCOMPARE(lines.at(0), QStringLiteral("(This log is long: only its last 1024 KB are shown. The "
+                                         "earlier lines are in the file %1.)")
+                              .arg(errorLog));
+    QCOMPARE(lines.at(1), "(Earlier entries are in the file " + errorLog + ".1.)");
+    QVERIFY2(lines.at(2).startsWith("03/15/2005 2:07:09 PM \"Table is busy "),
+             qPrintable(lines.at(2)));
+    QVERIFY(shown.endsWith("\"the last error\"\n"));
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    qInfo("a 32 MB log opened in %lld ms", elapsed);
 }
 
 void TestMainWindow::aboutBoxReadsStringsAndCredits() {

@@ -72,13 +72,14 @@ void TestShellCore::unmakeableFolderIsReported() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
     folder.writeFile("blocker", "a file where a folder should go");
-    QVERIFY(!EnsureDirectory(folder.path("blocker/LOGS/")));
-    QCOMPARE(boxes.texts().size(), 1);
-    QVERIFY(boxes.texts().first().startsWith("Unable to create directory " +
-                                             folder.path("blocker/LOGS/") + " "));
+    const Outcome made = EnsureDirectory(folder.path("blocker/LOGS/"));
+    QVERIFY(!made);
+    QVERIFY(made.failure.startsWith("Unable to create directory " + folder.path("blocker/LOGS/") +
+                                    " "));
+    QVERIFY(boxes.texts().isEmpty()); // the window that asked shows it
     // An existing folder answers true without a word.
     QVERIFY(EnsureDirectory(folder.dirs().TablesDir));
-    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(EnsureDirectory(folder.dirs().TablesDir).failure.isEmpty());
 }
 
 void TestShellCore::settingsRoundTrip_data() {

@@ -1,9 +1,11 @@
 // The edit fields, the lookup list and the scrolling strip, typed into as a clerk does.
+#include "shell/Logon.h"
 #include "toolkit/core/Dates.h"
 #include "toolkit/Edits.h"
 #include "toolkit/ScrollingStrip.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QtTest>
 
 using namespace brl;
@@ -17,6 +19,8 @@ private slots:
     void maskedTextKeepsLiterals();
     void characterFilters_data();
     void characterFilters();
+    void upperCasingKeepsWhatWasTyped_data();
+    void upperCasingKeepsWhatWasTyped();
     void typedDates_data();
     void typedDates();
     void dateEditTidiesOnLeaving();
@@ -93,6 +97,45 @@ void TestEdits::characterFilters() {
     QCOMPARE(edit->text(), text);
     QTest::keyClick(edit.get(), Qt::Key_Backspace);
     QCOMPARE(edit->text(), text.chopped(1));
+}
+
+void TestEdits::upperCasingKeepsWhatWasTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "ab-12 c" << "AB-12 C";
+    QTest::newRow("sharp s stays") << "straße" << "STRAßE";
+    QTest::newRow("n after apostrophe stays in place")
+        << QStringLiteral("\u0149ab") << QStringLiteral("\u0149AB");
+    QTest::newRow("ligature stays") << QStringLiteral("\uFB01x") << QStringLiteral("\uFB01X");
+    QTest::newRow("accents") << QStringLiteral("\u00E9t\u00E9") << QStringLiteral("\u00C9T\u00C9");
+    QTest::newRow("titlecase digraph") << QStringLiteral("\u01C6a") << QStringLiteral("\u01C4A");
+    QTest::newRow("iota with two accents stays")
+        << QStringLiteral("\u0390x") << QStringLiteral("\u0390X");
+    QTest::newRow("outside the basic plane")
+        << QStringLiteral("\U00010428a") << QStringLiteral("\U00010400A");
+    QTest::newRow("capitals and signs") << "AB#&9" << "AB#&9";
+}
+
+void TestEdits::upperCasingKeepsWhatWasTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QCOMPARE(upperCaseTyped(typed), shown);
+    // Typed one character at a time into a field just long enough: all of it fits, in order,
+    // in the toolkit's upper-case field and in the clerk-id box alike.
+    UpperEdit upper(int(typed.size()));
+    QLineEdit clerkId;
+    clerkId.setMaxLength(int(typed.size()));
+    upperCaseWhileTyping(&clerkId);
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(&upper), &clerkId}) {
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const qsizetype units = typed[i].isHighSurrogate() ? 2 : 1;
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, units));
+            QApplication::sendEvent(edit, &key);
+            i += units - 1;
+        }
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(edit->cursorPosition(), int(shown.size()));
+    }
 }
 
 void TestEdits::typedDates_data() {
