@@ -12,6 +12,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace brl;
 
@@ -19,10 +21,16 @@ namespace {
 
 QString serialOf(int i) { return QStringLiteral("BR%1").arg(i, 8, 10, QLatin1Char('0')); }
 
-// The same rows written by hand: one item and one history row each, one transaction.
+// The same rows written by hand: one item and one history row each, one transaction, the
+// two tables in two files (as the program keeps them) with the same indexes. The values are
+// bound like the program binds them; the serials are made before the clock starts, as the
+// program's rows are.
 double plainReceive(const QString& folder, int count) {
     SQLite::Database db((folder + QStringLiteral("/plain.db")).toStdString(),
                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Statement attach(db, "ATTACH DATABASE ? AS history");
+    attach.bind(1, (folder + QStringLiteral("/plainhistory.db")).toStdString());
+    attach.exec();
     db.exec("CREATE TABLE IvDetail (DetailIdCode INTEGER PRIMARY KEY AUTOINCREMENT, IvMasterID "
             "INTEGER, IvGroupID INTEGER, IvDealerID INTEGER, IvSerial CHAR(10), IvStat CHAR(1), "
             "IvControlID CHAR(10), IvPoliceID CHAR(12), IvReasonCode CHAR(1), IvRcvdDate DATE, "
@@ -30,26 +38,51 @@ double plainReceive(const QString& folder, int count) {
     db.exec("CREATE INDEX byMasterID ON IvDetail (IvMasterID)");
     db.exec("CREATE INDEX byGroupID ON IvDetail (IvGroupID)");
     db.exec("CREATE INDEX bySerial ON IvDetail (IvSerial)");
-    db.exec("CREATE TABLE IvHistry (HistoryIdCode INTEGER PRIMARY KEY AUTOINCREMENT, IvDetailID "
-            "INTEGER, IvDealerID INTEGER, IvOldStat CHAR(1), IvNewStat CHAR(1), IvAction "
-            "CHAR(1), IvModDate TIMESTAMP, IvClerk CHAR(8))");
-    db.exec("CREATE INDEX byDetailID ON IvHistry (IvDetailID)");
+    db.exec("CREATE TABLE history.IvHistry (HistoryIdCode INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "IvDetailID INTEGER, IvDealerID INTEGER, IvOldStat CHAR(1), IvNewStat CHAR(1), "
+            "IvAction CHAR(1), IvModDate TIMESTAMP, IvClerk CHAR(8))");
+    db.exec("CREATE INDEX history.byDetailID ON IvHistry (IvDetailID)");
+    std::vector<std::string> serials;
+    serials.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        serials.push_back(serialOf(i).toStdString());
+    const std::string day = "2026-12-12", moment = "2026-12-12 10:00:00", clerk = "BENCH",
+                      status = "A";
     QElapsedTimer timer;
     timer.start();
     SQLite::Transaction transaction(db);
-    SQLite::Statement item(db, "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat, IvRcvdDate, "
-                               "IvModDate, IvClerk) VALUES (1, ?, 'A', '2026-12-12', "
-                               "'2026-12-12', 'BENCH')");
-    SQLite::Statement history(db, "INSERT INTO IvHistry (IvDetailID, IvNewStat, IvAction, "
-                                  "IvModDate, IvClerk) VALUES (?, 'A', 'A', "
-                                  "'2026-12-12 10:00:00', 'BENCH')");
+    SQLite::Statement item(db, "INSERT INTO IvDetail (IvMasterID, IvGroupID, IvDealerID, "
+                               "IvSerial, IvStat, IvControlID, IvPoliceID, IvReasonCode, "
+                               "IvRcvdDate, IvAssignDate, IvIssueDate, IvModDate, IvClerk) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement history(db, "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, "
+                                  "IvNewStat, IvAction, IvModDate, IvClerk) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < count; ++i) {
-        item.bind(1, serialOf(i).toStdString());
-        item.exec();
         item.reset();
-        history.bind(1, static_cast<int64_t>(db.getLastInsertRowid()));
-        history.exec();
+        item.bind(1, 1);
+        item.bind(2);
+        item.bind(3);
+        item.bindNoCopy(4, serials[static_cast<size_t>(i)]);
+        item.bindNoCopy(5, status);
+        item.bind(6);
+        item.bind(7);
+        item.bind(8);
+        item.bindNoCopy(9, day);
+        item.bind(10);
+        item.bind(11);
+        item.bindNoCopy(12, day);
+        item.bindNoCopy(13, clerk);
+        item.exec();
         history.reset();
+        history.bind(1, static_cast<int64_t>(db.getLastInsertRowid()));
+        history.bind(2);
+        history.bind(3);
+        history.bindNoCopy(4, status);
+        history.bindNoCopy(5, status);
+        history.bindNoCopy(6, moment);
+        history.bindNoCopy(7, clerk);
+        history.exec();
     }
     transaction.commit();
     return timer.nsecsElapsed() / 1e6;

@@ -1,6 +1,7 @@
 #include "maintenance/BR_CntEdt.h"
 
 #include "maintenance/ProfileForm.h"
+#include "maintenance/ProfileQueries.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
 #include "toolkit/MessageBoxes.h"
@@ -65,14 +66,15 @@ TfrmContactEdit::TfrmContactEdit(TDM1& dm, int dealerId, const QString& dealerNa
 
 QList<int> TfrmContactEdit::recordKeys() {
     QList<int> keys;
-    for (const ContactRow& contact : m_dm.contactsOfDealer(m_dealerId))
+    for (const ContactRow& contact : ProfileQueries(m_dm.connection()).contactsOfDealer(m_dealerId))
         keys.append(contact.ContactIdCode);
     return keys;
 }
 
 void TfrmContactEdit::showRecord(int key) {
     // A dealer has a handful of contacts; reading them all to find one costs nothing.
-    const QList<ContactRow> contacts = m_dm.contactsOfDealer(m_dealerId);
+    const QList<ContactRow> contacts =
+        ProfileQueries(m_dm.connection()).contactsOfDealer(m_dealerId);
     const auto found = std::find_if(contacts.begin(), contacts.end(),
                                     [key](const ContactRow& c) { return c.ContactIdCode == key; });
     m_row = found != contacts.end() ? *found : ContactRow{};
@@ -99,7 +101,7 @@ bool TfrmContactEdit::storeRecord() {
         m_fields.value(refusal->focusField)->setFocus();
         return false;
     }
-    m_dm.postContact(row);
+    ProfileQueries(m_dm.connection()).postContact(row);
     m_row = row;
     return true;
 }
@@ -108,6 +110,8 @@ bool TfrmContactEdit::confirmDelete() {
     return messageBoxes().yesNo(QStringLiteral("Delete ? ") + m_row.Name);
 }
 
-void TfrmContactEdit::removeRecord() { m_dm.deleteContact(m_row.ContactIdCode); }
+void TfrmContactEdit::removeRecord() {
+    ProfileQueries(m_dm.connection()).deleteContact(m_row.ContactIdCode);
+}
 
 } // namespace brl

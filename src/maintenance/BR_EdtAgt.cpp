@@ -1,6 +1,7 @@
 #include "maintenance/BR_EdtAgt.h"
 
 #include "maintenance/ProfileForm.h"
+#include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
 
 #include <QGridLayout>
@@ -68,7 +69,7 @@ TfrmAgencyEdit::TfrmAgencyEdit(TDM1& dm, QWidget* parent) : EditWindow(parent), 
     setEditButtons(buttons.save, buttons.cancel, nullptr, nullptr);
 
     // The profile is the first row; an empty table gets a new one.
-    m_row = m_dm.agency().value_or(AgencyRow{});
+    m_row = ProfileQueries(m_dm.connection()).agency().value_or(AgencyRow{});
     showRow();
     f("QelCode")->setFocus();
 }
@@ -92,7 +93,7 @@ bool TfrmAgencyEdit::saveChanges() {
         else
             row.County = text.isEmpty() ? OptInt() : OptInt(text.toInt());
     }
-    m_dm.postAgency(row);
+    ProfileQueries(m_dm.connection()).postAgency(row);
     m_row = row;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "maintenance/BR_EdtDmv.h"
 
 #include "maintenance/ProfileForm.h"
+#include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
 
 #include <QGridLayout>
@@ -48,7 +49,7 @@ TfrmDmvEdit::TfrmDmvEdit(TDM1& dm, QWidget* parent) : EditWindow(parent), m_dm(d
     const ProfileButtons buttons = layOutProfileWindow(this, grid, DmvHelp);
     setEditButtons(buttons.save, buttons.cancel, nullptr, nullptr);
 
-    m_row = m_dm.dmv().value_or(DMVRow{});
+    m_row = ProfileQueries(m_dm.connection()).dmv().value_or(DMVRow{});
     showRow();
     f("Name")->setFocus();
 }
@@ -62,7 +63,7 @@ bool TfrmDmvEdit::saveChanges() {
     DMVRow row = m_row;
     for (const DmvField& f : DmvFields)
         row.*f.text = fieldText(m_fields.value(QString::fromLatin1(f.spec.name)));
-    m_dm.postDMV(row);
+    ProfileQueries(m_dm.connection()).postDMV(row);
     m_row = row;
     return true;
 }
