@@ -1,7 +1,8 @@
 // Receiving a large batch of items through the data module (stamps and a history row per item,
 // one transaction) and opening the batch's item grid, beside plain SQLite doing the same writes
 // and the same first-page read.
-//   bench_items [--quick]
+//   bench_items [--quick] [--runs N]   (100,000 items and 3 runs with --quick; 1,000,000 and
+//                                       one run without)
 #include "store/DM1.h"
 #include "store/GridModel.h"
 
@@ -11,7 +12,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -19,13 +23,26 @@ using namespace brl;
 
 namespace {
 
+// Processor time of the process so far: on a machine shared with other work the wall clock
+// mostly measures the neighbours, the processor time what the receive itself costs.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 QString serialOf(int i) { return QStringLiteral("BR%1").arg(i, 8, 10, QLatin1Char('0')); }
 
 // The same rows written by hand: one item and one history row each, one transaction, the
 // two tables in two files (as the program keeps them) with the same indexes. The values are
 // bound like the program binds them; the serials are made before the clock starts, as the
 // program's rows are.
-double plainReceive(const QString& folder, int count) {
+struct Timings {
+    double receiveMs = 0, receiveCpuMs = 0, openMs = 0;
+    int shown = 0;
+};
+
+Timings plainReceive(const QString& folder, int count) {
     SQLite::Database db((folder + QStringLiteral("/plain.db")).toStdString(),
                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     SQLite::Statement attach(db, "ATTACH DATABASE ? AS history");
@@ -48,8 +65,10 @@ double plainReceive(const QString& folder, int count) {
         serials.push_back(serialOf(i).toStdString());
     const std::string day = "2026-12-12", moment = "2026-12-12 10:00:00", clerk = "BENCH",
                       status = "A";
+    Timings t;
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuMs();
     SQLite::Transaction transaction(db);
     SQLite::Statement item(db, "INSERT INTO IvDetail (IvMasterID, IvGroupID, IvDealerID, "
                                "IvSerial, IvStat, IvControlID, IvPoliceID, IvReasonCode, "
@@ -85,7 +104,9 @@ double plainReceive(const QString& folder, int count) {
         history.exec();
     }
     transaction.commit();
-    return timer.nsecsElapsed() / 1e6;
+    t.receiveCpuMs = cpuMs() - cpuStart;
+    t.receiveMs = timer.nsecsElapsed() / 1e6;
+    return t;
 }
 
 double plainFirstPage(const QString& folder) {
@@ -100,19 +121,14 @@ double plainFirstPage(const QString& folder) {
     return timer.nsecsElapsed() / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
-    const int count = quick ? 100'000 : 1'000'000;
-    QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("TABLES"));
-
-    TDM1 dm(folder.path() + QStringLiteral("/"), folder.path() + QStringLiteral("/TABLES/"));
+// Receives the items through the data module into a fresh program folder, then opens the
+// batch's item grid.
+Timings moduleReceive(const QString& path, int count) {
+    QDir(path).mkpath(QStringLiteral("TABLES"));
+    TDM1 dm(path + QStringLiteral("/"), path + QStringLiteral("/TABLES/"));
     if (!dm.OpenProfileTables() || !dm.OpenInventoryTables()) {
         std::fprintf(stderr, "tables do not open\n");
-        return 1;
+        std::exit(1);
     }
     MasterRow batch;
     batch.IvSerialBeg = serialOf(0);
@@ -130,28 +146,69 @@ int main(int argc, char* argv[]) {
         item.IvRcvdDate = QDate(2026, 12, 12);
         items.append(item);
     }
+    Timings t;
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuMs();
     dm.postItems(items, QStringLiteral("BENCH"));
-    const double receiveMs = timer.nsecsElapsed() / 1e6;
+    t.receiveCpuMs = cpuMs() - cpuStart;
+    t.receiveMs = timer.nsecsElapsed() / 1e6;
 
     timer.restart();
     TGridModel* grid = makeGridModel(dm, GridView::IvDetailTbl);
     grid->setMasterKey(batch.MasterIdCode);
     grid->fetchMore({});
-    const double openMs = timer.nsecsElapsed() / 1e6;
-    const int shown = grid->rowCount();
+    t.openMs = timer.nsecsElapsed() / 1e6;
+    t.shown = grid->rowCount();
     delete grid;
+    return t;
+}
 
-    const double plainReceiveMs = plainReceive(folder.path(), count);
-    const double plainOpenMs = plainFirstPage(folder.path());
+} // namespace
 
-    std::printf("items %d\n", count);
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool quick = args.contains(QStringLiteral("--quick"));
+    const int count = quick ? 100'000 : 1'000'000;
+    // On a shared machine a single run says little: the best of several is the cost itself.
+    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
+    const int runs = runsAt > 0 && runsAt + 1 < args.size() ? std::max(1, args[runsAt + 1].toInt())
+                                                            : (quick ? 3 : 1);
+    Timings module, plain;
+    for (int run = 0; run < runs; ++run) {
+        // Alternating sides, each on fresh files.
+        QTemporaryDir moduleFolder, plainFolder;
+        const Timings m = moduleReceive(moduleFolder.path(), count);
+        Timings p = plainReceive(plainFolder.path(), count);
+        p.openMs = plainFirstPage(plainFolder.path());
+        if (run == 0 || m.receiveMs < module.receiveMs)
+            module.receiveMs = m.receiveMs;
+        if (run == 0 || m.receiveCpuMs < module.receiveCpuMs)
+            module.receiveCpuMs = m.receiveCpuMs;
+        if (run == 0 || p.receiveCpuMs < plain.receiveCpuMs)
+            plain.receiveCpuMs = p.receiveCpuMs;
+        if (run == 0 || m.openMs < module.openMs)
+            module.openMs = m.openMs;
+        module.shown = m.shown;
+        if (run == 0 || p.receiveMs < plain.receiveMs)
+            plain.receiveMs = p.receiveMs;
+        if (run == 0 || p.openMs < plain.openMs)
+            plain.openMs = p.openMs;
+        std::printf("run %d: receive %.0f ms (processor %.0f ms), plain SQLite %.0f ms "
+                    "(processor %.0f ms)\n",
+                    run + 1, m.receiveMs, m.receiveCpuMs, p.receiveMs, p.receiveCpuMs);
+    }
+
+    std::printf("items %d, best of %d runs\n", count, runs);
     std::printf("receive (stamp + history, one transaction): %.0f ms, plain SQLite %.0f ms, "
                 "ratio %.2f\n",
-                receiveMs, plainReceiveMs, receiveMs / plainReceiveMs);
+                module.receiveMs, plain.receiveMs, module.receiveMs / plain.receiveMs);
+    std::printf("receive, processor time: %.0f ms, plain SQLite %.0f ms, ratio %.2f\n",
+                module.receiveCpuMs, plain.receiveCpuMs,
+                module.receiveCpuMs / plain.receiveCpuMs);
     std::printf("open the batch's item grid (first %d rows): %.2f ms, plain SQLite %.2f ms, "
                 "ratio %.2f\n",
-                shown, openMs, plainOpenMs, openMs / plainOpenMs);
+                module.shown, module.openMs, plain.openMs, module.openMs / plain.openMs);
     return 0;
 }
