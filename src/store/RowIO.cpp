@@ -150,79 +150,79 @@ void deleteRow(Connection& connection, int key) {
 
 // The reads for every table, the writes for the tables without rules.
 template QList<AgencyRow> selectRows<AgencyRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<AgencyRow> firstRow<AgencyRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+                                                const QString&);
+template std::optional<AgencyRow> firstRow<AgencyRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
 template std::optional<AgencyRow> findRow<AgencyRow>(Connection&, int);
 template QString selectList<AgencyRow>(const QString&);
 template AgencyRow readRow<AgencyRow>(Query&, int);
 template QList<DealerRow> selectRows<DealerRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<DealerRow> firstRow<DealerRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+                                                const QString&);
+template std::optional<DealerRow> firstRow<DealerRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
 template std::optional<DealerRow> findRow<DealerRow>(Connection&, int);
 template QString selectList<DealerRow>(const QString&);
 template DealerRow readRow<DealerRow>(Query&, int);
 template QList<ContactRow> selectRows<ContactRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<ContactRow> firstRow<ContactRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+                                                  const QString&);
+template std::optional<ContactRow> firstRow<ContactRow>(Connection&, const QString&,
+                                                        const QVariantList&, const QString&);
 template std::optional<ContactRow> findRow<ContactRow>(Connection&, int);
 template QString selectList<ContactRow>(const QString&);
 template ContactRow readRow<ContactRow>(Query&, int);
 template QList<DMVRow> selectRows<DMVRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
+                                          const QString&);
 template std::optional<DMVRow> firstRow<DMVRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+                                                const QString&);
 template std::optional<DMVRow> findRow<DMVRow>(Connection&, int);
 template QString selectList<DMVRow>(const QString&);
 template DMVRow readRow<DMVRow>(Query&, int);
-template QList<TemplateRow> selectRows<TemplateRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<TemplateRow> firstRow<TemplateRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+template QList<TemplateRow> selectRows<TemplateRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
+template std::optional<TemplateRow> firstRow<TemplateRow>(Connection&, const QString&,
+                                                          const QVariantList&, const QString&);
 template std::optional<TemplateRow> findRow<TemplateRow>(Connection&, int);
 template QString selectList<TemplateRow>(const QString&);
 template TemplateRow readRow<TemplateRow>(Query&, int);
 template QList<MasterRow> selectRows<MasterRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<MasterRow> firstRow<MasterRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+                                                const QString&);
+template std::optional<MasterRow> firstRow<MasterRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
 template std::optional<MasterRow> findRow<MasterRow>(Connection&, int);
 template QString selectList<MasterRow>(const QString&);
 template MasterRow readRow<MasterRow>(Query&, int);
 template QList<GroupRow> selectRows<GroupRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<GroupRow> firstRow<GroupRow>(Connection&, const QString&, const QVariantList&,
                                               const QString&);
+template std::optional<GroupRow> firstRow<GroupRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
 template std::optional<GroupRow> findRow<GroupRow>(Connection&, int);
 template QString selectList<GroupRow>(const QString&);
 template GroupRow readRow<GroupRow>(Query&, int);
 template QList<DetailRow> selectRows<DetailRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<DetailRow> firstRow<DetailRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+                                                const QString&);
+template std::optional<DetailRow> firstRow<DetailRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
 template std::optional<DetailRow> findRow<DetailRow>(Connection&, int);
 template QString selectList<DetailRow>(const QString&);
 template DetailRow readRow<DetailRow>(Query&, int);
-template QList<SpDetailRow> selectRows<SpDetailRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<SpDetailRow> firstRow<SpDetailRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+template QList<SpDetailRow> selectRows<SpDetailRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
+template std::optional<SpDetailRow> firstRow<SpDetailRow>(Connection&, const QString&,
+                                                          const QVariantList&, const QString&);
 template std::optional<SpDetailRow> findRow<SpDetailRow>(Connection&, int);
 template QString selectList<SpDetailRow>(const QString&);
 template SpDetailRow readRow<SpDetailRow>(Query&, int);
 template QList<HistoryRow> selectRows<HistoryRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<HistoryRow> firstRow<HistoryRow>(Connection&, const QString&, const QVariantList&,
-                                              const QString&);
+                                                  const QString&);
+template std::optional<HistoryRow> firstRow<HistoryRow>(Connection&, const QString&,
+                                                        const QVariantList&, const QString&);
 template std::optional<HistoryRow> findRow<HistoryRow>(Connection&, int);
 template QString selectList<HistoryRow>(const QString&);
 template HistoryRow readRow<HistoryRow>(Query&, int);
 template QList<OrderRow> selectRows<OrderRow>(Connection&, const QString&, const QVariantList&,
-                                        const QString&);
-template std::optional<OrderRow> firstRow<OrderRow>(Connection&, const QString&, const QVariantList&,
                                               const QString&);
+template std::optional<OrderRow> firstRow<OrderRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
 template std::optional<OrderRow> findRow<OrderRow>(Connection&, int);
 template QString selectList<OrderRow>(const QString&);
 template OrderRow readRow<OrderRow>(Query&, int);
