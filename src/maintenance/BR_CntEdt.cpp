@@ -1,5 +1,6 @@
 #include "maintenance/BR_CntEdt.h"
 
+#include "maintenance/ProfileQueries.h"
 #include "toolkit/ProfileForm.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
@@ -61,14 +62,14 @@ TfrmContactEdit::TfrmContactEdit(TDM1& dm, int dealerId, const QString& dealerNa
 
 QList<int> TfrmContactEdit::recordKeys() {
     QList<int> keys;
-    for (const ContactRow& contact : m_dm.contactsOfDealer(m_dealerId))
+    for (const ContactRow& contact : ProfileQueries(m_dm.connection()).contactsOfDealer(m_dealerId))
         keys.append(contact.ContactIdCode);
     return keys;
 }
 
 void TfrmContactEdit::showRecord(int key) {
     // A dealer has a handful of contacts; reading them all to find one costs nothing.
-    const QList<ContactRow> contacts = m_dm.contactsOfDealer(m_dealerId);
+    const QList<ContactRow> contacts = ProfileQueries(m_dm.connection()).contactsOfDealer(m_dealerId);
     const auto found = std::find_if(contacts.begin(), contacts.end(),
                                     [key](const ContactRow& c) { return c.ContactIdCode == key; });
     m_row = found != contacts.end() ? *found : ContactRow{};
@@ -91,7 +92,7 @@ bool TfrmContactEdit::storeRecord() {
         m_form.control(refusal->focusField)->setFocus();
         return false;
     }
-    m_dm.postContact(row);
+    ProfileQueries(m_dm.connection()).postContact(row);
     m_row = row;
     return true;
 }
@@ -100,6 +101,6 @@ bool TfrmContactEdit::confirmDelete() {
     return messageBoxes().yesNo(QStringLiteral("Delete ? ") + m_row.Name);
 }
 
-void TfrmContactEdit::removeRecord() { m_dm.deleteContact(m_row.ContactIdCode); }
+void TfrmContactEdit::removeRecord() { ProfileQueries(m_dm.connection()).deleteContact(m_row.ContactIdCode); }
 
 } // namespace brl

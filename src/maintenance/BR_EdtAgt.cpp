@@ -1,5 +1,6 @@
 #include "maintenance/BR_EdtAgt.h"
 
+#include "maintenance/ProfileQueries.h"
 #include "toolkit/ProfileForm.h"
 #include "store/DM1.h"
 
@@ -59,7 +60,7 @@ TfrmAgencyEdit::TfrmAgencyEdit(TDM1& dm, QWidget* parent)
     setEditButtons(buttons.save, buttons.cancel, nullptr, nullptr);
 
     // The profile is the first row; an empty table gets a new one.
-    m_row = m_dm.agency().value_or(AgencyRow{});
+    m_row = ProfileQueries(m_dm.connection()).agency().value_or(AgencyRow{});
     showRow();
     f("QelCode")->setFocus();
 }
@@ -69,7 +70,7 @@ void TfrmAgencyEdit::showRow() { m_form.show(m_row); }
 bool TfrmAgencyEdit::saveChanges() {
     AgencyRow row = m_row;
     m_form.store(row);
-    m_dm.postAgency(row);
+    ProfileQueries(m_dm.connection()).postAgency(row);
     m_row = row;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "maintenance/BR_EdtDlr.h"
 
 #include "maintenance/BR_CntEdt.h"
+#include "maintenance/ProfileQueries.h"
 #include "toolkit/ProfileForm.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
@@ -109,18 +110,18 @@ TfrmDlrEdit::TfrmDlrEdit(TDM1& dm, int dealerId, QWidget* parent)
 
 QList<int> TfrmDlrEdit::recordKeys() {
     QList<int> keys;
-    for (const DealerRow& dealer : m_dm.dealers())
+    for (const DealerRow& dealer : ProfileQueries(m_dm.connection()).dealers())
         keys.append(dealer.DealerIdCode);
     return keys;
 }
 
 void TfrmDlrEdit::showRecord(int key) {
-    m_row = m_dm.dealer(key).value_or(DealerRow{});
+    m_row = ProfileQueries(m_dm.connection()).dealer(key).value_or(DealerRow{});
     redisplay();
 }
 
 void TfrmDlrEdit::showNewRecord(bool) {
-    m_row = NewDealer(m_dm.agency(), QDate::currentDate());
+    m_row = NewDealer(ProfileQueries(m_dm.connection()).agency(), QDate::currentDate());
     redisplay();
     m_form.control(QStringLiteral("Name"))->setFocus();
 }
@@ -135,21 +136,21 @@ bool TfrmDlrEdit::storeRecord() {
         m_form.control(refusal->focusField)->setFocus();
         return false;
     }
-    m_dm.postDealer(row);
+    ProfileQueries(m_dm.connection()).postDealer(row);
     m_row = row;
     return true;
 }
 
 bool TfrmDlrEdit::confirmDelete() {
     // Stock given to the dealer, printed or not, keeps the dealer.
-    if (m_dm.dealerHasGroups(m_row.DealerIdCode)) {
+    if (ProfileQueries(m_dm.connection()).dealerHasGroups(m_row.DealerIdCode)) {
         messageBoxes().information(QStringLiteral("Cannot delete dealers with inventory assigned"));
         return false;
     }
     return messageBoxes().yesNo(QStringLiteral("Delete ? ") + m_row.Name);
 }
 
-void TfrmDlrEdit::removeRecord() { m_dm.deleteDealer(m_row.DealerIdCode); }
+void TfrmDlrEdit::removeRecord() { ProfileQueries(m_dm.connection()).deleteDealer(m_row.DealerIdCode); }
 
 void TfrmDlrEdit::showContacts() {
     if (m_row.DealerIdCode == 0)

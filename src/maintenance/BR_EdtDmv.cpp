@@ -1,5 +1,6 @@
 #include "maintenance/BR_EdtDmv.h"
 
+#include "maintenance/ProfileQueries.h"
 #include "toolkit/ProfileForm.h"
 #include "store/DM1.h"
 
@@ -39,7 +40,7 @@ TfrmDmvEdit::TfrmDmvEdit(TDM1& dm, QWidget* parent)
     const ProfileButtons buttons = layOutProfileWindow(this, grid, DmvHelp);
     setEditButtons(buttons.save, buttons.cancel, nullptr, nullptr);
 
-    m_row = m_dm.dmv().value_or(DMVRow{});
+    m_row = ProfileQueries(m_dm.connection()).dmv().value_or(DMVRow{});
     showRow();
     f("Name")->setFocus();
 }
@@ -49,7 +50,7 @@ void TfrmDmvEdit::showRow() { m_form.show(m_row); }
 bool TfrmDmvEdit::saveChanges() {
     DMVRow row = m_row;
     m_form.store(row);
-    m_dm.postDMV(row);
+    ProfileQueries(m_dm.connection()).postDMV(row);
     m_row = row;
     return true;
 }

@@ -2,7 +2,8 @@
 
 #include "store/Codes.h"
 #include "store/Query.h"
-#include "store/RowIO.h"
+#include "store/PlainRows.h"
+#include "store/internal/RowIO.h"
 #include "store/Schema.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Error.h"
@@ -21,6 +22,9 @@ namespace {
 // How long a statement waits for another program holding a table file.
 constexpr int BusyTimeoutMs = 3000;
 
+// How many items a long post writes between two calls of its progress.
+constexpr qint64 ProgressStep = 1000;
+
 std::vector<const TableDef*> tablesIn(TableFolder folder) {
     std::vector<const TableDef*> tables;
     for (const TableDef& t : tableDefs())
@@ -34,76 +38,76 @@ QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Ch
 // The latest history row's new status of an item, its first character; empty without history.
 class LatestStatus {
 public:
-    explicit LatestStatus(SQLite::Database& db)
-        : m_query(db, "SELECT IvNewStat FROM IvHistry WHERE IvDetailID = ? "
-                      "ORDER BY HistoryIdCode DESC LIMIT 1") {}
+    explicit LatestStatus(Connection& connection) : m_connection(connection) {}
 
     QString of(int detailId) {
-        m_query.reset();
-        m_query.bind(1, detailId);
-        if (!m_query.executeStep())
-            return {};
-        return columnText(m_query.getColumn(0)).left(1);
+        if (!m_query)
+            m_query.emplace(m_connection, QStringLiteral(
+                                              "SELECT IvNewStat FROM IvHistry WHERE IvDetailID = ? "
+                                              "ORDER BY HistoryIdCode DESC LIMIT 1"));
+        m_query->reset();
+        m_query->bind(1, detailId);
+        return m_query->next() ? m_query->text(0).left(1) : QString();
     }
 
 private:
-    SQLite::Statement m_query;
+    Connection& m_connection;
+    std::optional<Query> m_query;
 };
 
-// Writes items with their history rows; one per batch of posts.
+// Writes items with their stamps and history rows; one per post. The moment of the post is
+// taken once: every item and history row of it carries the same date, time and clerk.
 class ItemPoster {
 public:
-    explicit ItemPoster(SQLite::Database& db) : m_items(db), m_history(db), m_latest(db) {}
+    ItemPoster(Connection& connection, const QString& clerk)
+        : m_clerk(clerk), m_items(connection), m_latest(connection),
+          m_history(connection,
+                    QStringLiteral("INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, "
+                                   "IvNewStat, IvAction, IvModDate, IvClerk) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)")) {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_today = now.date();
+        rowio::timestampInto(m_moment, QDateTime(m_today, QTime(now.time().hour(),
+                                                                now.time().minute(),
+                                                                now.time().second())));
+        const auto& history = tableDef(QStringLiteral("IvHistry"));
+        rowio::utf8Into(m_clerkText, clerk, history.requireField(QStringLiteral("IvClerk")).size);
+    }
 
-    void post(DetailRow& row, const QString& clerk) {
-        row.IvModDate = QDate::currentDate();
-        row.IvClerk = clerk;
+    void post(DetailRow& row) {
+        row.IvModDate = m_today;
+        row.IvClerk = m_clerk;
         // A new item has no history yet: ids are never handed out twice.
         const QString oldStatus = row.DetailIdCode == 0 ? QString()
                                                          : m_latest.of(row.DetailIdCode);
         m_items.post(row);
-        HistoryRow h;
-        h.IvDetailID = row.DetailIdCode;
-        h.IvDealerID = row.IvDealerID;
-        h.IvOldStat = oldStatus;
-        h.IvNewStat = row.IvStat;
-        h.IvAction = ActionFor(oldStatus, row.IvStat);
-        const QDateTime now = QDateTime::currentDateTime();
-        h.IvModDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                                  now.time().second()));
-        h.IvClerk = clerk;
-        m_history.insert(h);
+        SQLite::Statement& h = m_history.statement();
+        h.reset();
+        h.bind(1, row.DetailIdCode);
+        if (row.IvDealerID == 0)
+            h.bind(2);
+        else
+            h.bind(2, row.IvDealerID);
+        rowio::utf8Into(m_oldStatus, oldStatus, 1);
+        rowio::bindText(h, 3, m_oldStatus);
+        rowio::utf8Into(m_newStatus, row.IvStat, 1);
+        rowio::bindText(h, 4, m_newStatus);
+        rowio::utf8Into(m_action, ActionFor(oldStatus, row.IvStat), 1);
+        rowio::bindText(h, 5, m_action);
+        rowio::bindText(h, 6, m_moment);
+        rowio::bindText(h, 7, m_clerkText);
+        h.exec();
     }
 
 private:
+    QString m_clerk;
+    QDate m_today;
     RowWriter<DetailRow> m_items;
-    RowWriter<HistoryRow> m_history;
     LatestStatus m_latest;
+    Query m_history;
+    // Bound without copies: they stay put until the history row is written.
+    std::string m_moment, m_clerkText, m_oldStatus, m_newStatus, m_action;
 };
-
-template <class Row>
-int postOne(SQLite::Database& db, Row& row) {
-    RowWriter<Row> writer(db);
-    return writer.post(row);
-}
-
-template <class Row>
-std::optional<Row> first(SQLite::Database& db) {
-    // The agency table has no key: "first" is the first row stored.
-    const QList<Row> rows = selectRows<Row>(db, {}, {}, QStringLiteral("rowid LIMIT 1"));
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.front();
-}
-
-template <class Row>
-void removeOne(SQLite::Database& db, int key) {
-    if (!deleteRow<Row>(db, key))
-        throw Error(QStringLiteral("Record not found: %1 %2 in %3")
-                        .arg(rowMeta<Row>().table->keyField())
-                        .arg(key)
-                        .arg(rowMeta<Row>().table->fileName));
-}
 
 QString masterSelect() {
     return QStringLiteral("SELECT %1, t.IvDescription FROM IvMaster m "
@@ -111,16 +115,15 @@ QString masterSelect() {
         .arg(selectList<MasterRow>(QStringLiteral("m")));
 }
 
-QList<MasterRow> readMasters(SQLite::Database& db, const QString& where, int key) {
-    SQLite::Statement q(db, (masterSelect() + QStringLiteral(" WHERE ") + where +
-                             QStringLiteral(" ORDER BY m.MasterIdCode"))
-                                .toStdString());
+QList<MasterRow> readMasters(Connection& connection, const QString& where, int key) {
+    Query q(connection, masterSelect() + QStringLiteral(" WHERE ") + where +
+                            QStringLiteral(" ORDER BY m.MasterIdCode"));
     q.bind(1, key);
     QList<MasterRow> rows;
     const int descriptionColumn = static_cast<int>(rowMeta<MasterRow>().members.size());
-    while (q.executeStep()) {
-        MasterRow row = rowFrom<MasterRow>(q);
-        row.IvDescription = columnText(q.getColumn(descriptionColumn));
+    while (q.next()) {
+        MasterRow row = readRow<MasterRow>(q);
+        row.IvDescription = q.text(descriptionColumn);
         rows.append(row);
     }
     return rows;
@@ -324,74 +327,29 @@ void TDM1::stamp(QDate& modDate, QString& clerkField, const QString& clerk) cons
     clerkField = clerk;
 }
 
-// --- profiles ---
-
-std::optional<AgencyRow> TDM1::agency() { return first<AgencyRow>(db()); }
-int TDM1::postAgency(AgencyRow& row) { return postOne(db(), row); }
-
-QList<DealerRow> TDM1::dealers() {
-    return selectRows<DealerRow>(db(), {}, {}, QStringLiteral("Name, DealerIdCode"));
-}
-
-std::optional<DealerRow> TDM1::dealer(int dealerId) { return findRow<DealerRow>(db(), dealerId); }
-
-std::optional<DealerRow> TDM1::dealerByQelCode(const QString& qelCode) {
-    const QList<DealerRow> rows =
-        selectRows<DealerRow>(db(), QStringLiteral("QelCode = ?"), {qelCode});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.front();
-}
-
-int TDM1::postDealer(DealerRow& row) { return postOne(db(), row); }
-
-bool TDM1::dealerHasGroups(int dealerId) {
-    SQLite::Statement q(db(), "SELECT 1 FROM IvGroups WHERE IvDealerID = ? LIMIT 1");
-    q.bind(1, dealerId);
-    return q.executeStep();
-}
-
-void TDM1::deleteDealer(int dealerId) {
-    Transaction transaction(db());
-    SQLite::Statement contacts(db(), "DELETE FROM BRContct WHERE DealerID = ?");
-    contacts.bind(1, dealerId);
-    contacts.exec();
-    removeOne<DealerRow>(db(), dealerId);
-    transaction.commit();
-}
-
-QList<ContactRow> TDM1::contactsOfDealer(int dealerId) {
-    return selectRows<ContactRow>(db(), QStringLiteral("DealerID = ?"), {dealerId});
-}
-
-int TDM1::postContact(ContactRow& row) { return postOne(db(), row); }
-void TDM1::deleteContact(int contactId) { removeOne<ContactRow>(db(), contactId); }
-
-std::optional<DMVRow> TDM1::dmv() { return first<DMVRow>(db()); }
-int TDM1::postDMV(DMVRow& row) { return postOne(db(), row); }
-
 // --- templates ---
 
 QList<TemplateRow> TDM1::templates() {
-    return selectRows<TemplateRow>(db(), {}, {}, QStringLiteral("IvDescription, TemplateIdCode"));
+    return selectRows<TemplateRow>(connection(), {}, {},
+                                   QStringLiteral("IvDescription, TemplateIdCode"));
 }
 
 std::optional<TemplateRow> TDM1::templateRow(int templateId) {
-    return findRow<TemplateRow>(db(), templateId);
+    return findRow<TemplateRow>(connection(), templateId);
 }
 
-int TDM1::postTemplate(TemplateRow& row) { return postOne(db(), row); }
-void TDM1::deleteTemplate(int templateId) { removeOne<TemplateRow>(db(), templateId); }
+int TDM1::postTemplate(TemplateRow& row) { return postRow(connection(), row); }
+void TDM1::deleteTemplate(int templateId) { deleteRow<TemplateRow>(connection(), templateId); }
 
 // --- ranges ---
 
 QList<MasterRow> TDM1::batchesOfTemplate(int templateId) {
-    return readMasters(db(), QStringLiteral("m.TemplateID = ?"), templateId);
+    return readMasters(connection(), QStringLiteral("m.TemplateID = ?"), templateId);
 }
 
 std::optional<MasterRow> TDM1::batch(int masterId) {
-    const QList<MasterRow> rows = readMasters(db(), QStringLiteral("m.MasterIdCode = ?"),
-                                              masterId);
+    const QList<MasterRow> rows =
+        readMasters(connection(), QStringLiteral("m.MasterIdCode = ?"), masterId);
     if (rows.isEmpty())
         return std::nullopt;
     return rows.front();
@@ -399,56 +357,78 @@ std::optional<MasterRow> TDM1::batch(int masterId) {
 
 int TDM1::postBatch(MasterRow& row, const QString& clerk) {
     stamp(row.IvModDate, row.IvClerk, clerk);
-    return postOne(db(), row);
+    return rowio::post(connection(), row);
 }
 
-void TDM1::deleteBatch(int masterId) { removeOne<MasterRow>(db(), masterId); }
+void TDM1::deleteBatch(int masterId) { rowio::remove<MasterRow>(connection(), masterId); }
 
 // --- groups ---
 
 QList<GroupRow> TDM1::groupsOfDealer(int dealerId) {
-    return selectRows<GroupRow>(db(), QStringLiteral("IvDealerID = ?"), {dealerId});
+    return selectRows<GroupRow>(connection(), QStringLiteral("IvDealerID = ?"), {dealerId});
 }
 
-std::optional<GroupRow> TDM1::group(int groupId) { return findRow<GroupRow>(db(), groupId); }
+std::optional<GroupRow> TDM1::group(int groupId) {
+    return findRow<GroupRow>(connection(), groupId);
+}
 
 int TDM1::postGroup(GroupRow& row, const QString& clerk) {
     stamp(row.IvModDate, row.IvClerk, clerk);
-    return postOne(db(), row);
+    return rowio::post(connection(), row);
 }
 
-int TDM1::postGroupWithoutRules(GroupRow& row) { return postOne(db(), row); }
-void TDM1::deleteGroup(int groupId) { removeOne<GroupRow>(db(), groupId); }
+int TDM1::postGroupWithoutRules(GroupRow& row) { return rowio::post(connection(), row); }
+void TDM1::deleteGroup(int groupId) { rowio::remove<GroupRow>(connection(), groupId); }
 
 // --- items ---
 
-std::optional<DetailRow> TDM1::item(int detailId) { return findRow<DetailRow>(db(), detailId); }
+std::optional<DetailRow> TDM1::item(int detailId) {
+    return findRow<DetailRow>(connection(), detailId);
+}
 
 int TDM1::postItem(DetailRow& row, const QString& clerk) {
-    Transaction transaction(db());
-    ItemPoster poster(db());
-    poster.post(row, clerk);
-    transaction.commit();
+    QList<DetailRow> rows{row};
+    postItems(rows, clerk);
+    row = rows.front();
     return row.DetailIdCode;
 }
 
-void TDM1::postItems(QList<DetailRow>& rows, const QString& clerk) {
-    Transaction transaction(db());
-    ItemPoster poster(db());
-    for (DetailRow& row : rows)
-        poster.post(row, clerk);
-    transaction.commit();
+void TDM1::postItems(QList<DetailRow>& rows, const QString& clerk, const Progress& progress) {
+    // Keys handed out by a post that is then undone must not stay in the rows: a second try
+    // would update rows that do not exist.
+    std::vector<int> keys;
+    keys.reserve(static_cast<size_t>(rows.size()));
+    for (const DetailRow& row : rows)
+        keys.push_back(row.DetailIdCode);
+    try {
+        Transaction transaction(db());
+        ItemPoster poster(connection(), clerk);
+        const qint64 total = rows.size();
+        qint64 done = 0;
+        for (DetailRow& row : rows) {
+            poster.post(row);
+            // Asked every so many items: often enough for a bar, rarely enough to cost nothing.
+            if (progress && (++done % ProgressStep == 0 || done == total) &&
+                !progress(done, total))
+                throw Cancelled();
+        }
+        transaction.commit();
+    } catch (...) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows[i].DetailIdCode = keys[static_cast<size_t>(i)];
+        throw;
+    }
 }
 
-int TDM1::postItemWithoutRules(DetailRow& row) { return postOne(db(), row); }
-void TDM1::deleteItem(int detailId) { removeOne<DetailRow>(db(), detailId); }
+int TDM1::postItemWithoutRules(DetailRow& row) { return rowio::post(connection(), row); }
+void TDM1::deleteItem(int detailId) { rowio::remove<DetailRow>(connection(), detailId); }
 
 // --- history ---
 
 QList<HistoryEntry> TDM1::historyOfItem(int detailId) {
     QList<HistoryEntry> entries;
     for (const HistoryRow& row :
-         selectRows<HistoryRow>(db(), QStringLiteral("IvDetailID = ?"), {detailId}))
+         selectRows<HistoryRow>(connection(), QStringLiteral("IvDetailID = ?"), {detailId}))
         entries.append(historyEntry(row));
     return entries;
 }
@@ -469,25 +449,12 @@ QString TDM1::GetDealerName(const QString& dealerId) {
     bool ok = false;
     const int id = dealerId.trimmed().toInt(&ok);
     if (ok) {
-        SQLite::Statement q(db(), "SELECT Name FROM BRDealer WHERE DealerIdCode = ?");
+        Query q(connection(), QStringLiteral("SELECT Name FROM BRDealer WHERE DealerIdCode = ?"));
         q.bind(1, id);
-        if (q.executeStep())
-            return columnText(q.getColumn(0));
+        if (q.next())
+            return q.text(0);
     }
     return QStringLiteral("Vault");
 }
-
-// --- orders and shipping detail ---
-
-QList<OrderRow> TDM1::orders() { return selectRows<OrderRow>(db()); }
-std::optional<OrderRow> TDM1::order(int idCode) { return findRow<OrderRow>(db(), idCode); }
-int TDM1::postOrder(OrderRow& row) { return postOne(db(), row); }
-void TDM1::deleteOrder(int idCode) { removeOne<OrderRow>(db(), idCode); }
-
-QList<SpDetailRow> TDM1::shippingDetail(const QString& batchNumber) {
-    return selectRows<SpDetailRow>(db(), QStringLiteral("BatchNumber = ?"), {batchNumber});
-}
-
-int TDM1::postSpDetail(SpDetailRow& row) { return postOne(db(), row); }
 
 } // namespace brl

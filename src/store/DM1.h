@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Rows.h"
+#include "toolkit/core/Progress.h"
 
 #include <QList>
 #include <QString>
@@ -28,8 +29,9 @@ struct HistoryEntry {
     QString DealerNameStr; // GetDealerName(IvDealerID) while the dealer lookup is open
 };
 
-// The data module: the eleven tables on one connection while a clerk is logged on, the reads
-// the windows show, and the posts with their rules:
+// The data module: the eleven tables on one connection while a clerk is logged on, and the
+// posts with their rules (the reads and plain posts of each subsystem live in its query files,
+// on connection()):
 // - a range (IvMaster), group (IvGroups) or item (IvDetail) posted through postBatch,
 //   postGroup, postItem or postItems is stamped: IvModDate := today, IvClerk := the clerk
 //   given, whatever the row carried;
@@ -75,22 +77,6 @@ public:
     Connection& connection();
     SQLite::Database& db();
 
-    // --- profiles (no rules) ---
-    std::optional<AgencyRow> agency(); // the profile is the first row
-    int postAgency(AgencyRow& row);
-    QList<DealerRow> dealers(); // by name
-    std::optional<DealerRow> dealer(int dealerId);
-    std::optional<DealerRow> dealerByQelCode(const QString& qelCode); // first match, exact
-    int postDealer(DealerRow& row);
-    bool dealerHasGroups(int dealerId);
-    // Removes the dealer and every contact of it, all or nothing.
-    void deleteDealer(int dealerId);
-    QList<ContactRow> contactsOfDealer(int dealerId); // by contact id
-    int postContact(ContactRow& row);
-    void deleteContact(int contactId);
-    std::optional<DMVRow> dmv(); // the first row
-    int postDMV(DMVRow& row);
-
     // --- templates (no rules) ---
     QList<TemplateRow> templates(); // by description
     std::optional<TemplateRow> templateRow(int templateId);
@@ -114,8 +100,10 @@ public:
     std::optional<DetailRow> item(int detailId);
     int postItem(DetailRow& row, const QString& clerk);
     // Many items in one transaction (receiving, assignment, status changes); keys are filled
-    // into the rows.
-    void postItems(QList<DetailRow>& rows, const QString& clerk);
+    // into the rows. `progress` hears every thousand items; answering false undoes the whole
+    // post and throws Cancelled. When the post fails or is cancelled the rows keep the keys
+    // they came with.
+    void postItems(QList<DetailRow>& rows, const QString& clerk, const Progress& progress = {});
     int postItemWithoutRules(DetailRow& row);
     void deleteItem(int detailId);
 
@@ -129,14 +117,6 @@ public:
     // The dealer's name for a dealer id given as text; "Vault" for an empty id or an id no
     // dealer has.
     QString GetDealerName(const QString& dealerId);
-
-    // --- orders and shipping detail (no rules) ---
-    QList<OrderRow> orders(); // by id
-    std::optional<OrderRow> order(int idCode);
-    int postOrder(OrderRow& row);
-    void deleteOrder(int idCode);
-    QList<SpDetailRow> shippingDetail(const QString& batchNumber); // by id
-    int postSpDetail(SpDetailRow& row);
 
 private:
     bool openTables(const std::vector<const TableDef*>& tables);

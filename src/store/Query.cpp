@@ -32,6 +32,7 @@ Connection::Kept& Connection::borrow(const QString& sql) {
     auto kept = std::make_unique<Kept>();
     kept->statement = std::make_unique<SQLite::Statement>(*m_db, sql.toStdString());
     kept->borrowed = true;
+    ++m_prepared;
     list.push_back(std::move(kept));
     return *list.back();
 }

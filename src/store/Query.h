@@ -34,6 +34,9 @@ public:
     // Drops every kept statement (before the schema changes: a table file attached or
     // detached).
     void forgetStatements();
+    // How many statements this connection has prepared in all: the same work done twice
+    // prepares nothing the second time.
+    int statementsPrepared() const { return m_prepared; }
 
 private:
     friend class Query;
@@ -45,6 +48,7 @@ private:
 
     std::unique_ptr<SQLite::Database> m_db;
     std::unordered_map<QString, std::vector<std::unique_ptr<Kept>>> m_kept;
+    int m_prepared = 0;
 };
 
 class Query {

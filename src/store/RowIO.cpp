@@ -1,156 +1,244 @@
-#include "store/RowIO.h"
+#include "store/PlainRows.h"
+#include "store/internal/RowIO.h"
+
+#include <SQLiteCpp/Database.h>
+
 
 namespace brl {
 
+namespace rowio {
+
+void utf8Into(std::string& out, const QString& text, int size) {
+    const qsizetype n = size > 0 ? std::min<qsizetype>(text.size(), size) : text.size();
+    out.clear();
+    const QChar* chars = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c >= 0x80) {
+            // Rare in these tables: the rest goes through Qt's converter.
+            out += QStringView(chars + i, n - i).toUtf8().toStdString();
+            return;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+}
+
 namespace {
 
-template <class Row>
-RowMeta<Row> meta(const char* table, std::vector<typename RowMeta<Row>::Member> members) {
-    RowMeta<Row> m;
-    m.table = &tableDef(QLatin1String(table));
-    m.members = std::move(members);
-    bool fits = m.members.size() == m.table->fields.size();
-    for (size_t i = 0; fits && i < m.members.size(); ++i) {
-        const auto& member = m.members[i];
-        switch (m.table->fields[i].type) {
-        case FieldType::AutoInc:
-            fits = std::holds_alternative<int Row::*>(member);
-            break;
-        case FieldType::Integer:
-            fits = std::holds_alternative<int Row::*>(member) ||
-                   std::holds_alternative<OptInt Row::*>(member);
-            break;
-        case FieldType::Char:
-            fits = std::holds_alternative<QString Row::*>(member);
-            break;
-        case FieldType::Date:
-            fits = std::holds_alternative<QDate Row::*>(member);
-            break;
-        case FieldType::Timestamp:
-            fits = std::holds_alternative<QDateTime Row::*>(member);
-            break;
-        case FieldType::Boolean:
-            fits = std::holds_alternative<bool Row::*>(member);
-            break;
-        }
+void digits(std::string& out, int value, int width) {
+    char buffer[8];
+    for (int i = width - 1; i >= 0; --i) {
+        buffer[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
-    if (!fits)
-        throw Error(QStringLiteral("Row description of %1 does not match its table")
-                        .arg(QLatin1String(table)));
-    return m;
+    out.append(buffer, static_cast<size_t>(width));
 }
 
 } // namespace
 
-template <>
-const RowMeta<AgencyRow>& rowMeta<AgencyRow>() {
-    using R = AgencyRow;
-    static const auto m = meta<R>(
-        "BRAgency", {&R::AgencyIdCode, &R::Type, &R::QelCode, &R::DMVLicense, &R::County,
-                     &R::Name, &R::Address1, &R::Address2, &R::City, &R::State, &R::Zip,
-                     &R::Contact, &R::Phone, &R::FaxPhone, &R::EMail});
-    return m;
+void dateInto(std::string& out, const QDate& date) {
+    out.clear();
+    if (!date.isValid())
+        return;
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999) {
+        out = sqlDate(date).toStdString();
+        return;
+    }
+    digits(out, y, 4);
+    out.push_back('-');
+    digits(out, m, 2);
+    out.push_back('-');
+    digits(out, d, 2);
 }
 
-template <>
-const RowMeta<DealerRow>& rowMeta<DealerRow>() {
-    using R = DealerRow;
-    static const auto m = meta<R>(
-        "BRDealer", {&R::DealerIdCode, &R::QelCode, &R::DMVLicense, &R::VaultID,
-                     &R::InstallDate, &R::Name, &R::Address1, &R::Address2, &R::City,
-                     &R::County, &R::State, &R::Zip, &R::MailAddress1, &R::MailAddress2,
-                     &R::MailCity, &R::MailState, &R::MailZip, &R::Phone, &R::PhoneFax,
-                     &R::AgencyId, &R::Route, &R::SchedCode});
-    return m;
+void timestampInto(std::string& out, const QDateTime& moment) {
+    if (!moment.isValid()) {
+        out.clear();
+        return;
+    }
+    dateInto(out, moment.date());
+    const QTime t = moment.time();
+    out.push_back(' ');
+    digits(out, t.hour(), 2);
+    out.push_back(':');
+    digits(out, t.minute(), 2);
+    out.push_back(':');
+    digits(out, t.second(), 2);
 }
 
-template <>
-const RowMeta<ContactRow>& rowMeta<ContactRow>() {
-    using R = ContactRow;
-    static const auto m = meta<R>("BRContct", {&R::ContactIdCode, &R::DealerID, &R::Name,
-                                               &R::Title, &R::Phone, &R::Ext, &R::FAX, &R::EMail});
-    return m;
+int keyOfLastInsert(Connection& connection, const TableDef& table) {
+    const qint64 rowid = connection.lastInsertId();
+    if (!table.primaryKey.isEmpty())
+        return static_cast<int>(rowid);
+    Query q(connection, insertedKeySql(table));
+    q.bind(1, rowid);
+    return q.next() ? q.integer(0) : 0;
 }
 
-template <>
-const RowMeta<DMVRow>& rowMeta<DMVRow>() {
-    using R = DMVRow;
-    static const auto m = meta<R>("BRDMV", {&R::DMVIdCode, &R::Name, &R::Address1, &R::Address2,
-                                            &R::City, &R::County, &R::State, &R::Zip});
-    return m;
+Error recordNotFound(const TableDef& table, int key) {
+    return Error(QStringLiteral("Record not found: %1 %2 in %3")
+                     .arg(table.keyField())
+                     .arg(key)
+                     .arg(table.fileName));
 }
 
-template <>
-const RowMeta<TemplateRow>& rowMeta<TemplateRow>() {
-    using R = TemplateRow;
-    static const auto m =
-        meta<R>("IvTplate", {&R::TemplateIdCode, &R::IvDescription, &R::IvType, &R::IvTagType,
-                             &R::IvTagCode, &R::IvCounty, &R::IvBeginTemplate,
-                             &R::IvEndTemplate});
-    return m;
+} // namespace rowio
+
+template <class Row>
+QString selectList(const QString& alias) {
+    QStringList names;
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    for (const FieldDef& f : rowMeta<Row>().table->fields)
+        names << prefix + f.name;
+    return names.join(QStringLiteral(", "));
 }
 
-template <>
-const RowMeta<MasterRow>& rowMeta<MasterRow>() {
-    using R = MasterRow;
-    static const auto m = meta<R>(
-        "IvMaster", {&R::MasterIdCode, &R::TemplateID, &R::AgencyID, &R::IvSerialBeg,
-                     &R::IvSerialEnd, &R::IvCount, &R::IvAvailable, &R::IvRcvdDate,
-                     &R::IvModDate, &R::IvClerk, &R::IvCounty, &R::Ver101});
-    return m;
+template <class Row>
+Row readRow(Query& query, int first) {
+    return rowio::rowFrom<Row>(query.statement(), first);
 }
 
-template <>
-const RowMeta<GroupRow>& rowMeta<GroupRow>() {
-    using R = GroupRow;
-    static const auto m = meta<R>(
-        "IvGroups", {&R::GroupIdCode, &R::IvMasterID, &R::IvDealerID, &R::IvStat,
-                     &R::IvDescription, &R::IvCounty, &R::IvSerialBeg, &R::IvSerialEnd,
-                     &R::IvCount, &R::IvAvailable, &R::IvRcvdDate, &R::IvModDate, &R::IvPrint,
-                     &R::IvPrintDate, &R::IvClerk, &R::IvPoNum});
-    return m;
+template <class Row>
+QList<Row> selectRows(Connection& connection, const QString& where, const QVariantList& params,
+                      const QString& orderBy) {
+    const TableDef& t = *rowMeta<Row>().table;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList<Row>(), t.tableName());
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += QStringLiteral(" ORDER BY ") + (orderBy.isEmpty() ? t.keyField() : orderBy);
+    Query q(connection, sql);
+    q.bindAll(params);
+    QList<Row> rows;
+    while (q.next())
+        rows.append(readRow<Row>(q));
+    return rows;
 }
 
-template <>
-const RowMeta<DetailRow>& rowMeta<DetailRow>() {
-    using R = DetailRow;
-    static const auto m = meta<R>(
-        "IvDetail", {&R::DetailIdCode, &R::IvMasterID, &R::IvGroupID, &R::IvDealerID,
-                     &R::IvSerial, &R::IvStat, &R::IvControlID, &R::IvPoliceID,
-                     &R::IvReasonCode, &R::IvRcvdDate, &R::IvAssignDate, &R::IvIssueDate,
-                     &R::IvModDate, &R::IvClerk});
-    return m;
+template <class Row>
+std::optional<Row> firstRow(Connection& connection, const QString& where,
+                            const QVariantList& params, const QString& orderBy) {
+    const TableDef& t = *rowMeta<Row>().table;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList<Row>(), t.tableName());
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += QStringLiteral(" ORDER BY ") + (orderBy.isEmpty() ? t.keyField() : orderBy) +
+           QStringLiteral(" LIMIT 1");
+    Query q(connection, sql);
+    q.bindAll(params);
+    if (!q.next())
+        return std::nullopt;
+    return readRow<Row>(q);
 }
 
-template <>
-const RowMeta<SpDetailRow>& rowMeta<SpDetailRow>() {
-    using R = SpDetailRow;
-    static const auto m =
-        meta<R>("SpDetail", {&R::DetailIdCode, &R::BatchNumber, &R::Description,
-                             &R::IvDetailIdCode, &R::IvBegSerial, &R::IvEndSerial, &R::ShipQTY,
-                             &R::ProcessDate});
-    return m;
+template <class Row>
+std::optional<Row> findRow(Connection& connection, int key) {
+    return firstRow<Row>(connection, rowMeta<Row>().table->keyField() + QStringLiteral(" = ?"),
+                         {key});
 }
 
-template <>
-const RowMeta<HistoryRow>& rowMeta<HistoryRow>() {
-    using R = HistoryRow;
-    static const auto m =
-        meta<R>("IvHistry", {&R::HistoryIdCode, &R::IvDetailID, &R::IvDealerID, &R::IvOldStat,
-                             &R::IvNewStat, &R::IvAction, &R::IvModDate, &R::IvClerk});
-    return m;
+template <PlainRow Row>
+int postRow(Connection& connection, Row& row) {
+    return rowio::post(connection, row);
 }
 
-template <>
-const RowMeta<OrderRow>& rowMeta<OrderRow>() {
-    using R = OrderRow;
-    static const auto m = meta<R>(
-        "IvOrders", {&R::IdCode, &R::DealerID, &R::POnum, &R::CMF, &R::IvMasterID,
-                     &R::IvGroupID, &R::IvTemplateID, &R::IvDescription, &R::IvTagCode,
-                     &R::IvSerialBeg, &R::IvSerialEnd, &R::OrderQty, &R::ShipQty,
-                     &R::BackOrderQty, &R::OrderDate, &R::ShipDate, &R::OrderChangeFlag,
-                     &R::MVSDealerID, &R::ClerkID});
-    return m;
+template <PlainRow Row>
+void deleteRow(Connection& connection, int key) {
+    rowio::remove<Row>(connection, key);
 }
+
+// The reads for every table, the writes for the tables without rules.
+template QList<AgencyRow> selectRows<AgencyRow>(Connection&, const QString&, const QVariantList&,
+                                                const QString&);
+template std::optional<AgencyRow> firstRow<AgencyRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
+template std::optional<AgencyRow> findRow<AgencyRow>(Connection&, int);
+template QString selectList<AgencyRow>(const QString&);
+template AgencyRow readRow<AgencyRow>(Query&, int);
+template QList<DealerRow> selectRows<DealerRow>(Connection&, const QString&, const QVariantList&,
+                                                const QString&);
+template std::optional<DealerRow> firstRow<DealerRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
+template std::optional<DealerRow> findRow<DealerRow>(Connection&, int);
+template QString selectList<DealerRow>(const QString&);
+template DealerRow readRow<DealerRow>(Query&, int);
+template QList<ContactRow> selectRows<ContactRow>(Connection&, const QString&, const QVariantList&,
+                                                  const QString&);
+template std::optional<ContactRow> firstRow<ContactRow>(Connection&, const QString&,
+                                                        const QVariantList&, const QString&);
+template std::optional<ContactRow> findRow<ContactRow>(Connection&, int);
+template QString selectList<ContactRow>(const QString&);
+template ContactRow readRow<ContactRow>(Query&, int);
+template QList<DMVRow> selectRows<DMVRow>(Connection&, const QString&, const QVariantList&,
+                                          const QString&);
+template std::optional<DMVRow> firstRow<DMVRow>(Connection&, const QString&, const QVariantList&,
+                                                const QString&);
+template std::optional<DMVRow> findRow<DMVRow>(Connection&, int);
+template QString selectList<DMVRow>(const QString&);
+template DMVRow readRow<DMVRow>(Query&, int);
+template QList<TemplateRow> selectRows<TemplateRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
+template std::optional<TemplateRow> firstRow<TemplateRow>(Connection&, const QString&,
+                                                          const QVariantList&, const QString&);
+template std::optional<TemplateRow> findRow<TemplateRow>(Connection&, int);
+template QString selectList<TemplateRow>(const QString&);
+template TemplateRow readRow<TemplateRow>(Query&, int);
+template QList<MasterRow> selectRows<MasterRow>(Connection&, const QString&, const QVariantList&,
+                                                const QString&);
+template std::optional<MasterRow> firstRow<MasterRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
+template std::optional<MasterRow> findRow<MasterRow>(Connection&, int);
+template QString selectList<MasterRow>(const QString&);
+template MasterRow readRow<MasterRow>(Query&, int);
+template QList<GroupRow> selectRows<GroupRow>(Connection&, const QString&, const QVariantList&,
+                                              const QString&);
+template std::optional<GroupRow> firstRow<GroupRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
+template std::optional<GroupRow> findRow<GroupRow>(Connection&, int);
+template QString selectList<GroupRow>(const QString&);
+template GroupRow readRow<GroupRow>(Query&, int);
+template QList<DetailRow> selectRows<DetailRow>(Connection&, const QString&, const QVariantList&,
+                                                const QString&);
+template std::optional<DetailRow> firstRow<DetailRow>(Connection&, const QString&,
+                                                      const QVariantList&, const QString&);
+template std::optional<DetailRow> findRow<DetailRow>(Connection&, int);
+template QString selectList<DetailRow>(const QString&);
+template DetailRow readRow<DetailRow>(Query&, int);
+template QList<SpDetailRow> selectRows<SpDetailRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
+template std::optional<SpDetailRow> firstRow<SpDetailRow>(Connection&, const QString&,
+                                                          const QVariantList&, const QString&);
+template std::optional<SpDetailRow> findRow<SpDetailRow>(Connection&, int);
+template QString selectList<SpDetailRow>(const QString&);
+template SpDetailRow readRow<SpDetailRow>(Query&, int);
+template QList<HistoryRow> selectRows<HistoryRow>(Connection&, const QString&, const QVariantList&,
+                                                  const QString&);
+template std::optional<HistoryRow> firstRow<HistoryRow>(Connection&, const QString&,
+                                                        const QVariantList&, const QString&);
+template std::optional<HistoryRow> findRow<HistoryRow>(Connection&, int);
+template QString selectList<HistoryRow>(const QString&);
+template HistoryRow readRow<HistoryRow>(Query&, int);
+template QList<OrderRow> selectRows<OrderRow>(Connection&, const QString&, const QVariantList&,
+                                              const QString&);
+template std::optional<OrderRow> firstRow<OrderRow>(Connection&, const QString&,
+                                                    const QVariantList&, const QString&);
+template std::optional<OrderRow> findRow<OrderRow>(Connection&, int);
+template QString selectList<OrderRow>(const QString&);
+template OrderRow readRow<OrderRow>(Query&, int);
+template int postRow<AgencyRow>(Connection&, AgencyRow&);
+template void deleteRow<AgencyRow>(Connection&, int);
+template int postRow<DealerRow>(Connection&, DealerRow&);
+template void deleteRow<DealerRow>(Connection&, int);
+template int postRow<ContactRow>(Connection&, ContactRow&);
+template void deleteRow<ContactRow>(Connection&, int);
+template int postRow<DMVRow>(Connection&, DMVRow&);
+template void deleteRow<DMVRow>(Connection&, int);
+template int postRow<TemplateRow>(Connection&, TemplateRow&);
+template void deleteRow<TemplateRow>(Connection&, int);
+template int postRow<SpDetailRow>(Connection&, SpDetailRow&);
+template void deleteRow<SpDetailRow>(Connection&, int);
+template int postRow<OrderRow>(Connection&, OrderRow&);
+template void deleteRow<OrderRow>(Connection&, int);
 
 } // namespace brl

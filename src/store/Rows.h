@@ -121,4 +121,22 @@ struct OrderRow {
     QString OrderChangeFlag, MVSDealerID, ClerkID;
 };
 
+// Ranges, groups and items carry the data module's rules (stamps; a history row per item post),
+// and history rows are written only by item posts: these four tables are posted through TDM1
+// alone. Every other table takes the plain posts of store/PlainRows.h, which refuse these four
+// at compile time.
+template <class Row>
+inline constexpr bool postedWithRules = false;
+template <>
+inline constexpr bool postedWithRules<MasterRow> = true;
+template <>
+inline constexpr bool postedWithRules<GroupRow> = true;
+template <>
+inline constexpr bool postedWithRules<DetailRow> = true;
+template <>
+inline constexpr bool postedWithRules<HistoryRow> = true;
+
+template <class Row>
+concept PlainRow = !postedWithRules<Row>;
+
 } // namespace brl

@@ -1,95 +1,202 @@
 #include "store/Schema.h"
 
+#include "store/internal/Tables.h"
 #include "toolkit/core/Error.h"
 
 namespace brl {
 
+using namespace decl;
+
+// The eleven tables, each declared once: field names, order, declared types, sizes, keys and
+// index names are those of the files the agency already has, and must stay so.
+
+template <>
+const TableDecl<AgencyRow>& tableDecl<AgencyRow>() {
+    using R = AgencyRow;
+    static const TableDecl<R> t{
+        "BRAgency.db", TableFolder::App, "",
+        {key("AgencyIdCode", &R::AgencyIdCode), text("Type", 1, &R::Type),
+         text("QelCode", 8, &R::QelCode), text("DMVLicense", 11, &R::DMVLicense),
+         integer("County", &R::County), text("Name", 35, &R::Name),
+         text("Address1", 30, &R::Address1), text("Address2", 30, &R::Address2),
+         text("City", 20, &R::City), text("State", 2, &R::State), text("Zip", 10, &R::Zip),
+         text("Contact", 25, &R::Contact), text("Phone", 15, &R::Phone),
+         text("FaxPhone", 15, &R::FaxPhone), text("EMail", 40, &R::EMail)},
+        {}};
+    return t;
+}
+
+template <>
+const TableDecl<DealerRow>& tableDecl<DealerRow>() {
+    using R = DealerRow;
+    static const TableDecl<R> t{
+        "BRDealer.db", TableFolder::App, "DealerIdCode",
+        {key("DealerIdCode", &R::DealerIdCode), text("QelCode", 8, &R::QelCode),
+         text("DMVLicense", 11, &R::DMVLicense), integer("VaultID", &R::VaultID),
+         date("InstallDate", &R::InstallDate), text("Name", 35, &R::Name),
+         text("Address1", 30, &R::Address1), text("Address2", 30, &R::Address2),
+         text("City", 20, &R::City), text("County", 25, &R::County),
+         text("State", 2, &R::State), text("Zip", 10, &R::Zip),
+         text("MailAddress1", 30, &R::MailAddress1), text("MailAddress2", 30, &R::MailAddress2),
+         text("MailCity", 20, &R::MailCity), text("MailState", 2, &R::MailState),
+         text("MailZip", 10, &R::MailZip), text("Phone", 15, &R::Phone),
+         text("PhoneFax", 15, &R::PhoneFax), text("AgencyId", 5, &R::AgencyId),
+         text("Route", 5, &R::Route), text("SchedCode", 5, &R::SchedCode)},
+        {index("byName", "Name")}};
+    return t;
+}
+
+template <>
+const TableDecl<ContactRow>& tableDecl<ContactRow>() {
+    using R = ContactRow;
+    static const TableDecl<R> t{
+        "BRContct.db", TableFolder::App, "ContactIdCode",
+        {key("ContactIdCode", &R::ContactIdCode), integer("DealerID", &R::DealerID),
+         text("Name", 25, &R::Name), text("Title", 20, &R::Title),
+         text("Phone", 15, &R::Phone), text("Ext", 4, &R::Ext), text("FAX", 15, &R::FAX),
+         text("EMail", 40, &R::EMail)},
+        {index("byDealerID", "DealerID")}};
+    return t;
+}
+
+template <>
+const TableDecl<DMVRow>& tableDecl<DMVRow>() {
+    using R = DMVRow;
+    static const TableDecl<R> t{
+        "BRDMV.db", TableFolder::App, "DMVIdCode",
+        {key("DMVIdCode", &R::DMVIdCode), text("Name", 35, &R::Name),
+         text("Address1", 30, &R::Address1), text("Address2", 30, &R::Address2),
+         text("City", 20, &R::City), text("County", 25, &R::County),
+         text("State", 2, &R::State), text("Zip", 10, &R::Zip)},
+        {}};
+    return t;
+}
+
+template <>
+const TableDecl<TemplateRow>& tableDecl<TemplateRow>() {
+    using R = TemplateRow;
+    static const TableDecl<R> t{
+        "IvTplate.db", TableFolder::Tables, "TemplateIdCode",
+        {key("TemplateIdCode", &R::TemplateIdCode),
+         text("IvDescription", 35, &R::IvDescription), text("IvType", 1, &R::IvType),
+         text("IvTagType", 2, &R::IvTagType), text("IvTagCode", 5, &R::IvTagCode),
+         integer("IvCounty", &R::IvCounty), text("IvBeginTemplate", 10, &R::IvBeginTemplate),
+         text("IvEndTemplate", 10, &R::IvEndTemplate)},
+        {index("byIvDescription", "IvDescription"), index("byIvTagType", "IvTagType")}};
+    return t;
+}
+
+template <>
+const TableDecl<MasterRow>& tableDecl<MasterRow>() {
+    using R = MasterRow;
+    static const TableDecl<R> t{
+        "IvMaster.db", TableFolder::Tables, "MasterIdCode",
+        {key("MasterIdCode", &R::MasterIdCode), integer("TemplateID", &R::TemplateID),
+         integer("AgencyID", &R::AgencyID), text("IvSerialBeg", 10, &R::IvSerialBeg),
+         text("IvSerialEnd", 10, &R::IvSerialEnd), integer("IvCount", &R::IvCount),
+         integer("IvAvailable", &R::IvAvailable), date("IvRcvdDate", &R::IvRcvdDate),
+         date("IvModDate", &R::IvModDate), text("IvClerk", 8, &R::IvClerk),
+         integer("IvCounty", &R::IvCounty), text("Ver101", 1, &R::Ver101)},
+        {index("byTemplateID", "TemplateID")}};
+    return t;
+}
+
+template <>
+const TableDecl<GroupRow>& tableDecl<GroupRow>() {
+    using R = GroupRow;
+    static const TableDecl<R> t{
+        "IvGroups.db", TableFolder::Tables, "GroupIdCode",
+        {key("GroupIdCode", &R::GroupIdCode), integer("IvMasterID", &R::IvMasterID),
+         integer("IvDealerID", &R::IvDealerID), text("IvStat", 1, &R::IvStat),
+         text("IvDescription", 35, &R::IvDescription), integer("IvCounty", &R::IvCounty),
+         text("IvSerialBeg", 10, &R::IvSerialBeg), text("IvSerialEnd", 10, &R::IvSerialEnd),
+         integer("IvCount", &R::IvCount), integer("IvAvailable", &R::IvAvailable),
+         date("IvRcvdDate", &R::IvRcvdDate), date("IvModDate", &R::IvModDate),
+         boolean("IvPrint", &R::IvPrint), date("IvPrintDate", &R::IvPrintDate),
+         text("IvClerk", 8, &R::IvClerk), text("IvPoNum", 12, &R::IvPoNum)},
+        {index("byMasterID", "IvMasterID"), index("byDealerID", "IvDealerID")}};
+    return t;
+}
+
+template <>
+const TableDecl<DetailRow>& tableDecl<DetailRow>() {
+    using R = DetailRow;
+    static const TableDecl<R> t{
+        "IvDetail.db", TableFolder::Tables, "DetailIdCode",
+        {key("DetailIdCode", &R::DetailIdCode), integer("IvMasterID", &R::IvMasterID),
+         integer("IvGroupID", &R::IvGroupID), integer("IvDealerID", &R::IvDealerID),
+         text("IvSerial", 10, &R::IvSerial), text("IvStat", 1, &R::IvStat),
+         text("IvControlID", 10, &R::IvControlID), text("IvPoliceID", 12, &R::IvPoliceID),
+         text("IvReasonCode", 1, &R::IvReasonCode), date("IvRcvdDate", &R::IvRcvdDate),
+         date("IvAssignDate", &R::IvAssignDate), date("IvIssueDate", &R::IvIssueDate),
+         date("IvModDate", &R::IvModDate), text("IvClerk", 8, &R::IvClerk)},
+        {index("byMasterID", "IvMasterID"), index("byGroupID", "IvGroupID"),
+         index("bySerial", "IvSerial")}};
+    return t;
+}
+
+template <>
+const TableDecl<SpDetailRow>& tableDecl<SpDetailRow>() {
+    using R = SpDetailRow;
+    static const TableDecl<R> t{
+        "SpDetail.db", TableFolder::Tables, "DetailIdCode",
+        {key("DetailIdCode", &R::DetailIdCode), text("BatchNumber", 14, &R::BatchNumber),
+         text("Description", 35, &R::Description),
+         integer("IvDetailIdCode", &R::IvDetailIdCode),
+         text("IvBegSerial", 10, &R::IvBegSerial), text("IvEndSerial", 10, &R::IvEndSerial),
+         integer("ShipQTY", &R::ShipQTY), date("ProcessDate", &R::ProcessDate)},
+        {}};
+    return t;
+}
+
+template <>
+const TableDecl<HistoryRow>& tableDecl<HistoryRow>() {
+    using R = HistoryRow;
+    static const TableDecl<R> t{
+        "IvHistry.db", TableFolder::Tables, "HistoryIdCode",
+        {key("HistoryIdCode", &R::HistoryIdCode), integer("IvDetailID", &R::IvDetailID),
+         integer("IvDealerID", &R::IvDealerID), text("IvOldStat", 1, &R::IvOldStat),
+         text("IvNewStat", 1, &R::IvNewStat), text("IvAction", 1, &R::IvAction),
+         timestamp("IvModDate", &R::IvModDate), text("IvClerk", 8, &R::IvClerk)},
+        {index("byDetailID", "IvDetailID")}};
+    return t;
+}
+
+template <>
+const TableDecl<OrderRow>& tableDecl<OrderRow>() {
+    using R = OrderRow;
+    static const TableDecl<R> t{
+        "IvOrders.db", TableFolder::Tables, "IdCode",
+        {key("IdCode", &R::IdCode), integer("DealerID", &R::DealerID),
+         text("POnum", 7, &R::POnum), text("CMF", 8, &R::CMF),
+         integer("IvMasterID", &R::IvMasterID), integer("IvGroupID", &R::IvGroupID),
+         integer("IvTemplateID", &R::IvTemplateID),
+         text("IvDescription", 35, &R::IvDescription), text("IvTagCode", 5, &R::IvTagCode),
+         text("IvSerialBeg", 10, &R::IvSerialBeg), text("IvSerialEnd", 10, &R::IvSerialEnd),
+         integer("OrderQty", &R::OrderQty), integer("ShipQty", &R::ShipQty),
+         integer("BackOrderQty", &R::BackOrderQty), date("OrderDate", &R::OrderDate),
+         date("ShipDate", &R::ShipDate), text("OrderChangeFlag", 1, &R::OrderChangeFlag),
+         text("MVSDealerID", 10, &R::MVSDealerID), text("ClerkID", 10, &R::ClerkID)},
+        {}};
+    return t;
+}
+
 namespace {
 
-using F = FieldType;
-
-FieldDef ch(const char* name, int size) { return {QLatin1String(name), F::Char, size}; }
-FieldDef of(const char* name, FieldType type) { return {QLatin1String(name), type, 0}; }
-IndexDef ix(const char* name, const char* field) {
-    return {QLatin1String(name), QLatin1String(field)};
+template <class Row>
+TableDef schemaOf(const TableDecl<Row>& d) {
+    TableDef t{QLatin1String(d.fileName), d.folder, QLatin1String(d.primaryKey), {}, d.indexes};
+    for (const FieldDecl<Row>& f : d.fields)
+        t.fields.push_back(f.def);
+    return t;
 }
 
 std::vector<TableDef> buildTables() {
-    std::vector<TableDef> t;
-    t.push_back({QStringLiteral("BRAgency.db"), TableFolder::App, QString(),
-                 {of("AgencyIdCode", F::AutoInc), ch("Type", 1), ch("QelCode", 8),
-                  ch("DMVLicense", 11), of("County", F::Integer), ch("Name", 35),
-                  ch("Address1", 30), ch("Address2", 30), ch("City", 20), ch("State", 2),
-                  ch("Zip", 10), ch("Contact", 25), ch("Phone", 15), ch("FaxPhone", 15),
-                  ch("EMail", 40)},
-                 {}});
-    t.push_back({QStringLiteral("BRDealer.db"), TableFolder::App, QStringLiteral("DealerIdCode"),
-                 {of("DealerIdCode", F::AutoInc), ch("QelCode", 8), ch("DMVLicense", 11),
-                  of("VaultID", F::Integer), of("InstallDate", F::Date), ch("Name", 35),
-                  ch("Address1", 30), ch("Address2", 30), ch("City", 20), ch("County", 25),
-                  ch("State", 2), ch("Zip", 10), ch("MailAddress1", 30), ch("MailAddress2", 30),
-                  ch("MailCity", 20), ch("MailState", 2), ch("MailZip", 10), ch("Phone", 15),
-                  ch("PhoneFax", 15), ch("AgencyId", 5), ch("Route", 5), ch("SchedCode", 5)},
-                 {ix("byName", "Name")}});
-    t.push_back({QStringLiteral("BRContct.db"), TableFolder::App, QStringLiteral("ContactIdCode"),
-                 {of("ContactIdCode", F::AutoInc), of("DealerID", F::Integer), ch("Name", 25),
-                  ch("Title", 20), ch("Phone", 15), ch("Ext", 4), ch("FAX", 15), ch("EMail", 40)},
-                 {ix("byDealerID", "DealerID")}});
-    t.push_back({QStringLiteral("BRDMV.db"), TableFolder::App, QStringLiteral("DMVIdCode"),
-                 {of("DMVIdCode", F::AutoInc), ch("Name", 35), ch("Address1", 30),
-                  ch("Address2", 30), ch("City", 20), ch("County", 25), ch("State", 2),
-                  ch("Zip", 10)},
-                 {}});
-    t.push_back({QStringLiteral("IvTplate.db"), TableFolder::Tables,
-                 QStringLiteral("TemplateIdCode"),
-                 {of("TemplateIdCode", F::AutoInc), ch("IvDescription", 35), ch("IvType", 1),
-                  ch("IvTagType", 2), ch("IvTagCode", 5), of("IvCounty", F::Integer),
-                  ch("IvBeginTemplate", 10), ch("IvEndTemplate", 10)},
-                 {ix("byIvDescription", "IvDescription"), ix("byIvTagType", "IvTagType")}});
-    t.push_back({QStringLiteral("IvMaster.db"), TableFolder::Tables, QStringLiteral("MasterIdCode"),
-                 {of("MasterIdCode", F::AutoInc), of("TemplateID", F::Integer),
-                  of("AgencyID", F::Integer), ch("IvSerialBeg", 10), ch("IvSerialEnd", 10),
-                  of("IvCount", F::Integer), of("IvAvailable", F::Integer),
-                  of("IvRcvdDate", F::Date), of("IvModDate", F::Date), ch("IvClerk", 8),
-                  of("IvCounty", F::Integer), ch("Ver101", 1)},
-                 {ix("byTemplateID", "TemplateID")}});
-    t.push_back({QStringLiteral("IvGroups.db"), TableFolder::Tables, QStringLiteral("GroupIdCode"),
-                 {of("GroupIdCode", F::AutoInc), of("IvMasterID", F::Integer),
-                  of("IvDealerID", F::Integer), ch("IvStat", 1), ch("IvDescription", 35),
-                  of("IvCounty", F::Integer), ch("IvSerialBeg", 10), ch("IvSerialEnd", 10),
-                  of("IvCount", F::Integer), of("IvAvailable", F::Integer),
-                  of("IvRcvdDate", F::Date), of("IvModDate", F::Date), of("IvPrint", F::Boolean),
-                  of("IvPrintDate", F::Date), ch("IvClerk", 8), ch("IvPoNum", 12)},
-                 {ix("byMasterID", "IvMasterID"), ix("byDealerID", "IvDealerID")}});
-    t.push_back({QStringLiteral("IvDetail.db"), TableFolder::Tables, QStringLiteral("DetailIdCode"),
-                 {of("DetailIdCode", F::AutoInc), of("IvMasterID", F::Integer),
-                  of("IvGroupID", F::Integer), of("IvDealerID", F::Integer), ch("IvSerial", 10),
-                  ch("IvStat", 1), ch("IvControlID", 10), ch("IvPoliceID", 12),
-                  ch("IvReasonCode", 1), of("IvRcvdDate", F::Date), of("IvAssignDate", F::Date),
-                  of("IvIssueDate", F::Date), of("IvModDate", F::Date), ch("IvClerk", 8)},
-                 {ix("byMasterID", "IvMasterID"), ix("byGroupID", "IvGroupID"),
-                  ix("bySerial", "IvSerial")}});
-    t.push_back({QStringLiteral("SpDetail.db"), TableFolder::Tables, QStringLiteral("DetailIdCode"),
-                 {of("DetailIdCode", F::AutoInc), ch("BatchNumber", 14), ch("Description", 35),
-                  of("IvDetailIdCode", F::Integer), ch("IvBegSerial", 10), ch("IvEndSerial", 10),
-                  of("ShipQTY", F::Integer), of("ProcessDate", F::Date)},
-                 {}});
-    t.push_back({QStringLiteral("IvHistry.db"), TableFolder::Tables,
-                 QStringLiteral("HistoryIdCode"),
-                 {of("HistoryIdCode", F::AutoInc), of("IvDetailID", F::Integer),
-                  of("IvDealerID", F::Integer), ch("IvOldStat", 1), ch("IvNewStat", 1),
-                  ch("IvAction", 1), of("IvModDate", F::Timestamp), ch("IvClerk", 8)},
-                 {ix("byDetailID", "IvDetailID")}});
-    t.push_back({QStringLiteral("IvOrders.db"), TableFolder::Tables, QStringLiteral("IdCode"),
-                 {of("IdCode", F::AutoInc), of("DealerID", F::Integer), ch("POnum", 7),
-                  ch("CMF", 8), of("IvMasterID", F::Integer), of("IvGroupID", F::Integer),
-                  of("IvTemplateID", F::Integer), ch("IvDescription", 35), ch("IvTagCode", 5),
-                  ch("IvSerialBeg", 10), ch("IvSerialEnd", 10), of("OrderQty", F::Integer),
-                  of("ShipQty", F::Integer), of("BackOrderQty", F::Integer),
-                  of("OrderDate", F::Date), of("ShipDate", F::Date), ch("OrderChangeFlag", 1),
-                  ch("MVSDealerID", 10), ch("ClerkID", 10)},
-                 {}});
-    return t;
+    return std::apply(
+        [](auto... rows) {
+            return std::vector<TableDef>{schemaOf(tableDecl<decltype(rows)>())...};
+        },
+        AllRows{});
 }
 
 } // namespace
@@ -99,6 +206,12 @@ QString TableDef::tableName() const { return fileName.chopped(3); }
 const FieldDef* TableDef::field(const QString& name) const {
     const int i = fieldIndex(name);
     return i < 0 ? nullptr : &fields[static_cast<size_t>(i)];
+}
+
+const FieldDef& TableDef::requireField(const QString& name) const {
+    if (const FieldDef* f = field(name))
+        return *f;
+    throw Error(QStringLiteral("Unknown field %1 in table %2").arg(name, tableName()));
 }
 
 int TableDef::fieldIndex(const QString& name) const {
@@ -178,6 +291,11 @@ QStringList createExtraSql(const TableDef& table) {
                            "UPDATE \"%1\" SET %2 = (SELECT IFNULL(MAX(%2), 0) + 1 FROM \"%1\") "
                            "WHERE rowid = NEW.rowid; END")
                 .arg(name, id)};
+}
+
+QString insertedKeySql(const TableDef& table) {
+    return QStringLiteral("SELECT %1 FROM \"%2\" WHERE rowid = ?")
+        .arg(table.keyField(), table.tableName());
 }
 
 } // namespace brl

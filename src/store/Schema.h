@@ -34,6 +34,9 @@ struct TableDef {
 
     QString tableName() const;                 // "IvMaster"
     const FieldDef* field(const QString& name) const; // by name, case-insensitive
+    // The same for builders of grids and forms: an unknown name throws Error naming the table
+    // and the field, so a misspelt column fails when its window is built.
+    const FieldDef& requireField(const QString& name) const;
     int fieldIndex(const QString& name) const; // -1 when missing
     QString keyField() const;                  // the AUTOINC field (first field)
 };
@@ -51,6 +54,10 @@ QString createTableSql(const TableDef& table);
 QString createIndexSql(const TableDef& table, const IndexDef& index);
 // Statements that follow the table's creation and are not indexes (the agency id trigger).
 QStringList createExtraSql(const TableDef& table);
+
+// For a table numbered by its trigger (no key column): the query that reads the number of the
+// row just inserted, given the engine's last inserted row id as its one parameter.
+QString insertedKeySql(const TableDef& table);
 
 // "CHAR(35)", "INTEGER", "DATE"... the declared type kept in the file.
 QString declaredType(const FieldDef& field);

@@ -21,13 +21,11 @@ constexpr int MaxDigits = 9;
 // its table lacks would lose what the clerk types into it.
 const FieldDef& declaredField(const QString& table, const QString& field, FieldType kind,
                               const char* kindName) {
-    const FieldDef* declared = tableDef(table).field(field);
-    if (!declared)
-        throw Error(QStringLiteral("Table %1 has no field %2").arg(table, field));
-    if (declared->type != kind)
+    const FieldDef& declared = tableDef(table).requireField(field);
+    if (declared.type != kind)
         throw Error(QStringLiteral("Field %1 of table %2 is not %3")
                         .arg(field, table, QLatin1String(kindName)));
-    return *declared;
+    return declared;
 }
 
 // Wide enough for its longest input in capitals, the widest letters a clerk types here.

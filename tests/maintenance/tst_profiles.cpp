@@ -8,6 +8,7 @@
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDlr.h"
 #include "maintenance/BR_EdtDmv.h"
+#include "maintenance/ProfileQueries.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
 #include "toolkit/DataGrid.h"
@@ -64,7 +65,7 @@ DealerRow dealerNamed(TDM1& dm, const QString& name, const QString& code) {
     DealerRow dealer;
     dealer.Name = name;
     dealer.QelCode = code;
-    dm.postDealer(dealer);
+    ProfileQueries(dm.connection()).postDealer(dealer);
     return dealer;
 }
 
@@ -75,7 +76,7 @@ ContactRow contactOf(TDM1& dm, int dealerId, const QString& name, const QString&
     contact.Name = name;
     contact.Phone = phone;
     contact.FAX = fax;
-    dm.postContact(contact);
+    ProfileQueries(dm.connection()).postContact(contact);
     return contact;
 }
 
@@ -139,7 +140,7 @@ void TestProfiles::agencyNewRowUntouchedIsNotSaved() {
     button(&window, "ExitButton")->click();
     QVERIFY(!window.isVisible());
     QVERIFY(boxes.shown().isEmpty()); // nothing typed, nothing asked
-    QVERIFY(!store.dm.agency());
+    QVERIFY(!ProfileQueries(store.dm.connection()).agency());
 }
 
 void TestProfiles::agencyFieldsFollowTheirRules() {
@@ -161,7 +162,7 @@ void TestProfiles::agencyFieldsFollowTheirRules() {
         button(&window, "SaveButton")->click();
         QVERIFY(!button(&window, "SaveButton")->isEnabled());
     }
-    const std::optional<AgencyRow> agency = store.dm.agency();
+    const std::optional<AgencyRow> agency = ProfileQueries(store.dm.connection()).agency();
     QVERIFY(agency);
     QCOMPARE(agency->QelCode, QStringLiteral("V1234567")); // upper case, 8 at most
     QCOMPARE(agency->Name, QStringLiteral("COUNTY VAULT"));
@@ -179,8 +180,8 @@ void TestProfiles::agencyFieldsFollowTheirRules() {
     QCOMPARE(field(&again, "Zip")->text(), QStringLiteral("12345-6789"));
     type(&again, "Name", QStringLiteral("main vault"));
     button(&again, "SaveButton")->click();
-    QCOMPARE(store.dm.agency()->Name, QStringLiteral("MAIN VAULT"));
-    QCOMPARE(store.dm.agency()->AgencyIdCode, agency->AgencyIdCode);
+    QCOMPARE(ProfileQueries(store.dm.connection()).agency()->Name, QStringLiteral("MAIN VAULT"));
+    QCOMPARE(ProfileQueries(store.dm.connection()).agency()->AgencyIdCode, agency->AgencyIdCode);
 }
 
 void TestProfiles::agencyEscDiscardsTyping() {
@@ -188,7 +189,7 @@ void TestProfiles::agencyEscDiscardsTyping() {
     ScriptedMessageBoxes boxes;
     AgencyRow agency;
     agency.Name = QStringLiteral("VAULT");
-    store.dm.postAgency(agency);
+    ProfileQueries(store.dm.connection()).postAgency(agency);
     TfrmAgencyEdit window(store.dm);
     bringUp(&window);
     type(&window, "Name", QStringLiteral("other"));
@@ -216,7 +217,7 @@ void TestProfiles::closingAsksAboutChanges() {
     ScriptedMessageBoxes boxes;
     DMVRow dmv;
     dmv.Name = QStringLiteral("OLD NAME");
-    store.dm.postDMV(dmv);
+    ProfileQueries(store.dm.connection()).postDMV(dmv);
     TfrmDmvEdit window(store.dm);
     bringUp(&window);
     type(&window, "Name", QStringLiteral("new name"));
@@ -224,7 +225,7 @@ void TestProfiles::closingAsksAboutChanges() {
     QTest::keyClick(field(&window, "Name"), Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(boxes.texts(), QStringList{"Save changes ?"});
     QCOMPARE(window.isVisible(), stillOpen);
-    QCOMPARE(store.dm.dmv()->Name, stored);
+    QCOMPARE(ProfileQueries(store.dm.connection()).dmv()->Name, stored);
 }
 
 void TestProfiles::dmvEditsTheFirstRowOnly() {
@@ -234,15 +235,15 @@ void TestProfiles::dmvEditsTheFirstRowOnly() {
     first.Name = QStringLiteral("FIRST");
     first.County = QStringLiteral("NORTH");
     second.Name = QStringLiteral("SECOND");
-    store.dm.postDMV(first);
-    store.dm.postDMV(second);
+    ProfileQueries(store.dm.connection()).postDMV(first);
+    ProfileQueries(store.dm.connection()).postDMV(second);
     TfrmDmvEdit window(store.dm);
     bringUp(&window);
     QCOMPARE(field(&window, "Name")->text(), QStringLiteral("FIRST"));
     type(&window, "City", QStringLiteral("capital"));
     type(&window, "Zip", QStringLiteral("54321"));
     button(&window, "SaveButton")->click();
-    const DMVRow saved = *store.dm.dmv();
+    const DMVRow saved = *ProfileQueries(store.dm.connection()).dmv();
     QCOMPARE(saved.DMVIdCode, first.DMVIdCode);
     QCOMPARE(saved.City, QStringLiteral("CAPITAL"));
     QCOMPARE(saved.County, QStringLiteral("NORTH")); // not edited here, kept
@@ -254,7 +255,7 @@ void TestProfiles::dealerNewSaveAndRequiredFields() {
     ScriptedMessageBoxes boxes;
     AgencyRow agency;
     agency.Name = QStringLiteral("VAULT");
-    store.dm.postAgency(agency);
+    ProfileQueries(store.dm.connection()).postAgency(agency);
     dealerNamed(store.dm, QStringLiteral("EXISTING"), QStringLiteral("E1"));
 
     TfrmDlrEdit window(store.dm, 0);
@@ -280,11 +281,12 @@ void TestProfiles::dealerNewSaveAndRequiredFields() {
     type(&window, "Phone", QStringLiteral("555-0100 x2"));
     button(&window, "SaveButton")->click();
     QVERIFY(!window.isModified());
-    const DealerRow saved = *store.dm.dealerByQelCode(QStringLiteral("A100"));
+    const DealerRow saved =
+        *ProfileQueries(store.dm.connection()).dealerByQelCode(QStringLiteral("A100"));
     QCOMPARE(saved.Name, QStringLiteral("ACME MOTORS"));
     QCOMPARE(saved.State, QStringLiteral("XY"));
     QCOMPARE(saved.Phone, QStringLiteral("555-0100 x2"));
-    QCOMPARE(saved.VaultID, store.dm.agency()->AgencyIdCode);
+    QCOMPARE(saved.VaultID, ProfileQueries(store.dm.connection()).agency()->AgencyIdCode);
     QCOMPARE(saved.InstallDate, QDate::currentDate());
     QCOMPARE(window.currentDealerId(), saved.DealerIdCode);
     QVERIFY(button(&window, "ContactsButton")->isEnabled());
@@ -306,7 +308,8 @@ void TestProfiles::dealerBlankNameOnCloseStaysOpen() {
     QCOMPARE(boxes.texts().at(0), QStringLiteral("Save changes ?"));
     QVERIFY(boxes.texts().at(1).startsWith(QStringLiteral("Name and Qel Code are both required")));
     QVERIFY(window.isVisible());
-    QCOMPARE(store.dm.dealer(dealer.DealerIdCode)->Name, QStringLiteral("ACME"));
+    QCOMPARE(ProfileQueries(store.dm.connection()).dealer(dealer.DealerIdCode)->Name,
+             QStringLiteral("ACME"));
 }
 
 void TestProfiles::dealerNavigationInNameOrder() {
@@ -351,7 +354,7 @@ void TestProfiles::dealerDeleteRules() {
         bringUp(&window);
         button(&window, "DeleteButton")->click();
         QCOMPARE(boxes.texts(), QStringList{"Cannot delete dealers with inventory assigned"});
-        QVERIFY(store.dm.dealer(holder.DealerIdCode));
+        QVERIFY(ProfileQueries(store.dm.connection()).dealer(holder.DealerIdCode));
     }
     boxes.clear();
     TfrmDlrEdit window(store.dm, leaving.DealerIdCode);
@@ -359,12 +362,13 @@ void TestProfiles::dealerDeleteRules() {
     boxes.answer(Answer::No);
     button(&window, "DeleteButton")->click();
     QCOMPARE(boxes.texts(), QStringList{"Delete ? LEAVING"});
-    QVERIFY(store.dm.dealer(leaving.DealerIdCode));
+    QVERIFY(ProfileQueries(store.dm.connection()).dealer(leaving.DealerIdCode));
     boxes.answer(Answer::Yes);
     button(&window, "DeleteButton")->click();
-    QVERIFY(!store.dm.dealer(leaving.DealerIdCode));
-    QVERIFY(store.dm.contactsOfDealer(leaving.DealerIdCode).isEmpty());
-    QCOMPARE(store.dm.contactsOfDealer(staying.DealerIdCode).size(), 1);
+    QVERIFY(!ProfileQueries(store.dm.connection()).dealer(leaving.DealerIdCode));
+    QVERIFY(ProfileQueries(store.dm.connection()).contactsOfDealer(leaving.DealerIdCode).isEmpty());
+    QCOMPARE(ProfileQueries(store.dm.connection()).contactsOfDealer(staying.DealerIdCode).size(),
+             1);
     QCOMPARE(field(&window, "Name")->text(), QStringLiteral("STAYING")); // moved on
 }
 
@@ -380,7 +384,7 @@ void TestProfiles::enterInLastFieldMovesOnWithoutSaving() {
     QTest::keyClick(field(&window, "Zip"), Qt::Key_Return);
     QVERIFY(QApplication::focusWidget() != field(&window, "Zip"));
     QVERIFY(window.isModified());
-    QVERIFY(!store.dm.dmv());
+    QVERIFY(!ProfileQueries(store.dm.connection()).dmv());
     QVERIFY(window.isVisible());
 }
 
@@ -434,7 +438,8 @@ void TestProfiles::contactNewCopiesPhoneAndFax() {
         type(&window, "Ext", QStringLiteral("12345"));
         button(&window, "SaveButton")->click();
     }
-    const QList<ContactRow> contacts = store.dm.contactsOfDealer(dealer.DealerIdCode);
+    const QList<ContactRow> contacts =
+        ProfileQueries(store.dm.connection()).contactsOfDealer(dealer.DealerIdCode);
     QCOMPARE(contacts.size(), 2);
     QCOMPARE(contacts[0].Name, QStringLiteral("ANN LEE"));
     QCOMPARE(contacts[0].EMail, QStringLiteral("Ann@Acme.example")); // as typed
@@ -463,7 +468,7 @@ void TestProfiles::contactRequiresNameAndDeletes() {
     boxes.answer(Answer::Yes);
     button(&window, "DeleteButton")->click();
     QCOMPARE(boxes.texts(), QStringList{"Delete ? ANN"});
-    QVERIFY(store.dm.contactsOfDealer(dealer.DealerIdCode).isEmpty());
+    QVERIFY(ProfileQueries(store.dm.connection()).contactsOfDealer(dealer.DealerIdCode).isEmpty());
 }
 
 void TestProfiles::dealerListShowsDealersAndTheirContacts() {

@@ -2,6 +2,7 @@
 // with the action of the status change, the posts that bypass them, and the calculated texts.
 #include "OpenStore.h"
 
+#include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"
@@ -174,7 +175,7 @@ void TestDm1Rules::historyTextsAndDealerNames() {
     OpenStore s;
     DealerRow dealer;
     dealer.Name = QStringLiteral("MAIN STREET MOTORS");
-    const int dealerId = s.dm.postDealer(dealer);
+    const int dealerId = ProfileQueries(s.dm.connection()).postDealer(dealer);
     DetailRow vaultItem = newItem(QStringLiteral("E1"), QStringLiteral("M"));
     s.dm.postItem(vaultItem, QStringLiteral("ANNA"));
     vaultItem.IvStat = QStringLiteral("A");
@@ -221,22 +222,23 @@ void TestDm1Rules::batchesCarryTheirSeriesDescription() {
 void TestDm1Rules::deletingDealerTakesItsContacts() {
     OpenStore s;
     DealerRow dealer, other;
-    s.dm.postDealer(dealer);
-    s.dm.postDealer(other);
+    ProfileQueries(s.dm.connection()).postDealer(dealer);
+    ProfileQueries(s.dm.connection()).postDealer(other);
     for (int i = 0; i < 3; ++i) {
         ContactRow c;
         c.DealerID = dealer.DealerIdCode;
         c.Name = QStringLiteral("PERSON %1").arg(i);
-        s.dm.postContact(c);
+        ProfileQueries(s.dm.connection()).postContact(c);
     }
     ContactRow kept;
     kept.DealerID = other.DealerIdCode;
-    s.dm.postContact(kept);
-    QCOMPARE(s.dm.contactsOfDealer(dealer.DealerIdCode).size(), 3);
-    s.dm.deleteDealer(dealer.DealerIdCode);
-    QVERIFY(!s.dm.dealer(dealer.DealerIdCode));
+    ProfileQueries(s.dm.connection()).postContact(kept);
+    QCOMPARE(ProfileQueries(s.dm.connection()).contactsOfDealer(dealer.DealerIdCode).size(), 3);
+    ProfileQueries(s.dm.connection()).deleteDealer(dealer.DealerIdCode);
+    QVERIFY(!ProfileQueries(s.dm.connection()).dealer(dealer.DealerIdCode));
     QCOMPARE(s.count("SELECT count(*) FROM BRContct"), 1);
-    QVERIFY_THROWS_EXCEPTION(Error, s.dm.deleteDealer(dealer.DealerIdCode));
+    QVERIFY_THROWS_EXCEPTION(Error,
+                             ProfileQueries(s.dm.connection()).deleteDealer(dealer.DealerIdCode));
 }
 
 QTEST_GUILESS_MAIN(TestDm1Rules)

@@ -2,6 +2,7 @@
 // calculated columns and default column labels.
 #include "OpenStore.h"
 
+#include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/GridModel.h"
 #include "toolkit/core/Dates.h"
@@ -81,7 +82,7 @@ void TestGridModel::orderedByNameAcrossPages() {
     for (int i = 299; i >= 0; --i) {
         DealerRow d;
         d.Name = QStringLiteral("DEALER %1").arg(i, 3, 10, QLatin1Char('0'));
-        s.dm.postDealer(d);
+        ProfileQueries(s.dm.connection()).postDealer(d);
     }
     std::unique_ptr<TGridModel> model(makeGridModel(s.dm, GridView::DealerTbl));
     while (model->canFetchMore())
@@ -128,7 +129,7 @@ void TestGridModel::historyLocationFollowsDealerLookup() {
     OpenStore s;
     DealerRow dealer;
     dealer.Name = QStringLiteral("HILLSIDE AUTO");
-    s.dm.postDealer(dealer);
+    ProfileQueries(s.dm.connection()).postDealer(dealer);
     DetailRow item;
     item.IvSerial = QStringLiteral("H1");
     item.IvStat = QStringLiteral("A");

@@ -3,6 +3,8 @@
 #include "OpenStore.h"
 #include "TestFolder.h"
 
+#include "inventory/OrderQueries.h"
+#include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"
@@ -318,17 +320,17 @@ void TestTables::agencyTableTakesSeveralNumberedRows() {
     TestFolder folder;
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
     QVERIFY(dm.OpenProfileTables());
-    QVERIFY(!dm.agency());
+    QVERIFY(!ProfileQueries(dm.connection()).agency());
     AgencyRow first;
     first.Name = QStringLiteral("FIRST VAULT");
     AgencyRow second;
     second.Name = QStringLiteral("SECOND");
-    QCOMPARE(dm.postAgency(first), 1);
-    QCOMPARE(dm.postAgency(second), 2);
-    QCOMPARE(dm.agency()->Name, QStringLiteral("FIRST VAULT"));
+    QCOMPARE(ProfileQueries(dm.connection()).postAgency(first), 1);
+    QCOMPARE(ProfileQueries(dm.connection()).postAgency(second), 2);
+    QCOMPARE(ProfileQueries(dm.connection()).agency()->Name, QStringLiteral("FIRST VAULT"));
     first.County = 42;
-    dm.postAgency(first);
-    QCOMPARE(dm.agency()->County, std::optional<int>(42));
+    ProfileQueries(dm.connection()).postAgency(first);
+    QCOMPARE(ProfileQueries(dm.connection()).agency()->County, std::optional<int>(42));
     QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM BRAgency"), 2);
 }
 
@@ -340,13 +342,14 @@ void TestTables::valuesAreBoundAndCutToFieldSize() {
     d.Name = QStringLiteral("O\"BRIEN'S MOTORS AND SONS OF THE WEST COAST"); // 43 characters
     d.QelCode = QStringLiteral("Q1");
     d.InstallDate = QDate(2005, 3, 15);
-    const int id = dm.postDealer(d);
-    const DealerRow back = *dm.dealer(id);
+    const int id = ProfileQueries(dm.connection()).postDealer(d);
+    const DealerRow back = *ProfileQueries(dm.connection()).dealer(id);
     QCOMPARE(back.Name, d.Name.left(35));
     QCOMPARE(back.InstallDate, QDate(2005, 3, 15));
     QCOMPARE(back.Address1, QString());
-    QCOMPARE(dm.dealerByQelCode(QStringLiteral("Q1"))->DealerIdCode, id);
-    QVERIFY(!dm.dealerByQelCode(QStringLiteral("q1")));
+    QCOMPARE(ProfileQueries(dm.connection()).dealerByQelCode(QStringLiteral("Q1"))->DealerIdCode,
+             id);
+    QVERIFY(!ProfileQueries(dm.connection()).dealerByQelCode(QStringLiteral("q1")));
     // Stored as ISO text; empty text as NULL; no reference as NULL.
     QCOMPARE(scalarText(dm.db(), "SELECT InstallDate FROM BRDealer"), QStringLiteral("2005-03-15"));
     QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM BRDealer WHERE Address1 IS NULL "
@@ -356,8 +359,8 @@ void TestTables::valuesAreBoundAndCutToFieldSize() {
     OrderRow o;
     o.POnum = QStringLiteral("12345678"); // CHAR(7)
     o.ShipQty = 0;
-    dm.postOrder(o);
-    const OrderRow order = dm.orders().front();
+    OrderQueries(dm.connection()).postOrder(o);
+    const OrderRow order = OrderQueries(dm.connection()).orders().front();
     QCOMPARE(order.POnum, QStringLiteral("1234567"));
     QCOMPARE(order.ShipQty, std::optional<int>(0));
     QCOMPARE(order.OrderQty, std::optional<int>());

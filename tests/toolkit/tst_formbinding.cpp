@@ -196,7 +196,7 @@ void TestFormBinding::aDateThatIsNoDateIsRefused() {
 void TestFormBinding::formsThatDoNotFitTheTableAreRefused_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown field") << 0 << "Table IvGroups has no field IvNothing";
+    QTest::newRow("unknown field") << 0 << "Unknown field IvNothing in table IvGroups";
     QTest::newRow("text on a number") << 1 << "Field IvCount of table IvGroups is not text";
     QTest::newRow("number on a text") << 2 << "Field IvStat of table IvGroups is not a number";
     QTest::newRow("date on a yes/no") << 3 << "Field IvPrint of table IvGroups is not a date";
