@@ -3,7 +3,7 @@
 // and the same first-page read.
 //   bench_items [--quick]
 #include "store/DM1.h"
-#include "store/GridModel.h"
+#include "toolkit/SqlGridModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,7 +103,7 @@ int main(int argc, char* argv[]) {
     const double receiveMs = timer.nsecsElapsed() / 1e6;
 
     timer.restart();
-    TGridModel* grid = makeGridModel(dm, GridView::IvDetailTbl);
+    SqlGridModel* grid = makeGridModel(dm, GridView::IvDetailTbl);
     grid->setMasterKey(batch.MasterIdCode);
     grid->fetchMore({});
     const double openMs = timer.nsecsElapsed() / 1e6;
