@@ -108,6 +108,10 @@ int main(int argc, char* argv[]) {
     grid->fetchMore({});
     const double openMs = timer.nsecsElapsed() / 1e6;
     const int shown = grid->rowCount();
+    // The last item found by key (the window selecting an item far down the grid).
+    timer.restart();
+    const int lastRow = grid->rowOfKey(items.back().DetailIdCode);
+    const double findMs = timer.nsecsElapsed() / 1e6;
     delete grid;
 
     const double plainReceiveMs = plainReceive(folder.path(), count);
@@ -120,5 +124,6 @@ int main(int argc, char* argv[]) {
     std::printf("open the batch's item grid (first %d rows): %.2f ms, plain SQLite %.2f ms, "
                 "ratio %.2f\n",
                 shown, openMs, plainOpenMs, openMs / plainOpenMs);
+    std::printf("find the last item in the grid by key (row %d): %.2f ms\n", lastRow, findMs);
     return 0;
 }

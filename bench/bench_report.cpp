@@ -16,6 +16,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace brl;
 
@@ -34,6 +35,14 @@ std::pair<long, long> memoryKb() {
         }
     }
     return {rss, peak};
+}
+
+// Processor time of the process in ms: the machine may be shared, and wall-clock time then
+// counts the others' work too.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // History rows of one item through plain SQL in one transaction: the vault and two dealers in
@@ -63,9 +72,10 @@ void fill(TDM1& dm, int item, int rows, const std::vector<int>& dealers) {
 }
 
 // Plain SQLite reading the same rows with the same join: every column of every row.
-double plainRead(SQLite::Database& db, int item, long long& bytes) {
+double plainRead(SQLite::Database& db, int item, long long& bytes, double& cpu) {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuMs();
     SQLite::Statement statement(
         db, "SELECT h.HistoryIdCode, h.IvDetailID, h.IvDealerID, h.IvOldStat, h.IvNewStat, "
             "h.IvAction, h.IvModDate, h.IvClerk, d.DealerIdCode, d.Name FROM IvHistry h "
@@ -75,16 +85,19 @@ double plainRead(SQLite::Database& db, int item, long long& bytes) {
     while (statement.executeStep())
         for (int c = 0; c < statement.getColumnCount(); ++c)
             bytes += statement.getColumn(c).getBytes();
+    cpu = cpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
 // The SQL row source alone: what the report reads, without laying it out.
-double sourceRead(TDM1& dm, int item, int& rows) {
+double sourceRead(TDM1& dm, int item, int& rows, double& cpu) {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuMs();
     auto source = itemHistoryRows(dm, item)();
     while (source->next())
         ++rows;
+    cpu = cpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -136,18 +149,25 @@ int main(int argc, char** argv) {
         const int item = i + 1;
         const int rows = sizes[i];
         long long bytes = 0;
-        plainRead(dm.db(), item, bytes); // warm the page cache for both
-        const double sqliteMs = plainRead(dm.db(), item, bytes);
+        double sqliteCpu = 0, sourceCpu = 0;
+        plainRead(dm.db(), item, bytes, sqliteCpu); // warm the page cache for both
+        const double sqliteMs = plainRead(dm.db(), item, bytes, sqliteCpu);
         int read = 0;
-        const double sourceMs = sourceRead(dm, item, read);
+        const double sourceMs = sourceRead(dm, item, read, sourceCpu);
         const QString pdf = folder + QString("/history-%1.pdf").arg(rows);
         timer.restart();
+        const double reportStart = cpuMs();
         const int pages = writeReportPdf(report.job(itemHistoryRows(dm, item)), pdf);
         const double reportMs = timer.nsecsElapsed() / 1e6;
+        const double reportCpu = cpuMs() - reportStart;
         const auto [rss, peak] = memoryKb();
         std::printf("%8d %6d %10.0f %9.0f %10.0f %9.1f %9.1f %8.2fx %8.0fx %10ld %10ld\n", rows,
                     pages, reportMs, pages / (reportMs / 1000), rows / (reportMs / 1000), sourceMs,
                     sqliteMs, sourceMs / sqliteMs, reportMs / sqliteMs, rss, peak);
+        std::printf("  processor time: report %.0f ms (%.0f pages/s), source %.1f ms, sqlite %.1f "
+                    "ms, source/sqlite %.2fx\n",
+                    reportCpu, pages / (reportCpu / 1000), sourceCpu, sqliteCpu,
+                    sourceCpu / sqliteCpu);
         std::printf("         pdf %.1f MB%s\n", QFileInfo(pdf).size() / 1e6,
                     read == rows ? "" : "  (rows read differ!)");
         std::fflush(stdout);
