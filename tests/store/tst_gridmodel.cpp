@@ -201,12 +201,19 @@ void TestGridModel::testerOverHundredThousandItems() {
     QVERIFY(model->rowCount() < 10 * SqlGridModel::PageSize);
     QCOMPARE(model->value(300, QStringLiteral("IvSerial")).toString(), serialOf(ofRange1[300]));
 
-    // The last item is found by counting the rows before it, not by reading the pages between.
+    // The last item is found by counting the rows before it, not by reading the pages between
+    // (timed on a grid of its own: the tester checks every change it sees).
     const int lastKey = ofRange1.back() + 1; // keys count from 1 in a fresh table
-    QElapsedTimer timer;
-    timer.start();
+    {
+        std::unique_ptr<SqlGridModel> plain(makeGridModel(s.dm, GridView::IvDetailTbl));
+        plain->setMasterKey(1);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(plain->rowOfKey(lastKey), rows - 1);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(plain->rowCount(), rows);
+    }
     QCOMPARE(model->rowOfKey(lastKey), rows - 1);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(model->rowCount(), rows);
     QVERIFY(!model->canFetchMore());
     QCOMPARE(model->keyAt(rows - 1), lastKey);
