@@ -4,7 +4,7 @@
 //   bench_items [--quick] [--runs N]   (100,000 items and 3 runs with --quick; 1,000,000 and
 //                                       one run without)
 #include "store/DM1.h"
-#include "store/GridModel.h"
+#include "toolkit/SqlGridModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,8 +38,8 @@ QString serialOf(int i) { return QStringLiteral("BR%1").arg(i, 8, 10, QLatin1Cha
 // bound like the program binds them; the serials are made before the clock starts, as the
 // program's rows are.
 struct Timings {
-    double receiveMs = 0, receiveCpuMs = 0, openMs = 0;
-    int shown = 0;
+    double receiveMs = 0, receiveCpuMs = 0, openMs = 0, findMs = 0;
+    int shown = 0, lastRow = -1;
 };
 
 Timings plainReceive(const QString& folder, int count) {
@@ -155,11 +155,15 @@ Timings moduleReceive(const QString& path, int count) {
     t.receiveMs = timer.nsecsElapsed() / 1e6;
 
     timer.restart();
-    TGridModel* grid = makeGridModel(dm, GridView::IvDetailTbl);
+    SqlGridModel* grid = makeGridModel(dm, GridView::IvDetailTbl);
     grid->setMasterKey(batch.MasterIdCode);
     grid->fetchMore({});
     t.openMs = timer.nsecsElapsed() / 1e6;
     t.shown = grid->rowCount();
+    // The last item found by key (the window selecting an item far down the grid).
+    timer.restart();
+    t.lastRow = grid->rowOfKey(items.back().DetailIdCode);
+    t.findMs = timer.nsecsElapsed() / 1e6;
     delete grid;
     return t;
 }
@@ -191,6 +195,9 @@ int main(int argc, char* argv[]) {
         if (run == 0 || m.openMs < module.openMs)
             module.openMs = m.openMs;
         module.shown = m.shown;
+        module.lastRow = m.lastRow;
+        if (run == 0 || m.findMs < module.findMs)
+            module.findMs = m.findMs;
         if (run == 0 || p.receiveMs < plain.receiveMs)
             plain.receiveMs = p.receiveMs;
         if (run == 0 || p.openMs < plain.openMs)
@@ -210,5 +217,7 @@ int main(int argc, char* argv[]) {
     std::printf("open the batch's item grid (first %d rows): %.2f ms, plain SQLite %.2f ms, "
                 "ratio %.2f\n",
                 module.shown, module.openMs, plain.openMs, module.openMs / plain.openMs);
+    std::printf("find the last item in the grid by key (row %d): %.2f ms\n", module.lastRow,
+                module.findMs);
     return 0;
 }

@@ -1,7 +1,10 @@
-// How fast a long detail report goes from a table to a PDF, and whether its memory stays flat
-// as the rows grow. Beside it, plain SQLite reading the same rows, for the ratio.
+// How fast the item history report goes from the history table (created through the store and
+// filled with N rows) through the SQL row source to a PDF, and whether its memory stays flat as
+// the rows grow. Beside it, plain SQLite reading the same rows with the same join, for the ratio.
 //   bench_report [--quick] [folder]
 #include "reports/rptVltDtlHistory.h"
+#include "store/DM1.h"
+#include "store/GridViews.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace brl;
 
@@ -33,55 +37,67 @@ std::pair<long, long> memoryKb() {
     return {rss, peak};
 }
 
-void fill(SQLite::Database& db, int rows) {
-    db.exec("CREATE TABLE IvHistry (HistoryIdCode INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "IvModDate TEXT, DealerNameStr TEXT, StatStr TEXT, IvClerk TEXT)");
+// Processor time of the process in ms: the machine may be shared, and wall-clock time then
+// counts the others' work too.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// History rows of one item through plain SQL in one transaction: the vault and two dealers in
+// turn, four statuses.
+void fill(TDM1& dm, int item, int rows, const std::vector<int>& dealers) {
+    SQLite::Database& db = dm.db();
     SQLite::Transaction transaction(db);
-    SQLite::Statement insert(db, "INSERT INTO IvHistry (IvModDate, DealerNameStr, StatStr, IvClerk) "
-                                 "VALUES (?, ?, ?, ?)");
+    SQLite::Statement insert(db, "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, "
+                                 "IvNewStat, IvAction, IvModDate, IvClerk) "
+                                 "VALUES (?, ?, ?, ?, 'A', ?, ?)");
     const QDateTime start(QDate(2000, 1, 1), QTime(8, 0));
-    const char* places[] = {"Vault", "CENTRAL MOTORS OF BRASTIA", "HILLTOP AUTO SALES"};
-    const char* statuses[] = {"Available", "Onhand", "Transmitted", "Returned"};
+    const char* statuses[] = {"A", "S", "T", "R"};
     for (int i = 0; i < rows; ++i) {
-        insert.bind(1, start.addSecs(i * 97LL).toString("yyyy-MM-dd HH:mm:ss").toStdString());
-        insert.bind(2, places[i % 3]);
-        insert.bind(3, statuses[i % 4]);
-        insert.bind(4, "CLERK" + std::to_string(i % 7));
+        insert.bind(1, item);
+        if (i % 3 == 0)
+            insert.bind(2);
+        else
+            insert.bind(2, dealers[static_cast<std::size_t>(i % 3 - 1)]);
+        insert.bind(3, statuses[(i + 3) % 4]);
+        insert.bind(4, statuses[i % 4]);
+        insert.bind(5, start.addSecs(i * 97LL).toString("yyyy-MM-dd HH:mm:ss").toStdString());
+        insert.bind(6, "CLERK" + std::to_string(i % 7));
         insert.exec();
         insert.reset();
     }
     transaction.commit();
 }
 
-const char* Query = "SELECT IvModDate, DealerNameStr, StatStr, IvClerk FROM IvHistry "
-                    "ORDER BY HistoryIdCode LIMIT ?";
-
-// The rows of the query, one at a time, as the report reads them.
-class QueryRows final : public RowSource {
-public:
-    QueryRows(SQLite::Database& db, int limit) : m_statement(db, Query) { m_statement.bind(1, limit); }
-    std::optional<Row> next() override {
-        if (!m_statement.executeStep())
-            return std::nullopt;
-        QVariantList values;
-        for (int c = 0; c < 4; ++c)
-            values.append(QString::fromUtf8(m_statement.getColumn(c).getText()));
-        return Row(TVltDtlHistoryRpt::Fields, std::move(values));
-    }
-
-private:
-    SQLite::Statement m_statement;
-};
-
-// Plain SQLite doing the reading part: every column of every row.
-double plainRead(SQLite::Database& db, int limit, long long& bytes) {
+// Plain SQLite reading the same rows with the same join: every column of every row.
+double plainRead(SQLite::Database& db, int item, long long& bytes, double& cpu) {
     QElapsedTimer timer;
     timer.start();
-    SQLite::Statement statement(db, Query);
-    statement.bind(1, limit);
+    const double cpuStart = cpuMs();
+    SQLite::Statement statement(
+        db, "SELECT h.HistoryIdCode, h.IvDetailID, h.IvDealerID, h.IvOldStat, h.IvNewStat, "
+            "h.IvAction, h.IvModDate, h.IvClerk, d.DealerIdCode, d.Name FROM IvHistry h "
+            "LEFT JOIN BRDealer d ON d.DealerIdCode = h.IvDealerID WHERE h.IvDetailID = ? "
+            "ORDER BY h.HistoryIdCode");
+    statement.bind(1, item);
     while (statement.executeStep())
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < statement.getColumnCount(); ++c)
             bytes += statement.getColumn(c).getBytes();
+    cpu = cpuMs() - cpuStart;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The SQL row source alone: what the report reads, without laying it out.
+double sourceRead(TDM1& dm, int item, int& rows, double& cpu) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = cpuMs();
+    auto source = itemHistoryRows(dm, item)();
+    while (source->next())
+        ++rows;
+    cpu = cpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -97,34 +113,63 @@ int main(int argc, char** argv) {
 
     QTemporaryDir temp;
     const QString folder = args.size() > 1 && !args.last().startsWith("--") ? args.last() : temp.path();
-    QDir().mkpath(folder);
-    const QString dbPath = folder + "/IvHistry.db";
-    QFile::remove(dbPath);
-    SQLite::Database db(dbPath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    QDir().mkpath(folder + "/TABLES");
+    for (const char* table : {"BRAgency", "BRDealer", "BRContct", "BRDMV"})
+        QFile::remove(folder + "/" + QString::fromLatin1(table) + ".db");
+    for (const QFileInfo& file : QDir(folder + "/TABLES").entryInfoList({"*.db"}, QDir::Files))
+        QFile::remove(file.filePath());
+    TDM1 dm(folder + "/", folder + "/TABLES/");
+    if (!dm.OpenProfileTables() || !dm.OpenInventoryTables()) {
+        std::fprintf(stderr, "tables do not open\n");
+        return 1;
+    }
+    std::vector<int> dealers;
+    for (const char* name : {"CENTRAL MOTORS OF BRASTIA", "NORTHERN COUNTIES AUTOMOTIVE GROUP"}) {
+        DealerRow dealer;
+        dealer.Name = name;
+        dm.postDealer(dealer);
+        dealers.push_back(dealer.DealerIdCode);
+    }
     QElapsedTimer timer;
     timer.start();
-    fill(db, sizes.last());
-    std::printf("filled %d history rows in %.0f ms\n", sizes.last(), timer.nsecsElapsed() / 1e6);
+    int filled = 0;
+    for (int i = 0; i < sizes.size(); ++i) {
+        fill(dm, i + 1, sizes[i], dealers); // item i + 1 has sizes[i] history rows
+        filled += sizes[i];
+    }
+    std::printf("filled %d history rows in %.0f ms\n", filled, timer.nsecsElapsed() / 1e6);
 
     const TVltDtlHistoryRpt report("Inventory History - benchmark");
     const auto [startRss, startPeak] = memoryKb();
     std::printf("memory before reports: rss %ld kB, peak %ld kB\n", startRss, startPeak);
-    std::printf("%8s %6s %10s %9s %10s %9s %10s %10s %10s\n", "rows", "pages", "report ms",
-                "pages/s", "rows/s", "sqlite ms", "ratio", "rss kB", "peak kB");
-    for (int rows : sizes) {
+    std::printf("%8s %6s %10s %9s %10s %9s %9s %9s %9s %10s %10s\n", "rows", "pages", "report ms",
+                "pages/s", "rows/s", "source ms", "sqlite ms", "src/sql", "rpt/sql", "rss kB",
+                "peak kB");
+    for (int i = 0; i < sizes.size(); ++i) {
+        const int item = i + 1;
+        const int rows = sizes[i];
         long long bytes = 0;
-        plainRead(db, rows, bytes); // warm the page cache for both
-        const double sqliteMs = plainRead(db, rows, bytes);
+        double sqliteCpu = 0, sourceCpu = 0;
+        plainRead(dm.db(), item, bytes, sqliteCpu); // warm the page cache for both
+        const double sqliteMs = plainRead(dm.db(), item, bytes, sqliteCpu);
+        int read = 0;
+        const double sourceMs = sourceRead(dm, item, read, sourceCpu);
         const QString pdf = folder + QString("/history-%1.pdf").arg(rows);
         timer.restart();
-        const int pages = writeReportPdf(
-            report.job([&db, rows] { return std::make_unique<QueryRows>(db, rows); }), pdf);
+        const double reportStart = cpuMs();
+        const int pages = writeReportPdf(report.job(itemHistoryRows(dm, item)), pdf);
         const double reportMs = timer.nsecsElapsed() / 1e6;
+        const double reportCpu = cpuMs() - reportStart;
         const auto [rss, peak] = memoryKb();
-        std::printf("%8d %6d %10.0f %9.0f %10.0f %9.1f %9.0fx %10ld %10ld\n", rows, pages, reportMs,
-                    pages / (reportMs / 1000), rows / (reportMs / 1000), sqliteMs,
-                    reportMs / sqliteMs, rss, peak);
-        std::printf("         pdf %.1f MB\n", QFileInfo(pdf).size() / 1e6);
+        std::printf("%8d %6d %10.0f %9.0f %10.0f %9.1f %9.1f %8.2fx %8.0fx %10ld %10ld\n", rows,
+                    pages, reportMs, pages / (reportMs / 1000), rows / (reportMs / 1000), sourceMs,
+                    sqliteMs, sourceMs / sqliteMs, reportMs / sqliteMs, rss, peak);
+        std::printf("  processor time: report %.0f ms (%.0f pages/s), source %.1f ms, sqlite %.1f "
+                    "ms, source/sqlite %.2fx\n",
+                    reportCpu, pages / (reportCpu / 1000), sourceCpu, sqliteCpu,
+                    sourceCpu / sqliteCpu);
+        std::printf("         pdf %.1f MB%s\n", QFileInfo(pdf).size() / 1e6,
+                    read == rows ? "" : "  (rows read differ!)");
         std::fflush(stdout);
     }
     return 0;

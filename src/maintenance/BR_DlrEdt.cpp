@@ -4,8 +4,8 @@
 #include "toolkit/ProfileForm.h"
 #include "toolkit/Help.h"
 #include "store/DM1.h"
-#include "store/GridModel.h"
 #include "toolkit/DataGrid.h"
+#include "toolkit/SqlGridModel.h"
 #include "toolkit/WindowKeys.h"
 
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ const QList<GridColumn> ContactColumns = {
 };
 
 // Reads the first rows at once, so the window opens on its first dealer.
-void readFirstRows(TGridModel* model) {
+void readFirstRows(SqlGridModel* model) {
     if (model->rowCount() == 0 && model->canFetchMore({}))
         model->fetchMore({});
 }
@@ -54,11 +54,12 @@ TfrmDealerEdit::TfrmDealerEdit(TDM1& dm, QWidget* parent)
     setObjectName(QStringLiteral("frmDealerEdit"));
     resize(980, 560);
 
-    m_dealerRows = new TGridModel(m_dm, QStringLiteral("BRDealer"), DealerColumns, {},
-                                  QStringLiteral("Name"), this);
-    m_contactRows =
-        new TGridModel(m_dm, QStringLiteral("BRContct"), ContactColumns, QStringLiteral("DealerID"),
-                       {}, this);
+    m_dealerRows = new SqlGridModel(tableView(m_dm, QStringLiteral("BRDealer"), {},
+                                              QStringLiteral("Name")),
+                                    DealerColumns, this);
+    m_contactRows = new SqlGridModel(
+        tableView(m_dm, QStringLiteral("BRContct"), QStringLiteral("DealerID")), ContactColumns,
+        this);
     m_dealers->setObjectName(QStringLiteral("DealerGrid"));
     m_contacts->setObjectName(QStringLiteral("ContactGrid"));
     m_dealers->setModel(m_dealerRows);

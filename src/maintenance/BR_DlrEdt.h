@@ -7,7 +7,7 @@ class QStatusBar;
 namespace brl {
 
 class DataGrid;
-class TGridModel;
+class SqlGridModel;
 class TDM1;
 
 // "Dealers": the dealers in name order over the contacts of the current one. Edit/New (or a
@@ -32,8 +32,8 @@ private:
     TDM1& m_dm;
     DataGrid* m_dealers;
     DataGrid* m_contacts;
-    TGridModel* m_dealerRows;
-    TGridModel* m_contactRows;
+    SqlGridModel* m_dealerRows;
+    SqlGridModel* m_contactRows;
     QStatusBar* m_status;
     int m_contactsOf = -1;
 };

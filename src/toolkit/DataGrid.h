@@ -1,47 +1,12 @@
 #pragma once
 
 #include "toolkit/core/GridColumn.h"
-#include "toolkit/core/RowSource.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 #include <QTableView>
 
-#include <memory>
-#include <vector>
-
 namespace brl {
-
-// A read-only table over a RowSource that reads its rows in batches as the view scrolls
-// towards them (canFetchMore/fetchMore), so a grid over a million items opens at once.
-// Reopening (reset) reads the rows afresh: after the window has changed them.
-class LazyRowModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    LazyRowModel(QList<GridColumn> columns, RowOpener open, QObject* parent = nullptr,
-                 int batchSize = 200);
-
-    // Reads the rows again from the start.
-    void reopen();
-    const Row& row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
-    const QList<GridColumn>& columns() const { return m_columns; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
-
-private:
-    QList<GridColumn> m_columns;
-    RowOpener m_open;
-    std::unique_ptr<RowSource> m_source;
-    std::vector<Row> m_rows;
-    int m_batchSize;
-    bool m_atEnd = false;
-};
 
 // The program's read-only grid: whole rows are selected; Ctrl+click adds or removes a row,
 // Shift+click selects a range, a plain click selects only that row. A right click offers

@@ -1,13 +1,17 @@
-// The item history report, fed from a plain fixture of history rows.
+// The item history report, fed from a plain fixture of history rows and from the history table.
 #include "reports/rptVltDtlHistory.h"
 
+#include "OpenStore.h"
 #include "RecordingReportDevices.h"
+#include "store/GridViews.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPreview.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <SQLiteCpp/Transaction.h>
 
 using namespace brl;
 
@@ -51,6 +55,7 @@ private slots:
     void printsOneCopyStraightToPrinter();
     void writesPdf();
     void previewShowsHistory();
+    void fedFromHistoryTable();
 };
 
 void TestHistoryReport::linesUnderTitleAndHeadings() {
@@ -166,6 +171,52 @@ void TestHistoryReport::previewShowsHistory() {
     // Left on screen a while when asked to, for a look at it.
     if (const int seconds = qEnvironmentVariableIntValue("BRL_PREVIEW_SECONDS"); seconds > 0)
         QTest::qWait(seconds * 1000);
+}
+
+void TestHistoryReport::fedFromHistoryTable() {
+    // 1,200 history rows of one item (more than a page of the row source), among rows of
+    // another item; every third at a dealer.
+    test::OpenStore store;
+    DealerRow dealer;
+    dealer.Name = "CENTRAL MOTORS";
+    store.dm.postDealer(dealer);
+    constexpr int Rows = 1200;
+    {
+        SQLite::Transaction transaction(store.dm.db());
+        SQLite::Statement insert(store.dm.db(),
+                                 "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, IvModDate, "
+                                 "IvClerk) VALUES (?, ?, ?, ?, ?)");
+        for (int i = 0; i < Rows + 300; ++i) {
+            insert.bind(1, i % 5 == 4 ? 9 : 5);
+            if (i % 3 == 1)
+                insert.bind(2, dealer.DealerIdCode);
+            else
+                insert.bind(2);
+            insert.bind(3, i % 3 == 1 ? "S" : "A");
+            insert.bind(4, QDateTime(QDate(2004, 1, 5), QTime(8, 0)).addSecs(i * 60)
+                               .toString("yyyy-MM-dd HH:mm:ss").toStdString());
+            insert.bind(5, ("CLERK" + QString::number(i)).toStdString());
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    const TVltDtlHistoryRpt report(Title);
+    std::vector<Page> pages;
+    auto source = itemHistoryRows(store.dm, 5)();
+    layoutReport(*report.report(), *source, [&](Page&& page) { pages.push_back(std::move(page)); },
+                 PrintedAt);
+    QStringList lines;
+    for (const Page& page : pages)
+        lines << page.texts("history");
+    QCOMPARE(lines.size(), 4 * Rows);
+    // The same number of pages as the same count of rows from a list.
+    QCOMPARE(pages.size(), layOut(report, Rows).size());
+    QCOMPARE(lines.mid(0, 8), (QStringList{"01/05/2004 8:00:00 AM", "Vault", "Available", "CLERK0",
+                                           "01/05/2004 8:01:00 AM", "CENTRAL MOTORS", "On Hand",
+                                           "CLERK1"}));
+    // In the table's order, across the row source's pages: the last is insertion 1498.
+    QCOMPARE(lines.last(), QString("CLERK1498"));
 }
 
 QTEST_MAIN(TestHistoryReport)

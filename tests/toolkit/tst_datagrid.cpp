@@ -1,31 +1,47 @@
 // The read-only grid over a lazily read model.
+#include "OpenStore.h"
+
 #include "toolkit/DataGrid.h"
+#include "toolkit/SqlGridModel.h"
 
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <SQLiteCpp/Transaction.h>
+
 using namespace brl;
 
 namespace {
 
-// Serials S000000... with a counter of how many rows were handed out.
-RowOpener serials(int count, int* read) {
-    return [count, read]() -> std::unique_ptr<RowSource> {
-        auto next = std::make_shared<int>(0);
-        return std::make_unique<FunctionRowSource>([count, read, next]() -> std::optional<Row> {
-            if (*next == count)
-                return std::nullopt;
-            ++*read;
-            const int n = (*next)++;
-            return Row({"IvSerial", "IvStat"},
-                       {QString("S%1").arg(n, 6, 10, QChar('0')), n % 2 ? "A" : "S"});
-        });
-    };
-}
-
 const QList<GridColumn> Columns{{"IvSerial", "Serial Number", 10}, {"IvStat", "Status", 16}};
+
+// Items S000000... in a fresh store (plain SQL, one transaction) and a grid model over them,
+// its first page read.
+struct Items {
+    test::OpenStore store;
+    SqlGridModel model;
+
+    explicit Items(int count)
+        : model((insert(store, count), tableView(store.dm, "IvDetail")), Columns) {
+        model.fetchMore();
+    }
+
+    static int insert(test::OpenStore& store, int count) {
+        SQLite::Transaction transaction(store.dm.db());
+        SQLite::Statement row(store.dm.db(),
+                              "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (1, ?, ?)");
+        for (int n = 0; n < count; ++n) {
+            row.bind(1, QString("S%1").arg(n, 6, 10, QChar('0')).toStdString());
+            row.bind(2, n % 2 ? "A" : "S");
+            row.exec();
+            row.reset();
+        }
+        transaction.commit();
+        return count;
+    }
+};
 
 QPoint rowPoint(DataGrid& grid, int row) {
     return grid.visualRect(grid.model()->index(row, 0)).center();
@@ -44,30 +60,31 @@ private slots:
 };
 
 void TestDataGrid::readsLazily() {
-    int read = 0;
-    LazyRowModel model(Columns, serials(100000, &read), nullptr, 100);
+    Items items(100000);
+    SqlGridModel& model = items.model;
     DataGrid grid;
     grid.setModel(&model);
     grid.resize(400, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QVERIFY(read > 0);
-    QVERIFY2(read <= 300, qPrintable(QString::number(read))); // a few batches, not the table
+    QVERIFY(model.rowCount() > 0);
+    // A few pages, not the table.
+    QVERIFY2(model.rowCount() <= 3 * SqlGridModel::PageSize, qPrintable(QString::number(model.rowCount())));
     QCOMPARE(model.index(0, 0).data().toString(), QString("S000000"));
     // Scrolling to the bottom reads more.
-    const int before = read;
+    const int before = model.rowCount();
     grid.scrollToBottom();
-    QTRY_VERIFY(read > before);
-    // Reopening reads from the start again.
-    read = 0;
-    model.reopen();
-    QCOMPARE(model.rowCount(), 100);
-    QCOMPARE(read, 100);
+    QTRY_VERIFY(model.rowCount() > before);
+    // Refreshing reads from the start again.
+    model.refresh();
+    QCOMPARE(model.rowCount(), 0);
+    model.fetchMore();
+    QCOMPARE(model.rowCount(), SqlGridModel::PageSize);
 }
 
 void TestDataGrid::titlesAndWidths() {
-    int read = 0;
-    LazyRowModel model(Columns, serials(3, &read));
+    Items items(3);
+    SqlGridModel& model = items.model;
     DataGrid grid;
     grid.setModel(&model);
     grid.setColumns(Columns);
@@ -78,8 +95,8 @@ void TestDataGrid::titlesAndWidths() {
 }
 
 void TestDataGrid::selectionFollowsClicks() {
-    int read = 0;
-    LazyRowModel model(Columns, serials(20, &read));
+    Items items(20);
+    SqlGridModel& model = items.model;
     DataGrid grid;
     grid.setModel(&model);
     grid.enableMultiSelect();
@@ -104,8 +121,8 @@ void TestDataGrid::selectionFollowsClicks() {
 }
 
 void TestDataGrid::selectAllAndUnselectAll() {
-    int read = 0;
-    LazyRowModel model(Columns, serials(1000, &read), nullptr, 100);
+    Items items(1000);
+    SqlGridModel& model = items.model;
     DataGrid grid;
     grid.setModel(&model);
     grid.enableMultiSelect("&Select all", "&Unselect all");
@@ -121,8 +138,8 @@ void TestDataGrid::selectAllAndUnselectAll() {
 }
 
 void TestDataGrid::doubleClickActivatesRow() {
-    int read = 0;
-    LazyRowModel model(Columns, serials(5, &read));
+    Items items(5);
+    SqlGridModel& model = items.model;
     DataGrid grid;
     grid.setModel(&model);
     grid.show();

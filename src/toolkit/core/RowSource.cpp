@@ -37,6 +37,8 @@ QString displayText(const QVariant& value) {
         return formatDate(value.toDate());
     case QMetaType::QDateTime:
         return formatDateTime(value.toDateTime());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();

@@ -62,7 +62,7 @@ private:
 };
 
 // A value as a clerk reads it: dates mm/dd/yyyy, date-times with the time, whole numbers
-// without a decimal point, null as empty.
+// without a decimal point, booleans True/False, null as empty.
 QString displayText(const QVariant& value);
 
 // Opens the rows afresh each time it is called; a report that is printed twice or previewed
