@@ -2,6 +2,10 @@
 
 #include "toolkit/Help.h"
 #include "toolkit/BusyCursor.h"
+#include "toolkit/core/Error.h"
+#include "toolkit/LongWork.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/ReportCsv.h"
 #include "toolkit/WindowKeys.h"
 
 #include <QAction>
@@ -66,6 +70,8 @@ ReportPreview::ReportPreview(ReportJob job, QWidget* parent)
         QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::print);
     add(QStringLiteral("&Save PDF..."), QStringLiteral("Save the report as a PDF file"),
         QKeySequence(Qt::CTRL | Qt::Key_S), &ReportPreview::saveAsPdf);
+    add(QStringLiteral("Save &CSV..."), QStringLiteral("Save the rows of the report as a CSV file"),
+        {}, &ReportPreview::saveAsCsv);
     tools->addSeparator();
     QAction* help = tools->addAction(QStringLiteral("&Help"));
     help->setStatusTip(QStringLiteral("Help information"));
@@ -190,6 +196,26 @@ void ReportPreview::saveAsPdf() {
     BusyCursor busy;
     const int pages = writeReportPdf(m_job, path);
     m_statusBar->showMessage(QStringLiteral("%1 page(s) saved to %2").arg(pages).arg(path));
+}
+
+void ReportPreview::saveAsCsv() {
+    QString path = reportDevices().saveFileName(this, QStringLiteral("Save as CSV"),
+                                                m_job.report->title + QStringLiteral(".csv"),
+                                                QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    qint64 rows = 0;
+    try {
+        TLongWork work(this, QStringLiteral("Saving %1...").arg(QFileInfo(path).fileName()));
+        if (!work.run([&](const Progress& progress) { rows = writeReportCsv(m_job, path, progress); }))
+            return;
+    } catch (const Error& error) {
+        messageBoxes().error(error.message());
+        return;
+    }
+    m_statusBar->showMessage(QStringLiteral("%1 row(s) saved to %2").arg(rows).arg(path));
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event) {
