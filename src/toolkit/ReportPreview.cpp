@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 namespace brl {
 
@@ -70,7 +69,7 @@ ReportPreview::ReportPreview(ReportJob job, QWidget* parent)
         QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::print);
     add(QStringLiteral("&Save PDF..."), QStringLiteral("Save the report as a PDF file"),
         QKeySequence(Qt::CTRL | Qt::Key_S), &ReportPreview::saveAsPdf);
-    add(QStringLiteral("Save &CSV..."), QStringLiteral("Save the rows of the report as a CSV file"),
+    add(QStringLiteral("Save CS&V..."), QStringLiteral("Save the rows of the report as a CSV file"),
         {}, &ReportPreview::saveAsCsv);
     tools->addSeparator();
     QAction* help = tools->addAction(QStringLiteral("&Help"));
@@ -145,10 +144,16 @@ void ReportPreview::priorPage() { goToPage(currentPage() - 1); }
 void ReportPreview::nextPage() { goToPage(currentPage() + 1); }
 
 void ReportPreview::lastPage() {
-    {
-        BusyCursor busy;
-        layOutUpTo(std::numeric_limits<int>::max() - 1);
-    }
+    // A big report takes a while to lay out to its end: as long work the clerk can stop, which
+    // leaves the preview on the last page laid out so far.
+    TLongWork work(this, QStringLiteral("Laying out the pages..."));
+    work.run([this](const Progress& progress) {
+        while (!m_complete) {
+            layOutUpTo(pagesLaidOut());
+            if (!progress(pagesLaidOut(), 0))
+                throw Cancelled();
+        }
+    });
     goToPage(pagesLaidOut());
 }
 

@@ -7,9 +7,12 @@
 #include "toolkit/ReportCsv.h"
 #include "toolkit/core/Error.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace brl;
@@ -48,6 +51,7 @@ private slots:
     void emptyReportHasNoPages();
     void renderedPageShowsTheBands();
     void savesDetailRowsAsCsv();
+    void lastPageCanBeStopped();
 };
 
 void TestReportPreview::laysOutOnlyWhatIsShown() {
@@ -201,6 +205,24 @@ void TestReportPreview::savesDetailRowsAsCsv() {
     preview.saveAsCsv();
     QCOMPARE(boxes.texts(test::ScriptedMessageBoxes::Kind::Error).size(), 1);
     QVERIFY(boxes.texts().first().startsWith("Cannot write the file"));
+}
+
+void TestReportPreview::lastPageCanBeStopped() {
+    // Rows without end: only Cancel ends the way to the last page, and the preview stays on
+    // the last page laid out by then.
+    ReportPreview preview(numbersJob(-1));
+    preview.show();
+    QTimer::singleShot(500, &preview, [&preview] {
+        auto* progress = preview.findChild<QDialog*>();
+        QVERIFY(progress && progress->isVisible());
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    preview.lastPage();
+    QVERIFY(!preview.allPagesKnown());
+    QVERIFY(preview.pagesLaidOut() > 1);
+    QCOMPARE(preview.currentPage(), preview.pagesLaidOut());
+    QVERIFY(!preview.findChild<QDialog*>());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestReportPreview)
