@@ -26,14 +26,7 @@ QString historyMoment(const QVariant& value) {
         return formatDate(value.toDate());
     const QString text = value.toString().trimmed();
     // The tables keep "yyyy-mm-dd hh:mm:ss" (or a bare date).
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
-    if (!moment.isValid())
-        moment = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!moment.isValid()) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (date.isValid())
-            moment = QDateTime(date, QTime(0, 0));
-    }
+    const QDateTime moment = parseIsoTimestamp(text);
     return moment.isValid() ? formatDateTime(moment) : text;
 }
 

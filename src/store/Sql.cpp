@@ -1,31 +1,16 @@
 #include "store/Sql.h"
 
+#include "toolkit/core/Dates.h"
+
 namespace brl {
 
-namespace {
-constexpr auto isoDate = "yyyy-MM-dd";
-constexpr auto isoTimestamp = "yyyy-MM-dd hh:mm:ss";
-} // namespace
+QString sqlDate(const QDate& date) { return formatIsoDate(date); }
 
-QString sqlDate(const QDate& date) {
-    return date.isValid() ? date.toString(QLatin1String(isoDate)) : QString();
-}
+QString sqlTimestamp(const QDateTime& moment) { return formatIsoTimestamp(moment); }
 
-QString sqlTimestamp(const QDateTime& moment) {
-    return moment.isValid() ? moment.toString(QLatin1String(isoTimestamp)) : QString();
-}
+QDate dateFromSql(const QString& text) { return parseIsoDate(text); }
 
-QDate dateFromSql(const QString& text) {
-    return QDate::fromString(text.left(10), QLatin1String(isoDate));
-}
-
-QDateTime timestampFromSql(const QString& text) {
-    if (text.size() <= 10) {
-        const QDate date = dateFromSql(text);
-        return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
-    }
-    return QDateTime::fromString(text.left(19), QLatin1String(isoTimestamp));
-}
+QDateTime timestampFromSql(const QString& text) { return parseIsoTimestamp(text); }
 
 QString columnText(const SQLite::Column& column) {
     if (column.isNull())

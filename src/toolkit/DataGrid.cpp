@@ -1,5 +1,7 @@
 #include "toolkit/DataGrid.h"
 
+#include "toolkit/GridExport.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -19,7 +21,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
+    addGridExportActions(*this);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit rowActivated(index.row());
@@ -40,13 +42,15 @@ void DataGrid::setColumns(const QList<GridColumn>& columns) {
 void DataGrid::enableMultiSelect(const QString& selectAllCaption,
                                  const QString& unselectAllCaption) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* selectAll = new QAction(selectAllCaption, this);
     auto* unselectAll = new QAction(unselectAllCaption, this);
     connect(selectAll, &QAction::triggered, this, &DataGrid::selectAllRows);
     connect(unselectAll, &QAction::triggered, this, &DataGrid::unselectAllRows);
-    addAction(selectAll);
-    addAction(unselectAll);
+    // Ahead of Copy and Export.
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    QAction* first = actions().isEmpty() ? nullptr : actions().first();
+    insertActions(first, {selectAll, unselectAll, separator});
 }
 
 void DataGrid::setModel(QAbstractItemModel* model) {

@@ -10,7 +10,8 @@ namespace brl {
 
 // The program's read-only grid: whole rows are selected; Ctrl+click adds or removes a row,
 // Shift+click selects a range, a plain click selects only that row. A right click offers
-// "Select all" and "Unselect all" when enabled. Column widths are given in characters.
+// "Select all" and "Unselect all" when enabled, and always "Copy" (Ctrl+C) and "Export to
+// CSV..." (toolkit/GridExport.h). Column widths are given in characters.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:

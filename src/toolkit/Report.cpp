@@ -1,8 +1,25 @@
 #include "toolkit/Report.h"
 
+#include <algorithm>
+
 namespace brl {
 
 namespace {
+// The base name, or the base with the first free number after it.
+QString freeName(const Band& band, const QString& base) {
+    const auto taken = [&band](const QString& name) {
+        return std::any_of(band.elements.begin(), band.elements.end(),
+                           [&name](const ReportElement& e) { return e.name == name; });
+    };
+    if (!taken(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString numbered = base + QLatin1Char('_') + QString::number(n);
+        if (!taken(numbered))
+            return numbered;
+    }
+}
+
 ReportElement& add(Band& band, ReportElement element) {
     band.enabled = true;
     band.elements.push_back(std::move(element));
@@ -25,7 +42,7 @@ ReportElement& Band::text(const QRectF& rect, const QString& text) {
 ReportElement& Band::field(const QRectF& rect, const QString& field, const QString& prefix) {
     ReportElement element = textElement(rect, prefix, TextSource::Field);
     element.field = field;
-    element.name = field;
+    element.name = freeName(*this, field);
     return add(*this, std::move(element));
 }
 

@@ -7,7 +7,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <list>
 #include <vector>
 
 namespace brl {
@@ -72,6 +74,7 @@ struct ReportElement {
 
 // A hook run just before a band prints. It may change the text of the band's elements for this
 // printing (BandContext::setText); answering false suppresses the band (and its children).
+// The page footer's hook also runs when a page begins, to measure the room the footer needs.
 using BeforePrint = std::function<bool(BandContext&)>;
 
 struct Band {
@@ -79,9 +82,15 @@ struct Band {
     double height = 0;         // mm; wrapped texts may make a printed band taller
     bool enabled = false;      // switched on by adding anything or by hand
     QColor background;         // invalid: none (black bands with white text, silver bands)
-    std::vector<ReportElement> elements;
+    // Containers that never move what they hold: the adders hand out references that report
+    // definitions keep while they add more.
+    std::deque<ReportElement> elements;
     BeforePrint beforePrint;
-    std::vector<Band> children; // print right after this band, when it printed
+    std::list<Band> children; // print right after this band, when it printed
+
+    // Each adder answers the new element, which stays where it is for the band's lifetime. A
+    // field element is named after its field; a second element on the same field of the band
+    // gets "field_2", a third "field_3", so a hook reaches each one on its own.
 
     ReportElement& text(const QRectF& rect, const QString& text);
     ReportElement& field(const QRectF& rect, const QString& field, const QString& prefix = {});

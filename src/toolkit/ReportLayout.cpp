@@ -254,6 +254,8 @@ void ReportLayout::newPage(const Row& row) {
     m_page = std::move(page);
     m_y = m_report.page.marginTop;
     m_bodyOnPage = false;
+    // The body stops above the footer as it will print: measured, not as declared.
+    m_footerReserve = footerHeight(row, m_page->number);
     m_placingHeaders = true;
     place(m_report.pageHeader, row);
     if (m_pageCount == 1)
@@ -265,11 +267,14 @@ void ReportLayout::newPage(const Row& row) {
 void ReportLayout::finishPage(bool last) {
     const Band& footer = m_report.pageFooter;
     if (footer.enabled && (!last || m_report.footerOnLastPage)) {
-        BandContext context(m_previous.value_or(Row()), m_page->number, last);
+        const Row row = m_previous.value_or(Row());
+        BandContext context(row, m_page->number, last);
         if (!footer.beforePrint || footer.beforePrint(context)) {
-            const Row row = m_previous.value_or(Row());
             const double height = heightOf(footer, row, context.texts());
-            m_y = m_report.page.paper.height() - m_report.page.marginBottom - height;
+            // The footer sits at the foot of the page; should its texts have grown since the
+            // page began, it moves down rather than print over the body.
+            const double bottom = m_report.page.paper.height() - m_report.page.marginBottom;
+            m_y = std::max(bottom - height, m_y);
             placeOn(footer, row, context.texts(), height);
         }
     }
@@ -277,9 +282,20 @@ void ReportLayout::finishPage(bool last) {
     m_page.reset();
 }
 
+// The room the footer takes on this page, as its texts are measured (a wrapped footer is
+// taller than declared); a footer its hook suppresses for now keeps its declared room.
+double ReportLayout::footerHeight(const Row& row, int pageNumber) {
+    const Band& footer = m_report.pageFooter;
+    if (!footer.enabled)
+        return 0;
+    BandContext context(row, pageNumber, false);
+    if (footer.beforePrint && !footer.beforePrint(context))
+        return footer.height;
+    return heightOf(footer, row, context.texts());
+}
+
 double ReportLayout::bodyBottom() const {
-    const double footer = m_report.pageFooter.enabled ? m_report.pageFooter.height : 0;
-    return m_report.page.paper.height() - m_report.page.marginBottom - footer;
+    return m_report.page.paper.height() - m_report.page.marginBottom - m_footerReserve;
 }
 
 int layoutReport(const Report& report, RowSource& rows, const std::function<void(Page&&)>& sink,

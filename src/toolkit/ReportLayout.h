@@ -64,6 +64,7 @@ private:
     void newPage(const Row& row);
     void finishPage(bool last);
     double bodyBottom() const;
+    double footerHeight(const Row& row, int pageNumber);
 
     const Report& m_report;
     RowSource& m_rows;
@@ -73,6 +74,7 @@ private:
     std::deque<Page> m_ready;
     std::optional<Page> m_page;
     double m_y = 0;               // next free position, from the paper's top
+    double m_footerReserve = 0;   // room kept for the page footer at the page's foot
     bool m_bodyOnPage = false;    // something besides the page's own headers is on it
     int m_pageCount = 0;
     bool m_done = false;

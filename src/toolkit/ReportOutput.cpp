@@ -1,11 +1,11 @@
 #include "toolkit/ReportOutput.h"
 
 #include "toolkit/core/Error.h"
+#include "toolkit/FileDialogs.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPainter.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -115,7 +115,7 @@ bool QtReportDevices::print(const ReportJob& job, int copies, bool choosePrinter
 
 QString QtReportDevices::saveFileName(QWidget* parent, const QString& caption,
                                       const QString& suggested, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return fileDialogs().saveFileName(parent, caption, suggested, filter);
 }
 
 ReportDevices& reportDevices() { return *installedDevices; }

@@ -2,6 +2,10 @@
 
 #include "toolkit/Help.h"
 #include "toolkit/BusyCursor.h"
+#include "toolkit/core/Error.h"
+#include "toolkit/LongWork.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/ReportCsv.h"
 #include "toolkit/WindowKeys.h"
 
 #include <QAction>
@@ -14,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 namespace brl {
 
@@ -66,6 +69,8 @@ ReportPreview::ReportPreview(ReportJob job, QWidget* parent)
         QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::print);
     add(QStringLiteral("&Save PDF..."), QStringLiteral("Save the report as a PDF file"),
         QKeySequence(Qt::CTRL | Qt::Key_S), &ReportPreview::saveAsPdf);
+    add(QStringLiteral("Save CS&V..."), QStringLiteral("Save the rows of the report as a CSV file"),
+        {}, &ReportPreview::saveAsCsv);
     tools->addSeparator();
     QAction* help = tools->addAction(QStringLiteral("&Help"));
     help->setStatusTip(QStringLiteral("Help information"));
@@ -139,10 +144,16 @@ void ReportPreview::priorPage() { goToPage(currentPage() - 1); }
 void ReportPreview::nextPage() { goToPage(currentPage() + 1); }
 
 void ReportPreview::lastPage() {
-    {
-        BusyCursor busy;
-        layOutUpTo(std::numeric_limits<int>::max() - 1);
-    }
+    // A big report takes a while to lay out to its end: as long work the clerk can stop, which
+    // leaves the preview on the last page laid out so far.
+    TLongWork work(this, QStringLiteral("Laying out the pages..."));
+    work.run([this](const Progress& progress) {
+        while (!m_complete) {
+            layOutUpTo(pagesLaidOut());
+            if (!progress(pagesLaidOut(), 0))
+                throw Cancelled();
+        }
+    });
     goToPage(pagesLaidOut());
 }
 
@@ -190,6 +201,26 @@ void ReportPreview::saveAsPdf() {
     BusyCursor busy;
     const int pages = writeReportPdf(m_job, path);
     m_statusBar->showMessage(QStringLiteral("%1 page(s) saved to %2").arg(pages).arg(path));
+}
+
+void ReportPreview::saveAsCsv() {
+    QString path = reportDevices().saveFileName(this, QStringLiteral("Save as CSV"),
+                                                m_job.report->title + QStringLiteral(".csv"),
+                                                QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    qint64 rows = 0;
+    try {
+        TLongWork work(this, QStringLiteral("Saving %1...").arg(QFileInfo(path).fileName()));
+        if (!work.run([&](const Progress& progress) { rows = writeReportCsv(m_job, path, progress); }))
+            return;
+    } catch (const Error& error) {
+        messageBoxes().error(error.message());
+        return;
+    }
+    m_statusBar->showMessage(QStringLiteral("%1 row(s) saved to %2").arg(rows).arg(path));
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event) {

@@ -16,7 +16,8 @@ class QStatusBar;
 namespace brl {
 
 // The on-screen preview of a report: one page at a time, with page navigation (also PgUp,
-// PgDn, Home, End), zoom, printing (the clerk picks the printer) and saving as PDF.
+// PgDn, Home, End), zoom, printing (the clerk picks the printer), saving as PDF and saving
+// the detail rows as CSV.
 // Pages are laid out as the clerk moves forward: the first page shows at once whatever the
 // size of the report, and only pages reached so far are kept (as positioned items; only the
 // page on screen is drawn as an image). Esc, Alt+X and Ctrl+X close it.
@@ -52,6 +53,7 @@ public slots:
     void fitWidth();
     void print();
     void saveAsPdf();
+    void saveAsCsv();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -126,7 +126,7 @@ void TestDataGrid::selectAllAndUnselectAll() {
     DataGrid grid;
     grid.setModel(&model);
     grid.enableMultiSelect("&Select all", "&Unselect all");
-    QCOMPARE(grid.actions().size(), 2);
+    QCOMPARE(grid.actions().size(), 5); // and a separator, Copy, Export to CSV...
     QCOMPARE(grid.actions()[0]->text(), QString("&Select all"));
     QSignalSpy changed(&grid, &DataGrid::rowSelectionChanged);
     grid.actions()[0]->trigger();

@@ -23,6 +23,8 @@ private slots:
     void upperCasingKeepsWhatWasTyped();
     void typedDates_data();
     void typedDates();
+    void storedDates_data();
+    void storedDates();
     void dateEditTidiesOnLeaving();
     void lookupOpensOnTyping();
     void stripScrollsRound();
@@ -162,6 +164,33 @@ void TestEdits::typedDates() {
     QTest::keyClicks(&edit, typed);
     QCOMPARE(edit.date(), date);
     QCOMPARE(edit.isAcceptable(), typed.isEmpty() || date.isValid());
+}
+
+void TestEdits::storedDates_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDateTime>("moment");
+    const QDate leap(2004, 2, 29);
+    QTest::newRow("timestamp") << "2004-02-29 13:05:01" << QDateTime(leap, QTime(13, 5, 1));
+    QTest::newRow("with T") << "2004-02-29T13:05:01" << QDateTime(leap, QTime(13, 5, 1));
+    QTest::newRow("fraction dropped") << "2004-02-29 13:05:01.250" << QDateTime(leap, QTime(13, 5, 1));
+    QTest::newRow("minutes only") << "2004-02-29 13:05" << QDateTime(leap, QTime(13, 5));
+    QTest::newRow("bare date") << " 2004-02-29 " << QDateTime(leap, QTime(0, 0));
+    QTest::newRow("no such day") << "2004-02-30" << QDateTime();
+    QTest::newRow("stray separator") << "2004-02-29x13:05:01" << QDateTime();
+    QTest::newRow("bad time") << "2004-02-29 25:00:00" << QDateTime();
+    QTest::newRow("shown form is not stored form") << "02/29/2004" << QDateTime();
+    QTest::newRow("empty") << "" << QDateTime();
+}
+
+void TestEdits::storedDates() {
+    QFETCH(QString, stored);
+    QFETCH(QDateTime, moment);
+    QCOMPARE(parseIsoTimestamp(stored), moment);
+    if (moment.isValid()) {
+        QCOMPARE(parseIsoDate(stored), moment.date());
+        QCOMPARE(parseIsoTimestamp(formatIsoTimestamp(moment)), moment);
+        QCOMPARE(formatIsoDate(moment.date()), moment.date().toString("yyyy-MM-dd"));
+    }
 }
 
 void TestEdits::dateEditTidiesOnLeaving() {

@@ -61,6 +61,9 @@ private slots:
     void emptyReport();
     void wrappedTextGrowsBand();
     void pagesComeOneAtATime();
+    void referencesSurviveMoreAdds();
+    void elementsOnOneFieldHaveTheirOwnNames();
+    void wrappedFooterKeepsTheBodyAbove();
 };
 
 void TestReportLayout::pageBreaksAndNumbers_data() {
@@ -284,6 +287,79 @@ void TestReportLayout::pagesComeOneAtATime() {
     QCOMPARE(read, 49); // 48 on the page, and the one that did not fit
     layout.nextPage();
     QCOMPARE(read, 97);
+}
+
+void TestReportLayout::referencesSurviveMoreAdds() {
+    // A definition keeps what an adder answered while it adds more; nothing may move under it.
+    Report report = listReport();
+    Band& band = report.detail;
+    ReportElement& first = band.text({0, 0, 10, 5}, "first");
+    Band& firstChild = band.child("child1", 5);
+    ReportElement& inChild = firstChild.text({0, 0, 10, 5}, "in child");
+    for (int i = 0; i < 500; ++i) {
+        band.text({0, 0, 10, 5}, QString::number(i));
+        band.child(QString("more%1").arg(i), 0).shown(0).enabled = false;
+        firstChild.text({0, 0, 10, 5}, QString::number(i));
+    }
+    first.named("first").bold();
+    inChild.named("inChild");
+    firstChild.height = 7;
+    QCOMPARE(band.elements[1].name, QString("first"));
+    QVERIFY(band.elements[1].font.bold);
+    QCOMPARE(band.children.front().height, 7.0);
+    QCOMPARE(band.children.front().elements.front().name, QString("inChild"));
+    // The report made this way still lays out, child included.
+    ListRowSource source({"Item"}, {{1}});
+    const std::vector<Page> pages = layOut(report, source);
+    QVERIFY(pages[0].item("inChild"));
+}
+
+void TestReportLayout::elementsOnOneFieldHaveTheirOwnNames() {
+    Report report = listReport(); // the detail already shows "Item" once
+    report.detail.field({60, 0, 30, 5}, "Item", "No. ");
+    report.detail.field({100, 0, 30, 5}, "Item", "# ");
+    report.detail.text({140, 0, 30, 5}, "x").named("Item_4");
+    report.detail.field({170, 0, 20, 5}, "Item");
+    QStringList names;
+    for (const ReportElement& element : report.detail.elements)
+        names.append(element.name);
+    QCOMPARE(names, (QStringList{"Item", "Item_2", "Item_3", "Item_4", "Item_5"}));
+    // A hook reaches each of them on its own.
+    report.detail.beforePrint = [](BandContext& context) {
+        context.setText("Item_2", "second");
+        return true;
+    };
+    ListRowSource source({"Item"}, {{7}});
+    const std::vector<Page> pages = layOut(report, source);
+    QCOMPARE(pages[0].texts("detail"), (QStringList{"7", "second", "# 7", "x", "7"}));
+}
+
+void TestReportLayout::wrappedFooterKeepsTheBodyAbove() {
+    // A footer declared 5 mm high whose text wraps to several lines: the body must stop above
+    // the footer as printed, on every page.
+    Report report = listReport();
+    report.pageFooter = Band();
+    report.pageFooter.name = "footer";
+    report.pageFooter.shown(5)
+        .text({0, 0, 40, 5},
+              "A footer note long enough to wrap over several lines of forty millimetres")
+        .named("note")
+        .wrapped();
+    auto source = rows(numbered("A", 200));
+    const std::vector<Page> pages = layOut(report, *source);
+    QVERIFY(pages.size() > 1);
+    for (const Page& page : pages) {
+        const PageItem* note = page.item("note");
+        QVERIFY(note);
+        QVERIFY(note->rect.height() > 10); // it really wrapped
+        QVERIFY(note->rect.bottom() <= 279.4 - 10 + 1e-6);
+        for (const PageItem& item : page.items)
+            if (item.band == "detail")
+                QVERIFY2(item.rect.bottom() <= note->rect.top() + 1e-6,
+                         qPrintable(QString("page %1: row %2 overlaps the footer")
+                                        .arg(page.number)
+                                        .arg(item.text)));
+    }
 }
 
 QTEST_MAIN(TestReportLayout)

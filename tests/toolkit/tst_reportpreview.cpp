@@ -1,12 +1,18 @@
 // The preview window and the outputs: pages shown as laid out, printing and saving as PDF.
 #include "toolkit/ReportPreview.h"
 
+#include "CsvReader.h"
 #include "RecordingReportDevices.h"
+#include "ScriptedMessageBoxes.h"
+#include "toolkit/ReportCsv.h"
 #include "toolkit/core/Error.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace brl;
@@ -44,6 +50,8 @@ private slots:
     void printsAndSavesFromPreview();
     void emptyReportHasNoPages();
     void renderedPageShowsTheBands();
+    void savesDetailRowsAsCsv();
+    void lastPageCanBeStopped();
 };
 
 void TestReportPreview::laysOutOnlyWhatIsShown() {
@@ -142,6 +150,79 @@ void TestReportPreview::renderedPageShowsTheBands() {
 
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(Error, writeReportPdf(numbersJob(3), dir.filePath("no/such/dir.pdf")));
+}
+
+void TestReportPreview::savesDetailRowsAsCsv() {
+    // Headings from the column header band over each column; a column without one is headed by
+    // its field. Computed columns come too; prefixes and fixed texts do not.
+    auto report = std::make_shared<Report>();
+    report->title = "Dealers";
+    report->columnHeader.shown(6);
+    report->columnHeader.text({0, 0, 30, 6}, "Serial No.");
+    report->columnHeader.text({32, 0, 60, 6}, "Dealer Name");
+    report->columnHeader.text({150, 0, 40, 6}, "Printed by hand"); // over no column
+    report->detail.shown(6);
+    report->detail.field({0, 0, 30, 6}, "Serial", "No. ");
+    report->detail.field({35, 0, 50, 6}, "Dealer");
+    report->detail.text({90, 0, 10, 6}, "|");
+    report->detail.field({100, 0, 20, 6}, "Count");
+    report->detail.computed({122, 0, 20, 6}, [](const Row& row) {
+        return QString::number(row.value("Count").toInt() * 2);
+    }).named("Twice");
+    const std::vector<QVariantList> rows{{"A0001", "Müller, \"Söhne\"", 3},
+                                         {"A0002", "Two\nLines", 10}};
+    ReportJob job{report, [rows] {
+                      return std::make_unique<ListRowSource>(QStringList{"Serial", "Dealer", "Count"}, rows);
+                  }, {}};
+
+    test::RecordingReportDevices devices;
+    test::ScriptedMessageBoxes boxes;
+    QTemporaryDir dir;
+    ReportPreview preview(job);
+    devices.saveAnswers = {dir.filePath("dealers")};
+    preview.saveAsCsv();
+    QCOMPARE(devices.asked, QStringList{"Save as CSV: Dealers.csv"});
+    QFile file(dir.filePath("dealers.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    bool ok = false;
+    const QList<QStringList> records = test::readCsv(file.readAll(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(records, (QList<QStringList>{{"Serial No.", "Dealer Name", "Count", "Twice"},
+                                          {"A0001", "Müller, \"Söhne\"", "3", "6"},
+                                          {"A0002", "Two\nLines", "10", "20"}}));
+    QVERIFY(preview.statusBar()->currentMessage().startsWith("2 row(s) saved"));
+    QVERIFY(boxes.texts().isEmpty());
+
+    // Without a column header, the field names head the columns.
+    report->columnHeader = Band();
+    const QList<ReportCsvColumn> columns = reportCsvColumns(*report);
+    QCOMPARE(columns.size(), 4);
+    QCOMPARE(columns[0].title, QString("Serial"));
+    QCOMPARE(columns[3].title, QString("Twice"));
+
+    // A file that cannot be written is reported, not passed over.
+    devices.saveAnswers = {dir.filePath("no/such/folder.csv")};
+    preview.saveAsCsv();
+    QCOMPARE(boxes.texts(test::ScriptedMessageBoxes::Kind::Error).size(), 1);
+    QVERIFY(boxes.texts().first().startsWith("Cannot write the file"));
+}
+
+void TestReportPreview::lastPageCanBeStopped() {
+    // Rows without end: only Cancel ends the way to the last page, and the preview stays on
+    // the last page laid out by then.
+    ReportPreview preview(numbersJob(-1));
+    preview.show();
+    QTimer::singleShot(500, &preview, [&preview] {
+        auto* progress = preview.findChild<QDialog*>();
+        QVERIFY(progress && progress->isVisible());
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    preview.lastPage();
+    QVERIFY(!preview.allPagesKnown());
+    QVERIFY(preview.pagesLaidOut() > 1);
+    QCOMPARE(preview.currentPage(), preview.pagesLaidOut());
+    QVERIFY(!preview.findChild<QDialog*>());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -77,4 +77,35 @@ QDateTime parseDateTime(const QString& text) {
     return QDateTime(date, time);
 }
 
+QString formatIsoDate(const QDate& date) {
+    return date.isValid() ? date.toString(QLatin1String(IsoDateFormat)) : QString();
+}
+
+QString formatIsoTimestamp(const QDateTime& moment) {
+    return moment.isValid() ? moment.toString(QLatin1String(IsoTimestampFormat)) : QString();
+}
+
+QDate parseIsoDate(const QString& text) {
+    return QDate::fromString(text.trimmed().left(10), QLatin1String(IsoDateFormat));
+}
+
+QDateTime parseIsoTimestamp(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const QDate date = parseIsoDate(trimmed);
+    if (!date.isValid())
+        return {};
+    if (trimmed.size() <= 10)
+        return QDateTime(date, QTime(0, 0));
+    const QChar between = trimmed.at(10);
+    if (between != QLatin1Char(' ') && between != QLatin1Char('T'))
+        return {};
+    const QString time = trimmed.mid(11);
+    QTime clock = QTime::fromString(time.left(8), QStringLiteral("hh:mm:ss"));
+    if (!clock.isValid() && time.size() == 5)
+        clock = QTime::fromString(time, QStringLiteral("hh:mm"));
+    if (!clock.isValid())
+        return {};
+    return QDateTime(date, clock);
+}
+
 } // namespace brl

@@ -20,6 +20,18 @@ QTime parseTime(const QString& text);
 QString formatDateTime(const QDateTime& moment);
 QDateTime parseDateTime(const QString& text);
 
+// How tables keep dates: ISO text, so they sort and compare in SQL. Every reading of a stored
+// date goes through these two, whoever reads it (the store, grids, reports).
+inline constexpr auto IsoDateFormat = "yyyy-MM-dd";
+inline constexpr auto IsoTimestampFormat = "yyyy-MM-dd hh:mm:ss";
+QString formatIsoDate(const QDate& date);          // "2005-03-15"; empty for no date
+QString formatIsoTimestamp(const QDateTime& moment); // "2005-03-15 14:07:09"; empty for none
+// The date part of a stored date or timestamp.
+QDate parseIsoDate(const QString& text);
+// A stored timestamp: date, a blank (or "T") and hh:mm:ss (or hh:mm; fractions of a second are
+// dropped); a bare date reads as midnight. Invalid for anything else.
+QDateTime parseIsoTimestamp(const QString& text);
+
 // A two-digit year as a full year: the century window starts in 1910, so 10 to 99 are
 // 1910 to 1999 and 00 to 09 are 2000 to 2009. Years of three or four digits are kept.
 int widenYear(int year);

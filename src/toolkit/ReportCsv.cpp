@@ -1,0 +1,79 @@
+#include "toolkit/ReportCsv.h"
+
+#include "toolkit/core/Csv.h"
+#include "toolkit/core/Error.h"
+
+#include <algorithm>
+
+namespace brl {
+
+namespace {
+
+// The column header's fixed text that overlaps the element most across the page, if any.
+QString headingOver(const Report& report, const ReportElement& element) {
+    if (!report.columnHeader.enabled)
+        return {};
+    QString best;
+    double bestOverlap = 0;
+    for (const ReportElement& label : report.columnHeader.elements) {
+        if (label.kind != ReportElement::Kind::Text || label.source != TextSource::Fixed)
+            continue;
+        const double overlap = std::min(label.rect.right(), element.rect.right())
+                               - std::max(label.rect.left(), element.rect.left());
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            best = label.text.trimmed();
+        }
+    }
+    return best;
+}
+
+QString valueOf(const ReportElement& element, const Row& row) {
+    if (element.source == TextSource::Computed)
+        return element.compute ? element.compute(row) : QString();
+    return displayText(row.value(element.field));
+}
+
+} // namespace
+
+QList<ReportCsvColumn> reportCsvColumns(const Report& report) {
+    QList<ReportCsvColumn> columns;
+    for (const ReportElement& element : report.detail.elements) {
+        if (element.kind != ReportElement::Kind::Text
+            || (element.source != TextSource::Field && element.source != TextSource::Computed))
+            continue;
+        QString title = headingOver(report, element);
+        if (title.isEmpty())
+            title = element.source == TextSource::Field ? element.field : element.name;
+        columns.append({title, &element});
+    }
+    return columns;
+}
+
+qint64 writeReportCsv(const ReportJob& job, const QString& path, const Progress& progress) {
+    const QList<ReportCsvColumn> columns = reportCsvColumns(*job.report);
+    if (columns.isEmpty())
+        throw Error(QStringLiteral("The report has no columns of data to save."));
+    const std::unique_ptr<RowSource> rows = job.openRows();
+    CsvWriter csv(path);
+    QStringList titles;
+    for (const ReportCsvColumn& column : columns)
+        titles.append(column.title);
+    csv.write(titles);
+    qint64 count = 0;
+    while (rows) {
+        const std::optional<Row> row = rows->next();
+        if (!row)
+            break;
+        QStringList values;
+        for (const ReportCsvColumn& column : columns)
+            values.append(valueOf(*column.element, *row));
+        csv.write(values);
+        if (!progress(++count, 0))
+            throw Cancelled();
+    }
+    csv.commit();
+    return count;
+}
+
+} // namespace brl
