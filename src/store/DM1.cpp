@@ -53,10 +53,13 @@ private:
 // Writes items with their history rows; one per batch of posts.
 class ItemPoster {
 public:
-    explicit ItemPoster(SQLite::Database& db) : m_items(db), m_history(db), m_latest(db) {}
+    // The moment is taken once: the posts of one call are one clerk action, and asking the
+    // clock (and with it the time zone) per item cost more than writing the item.
+    explicit ItemPoster(SQLite::Database& db)
+        : m_items(db), m_history(db), m_latest(db), m_now(wholeSeconds()) {}
 
     void post(DetailRow& row, const QString& clerk) {
-        row.IvModDate = QDate::currentDate();
+        row.IvModDate = m_now.date();
         row.IvClerk = clerk;
         // A new item has no history yet: ids are never handed out twice.
         const QString oldStatus = row.DetailIdCode == 0 ? QString()
@@ -68,17 +71,22 @@ public:
         h.IvOldStat = oldStatus;
         h.IvNewStat = row.IvStat;
         h.IvAction = ActionFor(oldStatus, row.IvStat);
-        const QDateTime now = QDateTime::currentDateTime();
-        h.IvModDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                                  now.time().second()));
+        h.IvModDate = m_now;
         h.IvClerk = clerk;
         m_history.insert(h);
     }
 
 private:
+    static QDateTime wholeSeconds() {
+        const QDateTime now = QDateTime::currentDateTime();
+        return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                           now.time().second()));
+    }
+
     RowWriter<DetailRow> m_items;
     RowWriter<HistoryRow> m_history;
     LatestStatus m_latest;
+    const QDateTime m_now;
 };
 
 template <class Row>
