@@ -133,9 +133,11 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
 
     Transaction transaction(dm.db());
     // The batch's items are read once; the selection picks from them in its own order.
-    QHash<int, DetailRow> byId;
-    for (const DetailRow& item : ItemsOfBatch(dm.connection(), masterId))
-        byId.insert(item.DetailIdCode, item);
+    const QList<DetailRow> items = ItemsOfBatch(dm.connection(), masterId);
+    QHash<int, qsizetype> byId;
+    byId.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        byId.insert(items.at(i).DetailIdCode, i);
     QList<DetailRow> changed;
     QSet<int> taken;
     for (const int id : detailIds) {
@@ -143,12 +145,12 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
         if (it == byId.cend())
             throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
                             .arg(id));
-        if (it->IvStat == newStatus || taken.contains(id))
+        const DetailRow& item = items.at(*it);
+        if (item.IvStat == newStatus || taken.contains(id))
             continue;
         taken.insert(id);
-        DetailRow item = *it;
-        item.IvStat = newStatus;
         changed.append(item);
+        changed.last().IvStat = newStatus;
     }
     const qint64 total = detailIds.size();
     if (!progress(total - changed.size(), total))

@@ -7,9 +7,26 @@ namespace brl {
 
 namespace {
 
-// Dates are kept as ISO text; a timestamp's date part reads as the date.
+// Dates are kept as ISO text; a timestamp's date part reads as the date. The digits are read
+// straight: a batch's items carry tens of thousands of dates, and the general parser showed.
 QDate dateOf(const Query& q, int column) {
-    return QDate::fromString(q.text(column).left(10), Qt::ISODate);
+    const QString text = q.text(column);
+    if (text.size() < 10)
+        return {};
+    const auto digits = [&text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    return QDate(year, month, day); // invalid (null) for a day that does not exist
 }
 
 OptInt optInt(const Query& q, int column) {
