@@ -192,7 +192,8 @@ int main(int argc, char* argv[]) {
     }
     PlainTables plain(folder.path() + QStringLiteral("/plain"));
 
-    std::vector<Timing> receiveMs, plainReceiveMs, updateMs, plainUpdateMs;
+    std::vector<Timing> receiveMs, plainReceiveMs, updateMs, plainUpdateMs, postNewMs,
+        postChangedMs;
     for (int run = 0; run < runs; ++run) {
         const qint64 first = 100'000'000LL + run * 100'000LL;
         int masterId = 0;
@@ -213,6 +214,17 @@ int main(int argc, char* argv[]) {
             UpdateItemStatus(dm, masterId, ids, QStringLiteral("D"), QStringLiteral("BENCH"));
         }));
         plainUpdateMs.push_back(msOf([&] { plain.update("A", "D"); }));
+
+        // The data module's share: the same items posted by postItems alone, new and changed.
+        QList<DetailRow> rows = ItemsOfBatch(dm.connection(), masterId);
+        for (DetailRow& row : rows) {
+            row.DetailIdCode = 0;
+            row.IvSerial.clear();
+        }
+        postNewMs.push_back(msOf([&] { dm.postItems(rows, QStringLiteral("BENCH")); }));
+        for (DetailRow& row : rows)
+            row.IvStat = QStringLiteral("K");
+        postChangedMs.push_back(msOf([&] { dm.postItems(rows, QStringLiteral("BENCH")); }));
     }
     const auto best = [](const std::vector<Timing>& v, double Timing::*of) {
         double b = v.front().*of;
@@ -232,5 +244,7 @@ int main(int argc, char* argv[]) {
                 SeededBatches, runs);
     report("receive (checks, overlap, batch, items, history)", receiveMs, plainReceiveMs);
     report("Update Detail (items, history, recount)", updateMs, plainUpdateMs);
+    report("of which TDM1::postItems, new items", postNewMs, plainReceiveMs);
+    report("of which TDM1::postItems, changed items", postChangedMs, plainUpdateMs);
     return 0;
 }

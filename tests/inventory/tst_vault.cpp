@@ -668,6 +668,11 @@ void TestVault::updateDetail() {
         QCOMPARE(ItemCountsByStatus(s.dm.connection(), id).value(line.letter), 10);
         verifyCounts(s, id, 10);
     }
+    // Re-posting an item keeps what Update Detail does not change.
+    QCOMPARE(s.count("SELECT COUNT(*) FROM IvDetail WHERE IvGroupID = -1 AND IvDealerID IS NULL"),
+             10);
+    for (const DetailRow& item : ItemsOfBatch(s.dm.connection(), id))
+        QCOMPARE(item.IvRcvdDate, QDate::currentDate());
     QCOMPARE(VaultStatusLines().size(), 7);
     QCOMPARE(VaultStatusLines().at(3).line, QStringLiteral("Pending Damaged"));
 }
