@@ -1,0 +1,171 @@
+#include "inventory/VaultBatches.h"
+
+#include "inventory/VaultQueries.h"
+#include "store/DM1.h"
+#include "store/Query.h"
+#include "store/Transaction.h"
+#include "toolkit/core/Error.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace brl {
+
+namespace {
+
+// Items go to the data module in slices, so that a long change can report and be stopped
+// between two of them; the slices share the change's one transaction.
+constexpr int ItemsPerSlice = 500;
+
+QString rangeText(const QString& description, const QString& beginning, const QString& ending) {
+    return description + QLatin1Char('\n') + beginning + QStringLiteral(" - ") + ending;
+}
+
+// Posts the items slice by slice, asking `progress` after each slice; `done` and `total`
+// place the slices within the whole routine.
+void postInSlices(TDM1& dm, QList<DetailRow>& items, const QString& clerk,
+                  const Progress& progress, qint64 done, qint64 total) {
+    for (qsizetype from = 0; from < items.size(); from += ItemsPerSlice) {
+        QList<DetailRow> slice = items.mid(from, ItemsPerSlice);
+        dm.postItems(slice, clerk);
+        if (!progress(done + from + slice.size(), total))
+            throw Cancelled();
+    }
+}
+
+// Writes the batch's IvAvailable as its items say, through the range post (stamp).
+int recountBatch(TDM1& dm, int masterId, const QString& clerk) {
+    std::optional<MasterRow> batch = BatchRow(dm.connection(), masterId);
+    if (!batch)
+        throw Error(QStringLiteral("Record not found: MasterIdCode %1 in IvMaster.db")
+                        .arg(masterId));
+    const int available = AvailableItemsOfBatch(dm.connection(), masterId);
+    batch->IvAvailable = available;
+    dm.postBatch(*batch, clerk);
+    return available;
+}
+
+} // namespace
+
+std::optional<VaultRefusal> CheckDeleteBatch(Connection& connection, int masterId) {
+    const std::optional<MasterRow> batch =
+        masterId == 0 ? std::nullopt : BatchRow(connection, masterId);
+    if (!batch)
+        return VaultRefusal{QStringLiteral("Nothing to delete"), false};
+    // The counts say whether anything left the vault; the items are asked too, so that a
+    // stale count can never delete an item that is out on its way.
+    const QMap<QString, int> byStatus = ItemCountsByStatus(connection, masterId);
+    const bool itemsOut = byStatus.size() > 1 ||
+                          (byStatus.size() == 1 && byStatus.firstKey() != QLatin1String("A"));
+    if (batch->IvAvailable.value_or(0) != batch->IvCount.value_or(0) || itemsOut)
+        return VaultRefusal{QStringLiteral("Cannot delete inventory that is in use"), true};
+    return std::nullopt;
+}
+
+QString DeleteBatchQuestion(const QString& description, const QString& beginning,
+                            const QString& ending) {
+    return QStringLiteral("Delete ?\n\n") + rangeText(description, beginning, ending);
+}
+
+void DeleteBatch(TDM1& dm, int masterId) {
+    Transaction transaction(dm.db());
+    if (const auto refusal = CheckDeleteBatch(dm.connection(), masterId))
+        throw Error(refusal->message);
+    // Deleting carries no data-module rule: the items go in one statement, the history stays.
+    Query items(dm.connection(), QStringLiteral("DELETE FROM IvDetail WHERE IvMasterID = ?"));
+    items.bind(1, masterId).exec();
+    dm.deleteBatch(masterId);
+    transaction.commit();
+}
+
+std::optional<VaultRefusal> CheckReturnBatch(Connection& connection, int masterId) {
+    const std::optional<MasterRow> batch =
+        masterId == 0 ? std::nullopt : BatchRow(connection, masterId);
+    if (!batch || batch->IvAvailable.value_or(0) < 1)
+        return VaultRefusal{QStringLiteral("Nothing to return"), false};
+    return std::nullopt;
+}
+
+QString ReturnBatchQuestion(const QString& description, const QString& beginning,
+                            const QString& ending) {
+    return QStringLiteral("Return all remaining available to DMV?\n\n") +
+           rangeText(description, beginning, ending);
+}
+
+int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& progress) {
+    Transaction transaction(dm.db());
+    if (const auto refusal = CheckReturnBatch(dm.connection(), masterId))
+        throw Error(refusal->message);
+    QList<DetailRow> items = ItemsOfBatch(dm.connection(), masterId, QStringLiteral("A"));
+    if (!progress(0, items.size()))
+        throw Cancelled();
+    for (DetailRow& item : items)
+        item.IvStat = QStringLiteral("Q");
+    postInSlices(dm, items, clerk, progress, 0, items.size());
+    recountBatch(dm, masterId, clerk);
+    transaction.commit();
+    return static_cast<int>(items.size());
+}
+
+const QList<StatusLine>& VaultStatusLines() {
+    static const QList<StatusLine> lines{
+        {QStringLiteral("Available"), QStringLiteral("A")},
+        {QStringLiteral("Damaged"), QStringLiteral("D")},
+        {QStringLiteral("Missing"), QStringLiteral("M")},
+        {QStringLiteral("Pending Damaged"), QStringLiteral("C")},
+        {QStringLiteral("Returned"), QStringLiteral("R")},
+        {QStringLiteral("Pending Returned"), QStringLiteral("Q")},
+        {QStringLiteral("Skipped"), QStringLiteral("K")},
+    };
+    return lines;
+}
+
+StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailIds,
+                              const QString& newStatus, const QString& clerk,
+                              const Progress& progress) {
+    const bool known = std::any_of(VaultStatusLines().cbegin(), VaultStatusLines().cend(),
+                                   [&](const StatusLine& l) { return l.letter == newStatus; });
+    if (!known)
+        throw Error(QStringLiteral("Unknown vault status \"%1\"").arg(newStatus));
+    StatusUpdate update;
+    if (detailIds.isEmpty())
+        return update;
+
+    Transaction transaction(dm.db());
+    // The batch's items are read once; the selection picks from them in its own order.
+    const QList<DetailRow> items = ItemsOfBatch(dm.connection(), masterId);
+    QHash<int, qsizetype> byId;
+    byId.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        byId.insert(items.at(i).DetailIdCode, i);
+    QList<DetailRow> changed;
+    QSet<int> taken;
+    for (const int id : detailIds) {
+        const auto it = byId.constFind(id);
+        if (it == byId.cend())
+            throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
+                            .arg(id));
+        const DetailRow& item = items.at(*it);
+        if (item.IvStat == newStatus || taken.contains(id))
+            continue;
+        taken.insert(id);
+        changed.append(item);
+        changed.last().IvStat = newStatus;
+    }
+    const qint64 total = detailIds.size();
+    if (!progress(total - changed.size(), total))
+        throw Cancelled();
+    postInSlices(dm, changed, clerk, progress, total - changed.size(), total);
+    update.changed = static_cast<int>(changed.size());
+    update.available = recountBatch(dm, masterId, clerk);
+    transaction.commit();
+    return update;
+}
+
+QString AvailableCountText(int count, const QString& description) {
+    return QStringLiteral("%1 %2 Available").arg(count).arg(description);
+}
+
+QString CantFindText(const QString& serial) { return QStringLiteral("Can't find ") + serial; }
+
+} // namespace brl
