@@ -3,6 +3,7 @@
 // the rows grow. Beside it, plain SQLite reading the same rows with the same join, for the ratio.
 //   bench_report [--quick] [folder]
 #include "reports/rptVltDtlHistory.h"
+#include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/GridViews.h"
 
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     for (const char* name : {"CENTRAL MOTORS OF BRASTIA", "NORTHERN COUNTIES AUTOMOTIVE GROUP"}) {
         DealerRow dealer;
         dealer.Name = name;
-        dm.postDealer(dealer);
+        ProfileQueries(dm.connection()).postDealer(dealer);
         dealers.push_back(dealer.DealerIdCode);
     }
     QElapsedTimer timer;

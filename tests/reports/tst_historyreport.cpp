@@ -3,6 +3,7 @@
 
 #include "OpenStore.h"
 #include "RecordingReportDevices.h"
+#include "maintenance/ProfileQueries.h"
 #include "store/GridViews.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPreview.h"
@@ -179,7 +180,7 @@ void TestHistoryReport::fedFromHistoryTable() {
     test::OpenStore store;
     DealerRow dealer;
     dealer.Name = "CENTRAL MOTORS";
-    store.dm.postDealer(dealer);
+    ProfileQueries(store.dm.connection()).postDealer(dealer);
     constexpr int Rows = 1200;
     {
         SQLite::Transaction transaction(store.dm.db());

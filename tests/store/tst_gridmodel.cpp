@@ -313,8 +313,8 @@ void TestGridModel::locationJoinsDealer() {
     DealerRow near, far;
     near.Name = QStringLiteral("HILLSIDE AUTO");
     far.Name = longName;
-    s.dm.postDealer(near);
-    s.dm.postDealer(far);
+    ProfileQueries(s.dm.connection()).postDealer(near);
+    ProfileQueries(s.dm.connection()).postDealer(far);
     {
         SQLite::Statement insert(s.dm.db(), "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, "
                                             "IvAction, IvModDate, IvClerk) VALUES (7, ?, 'S', 'A', "
