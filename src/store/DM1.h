@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Rows.h"
+#include "store/TableFiles.h"
 
 #include <QList>
 #include <QString>
@@ -68,8 +69,8 @@ public:
     bool isOpen(const QString& table) const;
     // Files created by the last OpenProfileTables / OpenInventoryTables, and the reason the
     // last creation failed (no box is shown for it; the caller decides).
-    const QStringList& createdFiles() const { return m_created; }
-    const QString& creationError() const { return m_creationError; }
+    const QStringList& createdFiles() const { return m_files.createdFiles(); }
+    const QString& creationError() const { return m_files.creationError(); }
 
     // The connection, for the query files of the subsystems; throws while no table is open.
     Connection& connection();
@@ -139,23 +140,9 @@ public:
     int postSpDetail(SpDetailRow& row);
 
 private:
-    bool openTables(const std::vector<const TableDef*>& tables);
-    void closeTables(const std::vector<const TableDef*>& tables);
-    bool createTableFile(const TableDef& table, const QString& path);
-    void attach(const TableDef& table, const QString& path);
-    void verify(const TableDef& table, const QString& schema);
-    void closeTable(const QString& table);
-    void dropConnection();
-    QString folderOf(const TableDef& table) const;
     void stamp(QDate& modDate, QString& clerkField, const QString& clerk) const;
 
-    QString m_appDir, m_tablesDir;
-    std::unique_ptr<Connection> m_connection;
-    SQLite::Database* m_db = nullptr; // the connection's database while one is open
-    QString m_mainTable;   // the table whose file is the connection's main database
-    QStringList m_open;    // tables open now
-    QStringList m_created;
-    QString m_creationError;
+    TableFiles m_files; // opening, creating and closing the table files (TableFiles.cpp)
     bool m_dealerLookupOpen = false;
 };
 
