@@ -18,6 +18,9 @@ public:
     virtual void error(const QString& text) = 0;
     // true for Yes
     virtual bool yesNo(const QString& text) = 0;
+    // A question whose safe answer is No, which is then the default button. Stand-ins answer
+    // it as yesNo.
+    virtual bool yesNoDefaultNo(const QString& text) { return yesNo(text); }
     virtual Answer yesNoCancel(const QString& text) = 0;
 };
 

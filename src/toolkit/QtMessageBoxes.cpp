@@ -37,6 +37,11 @@ bool QtMessageBoxes::yesNo(const QString& text) {
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool QtMessageBoxes::yesNoDefaultNo(const QString& text) {
+    return QMessageBox::question(owner(), caption(), shown(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 Answer QtMessageBoxes::yesNoCancel(const QString& text) {
     switch (QMessageBox::question(owner(), caption(), shown(text),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

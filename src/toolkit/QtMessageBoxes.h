@@ -12,6 +12,7 @@ public:
     void warning(const QString& text) override;
     void error(const QString& text) override;
     bool yesNo(const QString& text) override;
+    bool yesNoDefaultNo(const QString& text) override;
     Answer yesNoCancel(const QString& text) override;
 };
 
