@@ -269,7 +269,6 @@ QStringList TableFiles::missingFiles() const {
 bool TableFiles::open(TableFolder folder) {
     m_created.clear();
     m_creationError.clear();
-    m_checkedPages = false;
     const std::vector<const TableDef*> tables = tablesIn(folder);
     std::vector<TableLocation> found;
     bool journal = false;
@@ -299,17 +298,14 @@ bool TableFiles::open(TableFolder folder) {
             }
             attach(t, at.path);
             openedNow << t.tableName();
-            if (checkPages && !pagesSound(schemaOf(t.tableName()))) {
-                m_damaged.insert(t.tableName(), at.path);
-                guardAgainstWrites(t, schemaOf(t.tableName()), at.path);
-            }
+            if (checkPages)
+                checkPagesOf(t, at.path);
         }
     } catch (...) {
         for (auto it = openedNow.crbegin(); it != openedNow.crend(); ++it)
             closeTable(*it);
         throw;
     }
-    m_checkedPages = checkPages;
     if (checkPages && damagedFiles().isEmpty())
         rememberPageCheck(folder);
     return true;
@@ -480,16 +476,27 @@ void TableFiles::verify(const TableDef& table, const QString& schema) {
                                                                        table.fileName));
 }
 
-bool TableFiles::pagesSound(const QString& schema) {
+void TableFiles::checkPagesOf(const TableDef& table, const QString& path) {
+    const QString schema = schemaOf(table.tableName());
     try {
-        SQLite::Statement q(*m_db, QStringLiteral("PRAGMA %1.quick_check(1)").arg(quoted(schema))
-                                       .toStdString());
-        return q.executeStep() && columnText(q.getColumn(0)) == QLatin1String("ok");
-    } catch (const SQLite::Exception& e) {
-        const int code = e.getErrorCode() & 0xff;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            return false;
-        throw;
+        bool sound = false;
+        try {
+            SQLite::Statement q(*m_db, QStringLiteral("PRAGMA %1.quick_check(1)")
+                                           .arg(quoted(schema))
+                                           .toStdString());
+            sound = q.executeStep() && columnText(q.getColumn(0)) == QLatin1String("ok");
+        } catch (const SQLite::Exception& e) {
+            const int code = e.getErrorCode() & 0xff;
+            if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+                throw; // locked, out of memory: not a verdict on the file
+        }
+        if (!sound) {
+            m_damaged.insert(table.tableName(), path);
+            guardAgainstWrites(table, schema, path);
+        }
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("Error checking table %1: %2")
+                        .arg(table.fileName, QString::fromUtf8(e.what())));
     }
 }
 

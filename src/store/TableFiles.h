@@ -99,8 +99,6 @@ public:
     const QString& creationError() const { return m_creationError; }
     // Open tables whose file was found damaged (full paths).
     QStringList damagedFiles() const;
-    // Whether the last open looked through every page of its tables.
-    bool checkedPages() const { return m_checkedPages; }
 
     // The connection; throws while no table is open.
     Connection& connection();
@@ -115,7 +113,8 @@ private:
     Creation createTableFile(const TableDef& table, const QString& path);
     void attach(const TableDef& table, const QString& path);
     void verify(const TableDef& table, const QString& schema);
-    bool pagesSound(const QString& schema);
+    // Looks through every page of an open table; a damaged one is kept for reading only.
+    void checkPagesOf(const TableDef& table, const QString& path);
     void guardAgainstWrites(const TableDef& table, const QString& schema, const QString& path);
     void closeTable(const QString& table);
     void dropConnection();
@@ -132,7 +131,6 @@ private:
     QMap<QString, QString> m_damaged; // open tables found damaged: their files
     QStringList m_created;
     QString m_creationError;
-    bool m_checkedPages = false;
 };
 
 // The tables of one folder in the order they are opened.

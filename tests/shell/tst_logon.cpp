@@ -14,6 +14,7 @@
 #include "shell/SupportCode.h"
 #include "store/DM1.h"
 #include "store/TableFiles.h"
+#include "toolkit/QtMessageBoxes.h"
 #include "toolkit/core/Error.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +76,7 @@ private slots:
     void openingTablesAtLogOn();
     void failedCreationLogsNobodyOn();
     void missingTablesNeedTheClerksYes();
+    void creatingMissingTablesDefaultsToNo();
     void damagedTableIsNamedAtLogOn();
     void damagedTableLogsNobodyOn();
 
@@ -285,6 +288,17 @@ void TestLogon::missingTablesNeedTheClerksYes() {
     QCOMPARE(dm.dealers().size(), 1);
     log = folder.readFile(QStringLiteral("app/LOGS/Error.log"));
     QVERIFY(log.contains("created empty at the clerk's request"));
+}
+
+void TestLogon::creatingMissingTablesDefaultsToNo() {
+    // On screen, Enter on the question keeps the files missing.
+    QMessageBox::StandardButton offered = QMessageBox::NoButton;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        offered = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!QtMessageBoxes().yesNoDefaultNo(QStringLiteral("Create the missing table files?")));
+    QCOMPARE(offered, QMessageBox::No);
 }
 
 void TestLogon::damagedTableIsNamedAtLogOn() {
