@@ -8,6 +8,7 @@
 #include "toolkit/Help.h"
 #include "shell/WorkingDirs.h"
 #include "store/DM1.h"
+#include "store/Schema.h"
 #include "toolkit/BusyCursor.h"
 #include "toolkit/Edits.h"
 #include "toolkit/core/Error.h"
@@ -294,10 +295,64 @@ void TLoginForm::tryLogon() {
     refreshWait();
 }
 
+namespace {
+
+void logTableLine(const QString& text) {
+    // The box tells the clerk; the log keeps it for support.
+    try {
+        TAutoLog(QStringLiteral("Error.log"), workingDirs().LogsDir)
+            .AppendLogLine(QLatin1Char('"') + text + QLatin1Char('"'));
+    } catch (const Error&) {
+    }
+}
+
+QString listed(const QStringList& files) {
+    return QStringLiteral("    ") + files.join(QStringLiteral("\r    "));
+}
+
+// Some table files missing while others are there is not a new installation: a drive not
+// connected, a file lost or renamed. An empty table made in its place would hide that.
+bool createMissingTables(const QStringList& missing) {
+    const bool create = messageBoxes().yesNoDefaultNo(
+        QStringLiteral("These table files are missing:\r%1\r\rIf they are on a drive that is "
+                       "not connected, answer No, connect it and log on again. A lost file is "
+                       "best restored from a backup.\r\rCreate the missing table files empty "
+                       "now?")
+            .arg(listed(missing)));
+    logTableLine(QStringLiteral("Table files missing at log-on: %1; %2")
+                     .arg(missing.join(QStringLiteral(", ")),
+                          create ? QStringLiteral("created empty at the clerk's request")
+                                 : QStringLiteral("not created")));
+    return create;
+}
+
+void reportDamagedTables(const QStringList& damaged) {
+    logTableLine(QStringLiteral("Damaged table files found at log-on: %1")
+                     .arg(damaged.join(QStringLiteral(", "))));
+    messageBoxes().warning(
+        QStringLiteral("These table files are damaged:\r%1\r\rThey can be read, but nothing can "
+                       "be written to them until they are repaired: log off, then use "
+                       "Maintenance > Table Maintenance.")
+            .arg(listed(damaged)));
+}
+
+} // namespace
+
 LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {
     setClerkId(clerkId);
     bool opened = false;
     try {
+        QStringList missing;
+        {
+            BusyCursor busy;
+            missing = dm.missingTableFiles();
+        }
+        // No table file at all is a new installation: the files are made without a word.
+        if (!missing.isEmpty() && missing.size() < static_cast<qsizetype>(tableDefs().size()) &&
+            !createMissingTables(missing)) {
+            setClerkId(QString());
+            return LogOnResult::TablesMissing;
+        }
         BusyCursor busy;
         opened = dm.OpenProfileTables() && dm.OpenInventoryTables();
     } catch (...) {
@@ -305,8 +360,11 @@ LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {
         setClerkId(QString());
         throw;
     }
-    if (opened)
+    if (opened) {
+        if (const QStringList damaged = dm.damagedFiles(); !damaged.isEmpty())
+            reportDamagedTables(damaged);
         return LogOnResult::LoggedOn;
+    }
     logCreationFailure(dm.creationError());
     RunLogOff(dm);
     setClerkId(QString());

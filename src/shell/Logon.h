@@ -80,12 +80,17 @@ enum class LogOnResult {
     Cancelled,    // the dialog was not closed with "&Logon": nothing changed
     LoggedOn,     // the clerk id is set and every table is open
     TablesFailed, // "Error Opening Data Tables" was shown; nobody is logged on
+    TablesMissing, // the clerk chose not to create missing table files: nothing changed
 };
 
 // The log-on command after its dialog: sets the clerk id and opens the profile tables, then
-// the inventory tables, under the busy cursor. When a table cannot be created it closes what
-// was opened, clears the clerk id and shows "Error Opening Data Tables". An error raised while
-// a table opens closes what was opened, clears the clerk id and is passed on.
+// the inventory tables, under the busy cursor. On a new installation (no table file at all)
+// the eleven files are created without a word; when only some are missing, the clerk is told
+// which (also in "Error.log") and they are created only if the clerk answers Yes. Tables found
+// damaged are named in a warning and in "Error.log"; the clerk stays logged on to reach Table
+// Maintenance. When a table cannot be created it closes what was opened, clears the clerk id
+// and shows "Error Opening Data Tables". An error raised while a table is looked for or opens
+// closes what was opened, clears the clerk id and is passed on.
 LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm);
 
 // Shows the log-on dialog and, when it is closed with "&Logon", OpenTablesFor.

@@ -2,6 +2,7 @@
 
 #include "store/Rows.h"
 #include "toolkit/core/Progress.h"
+#include "store/TableFiles.h"
 
 #include <QList>
 #include <QString>
@@ -42,9 +43,7 @@ struct HistoryEntry {
 // list marking groups printed and the DMV return list moving items to their final status use
 // them. Other tables carry no rules.
 //
-// Table files: one connection, the first file opened is its main database and every other
-// file is attached under its table name, so SQL names tables plainly ("IvMaster"). The
-// rollback journal makes a transaction across files atomic.
+// Table files: see TableFiles.h (one connection, every file attached under its table name).
 class TDM1 {
 public:
     // Points the module at its two folders (each ending in '/'); no table is opened.
@@ -53,11 +52,23 @@ public:
     TDM1(const TDM1&) = delete;
     TDM1& operator=(const TDM1&) = delete;
 
+    // The table files of both folders that are missing now, full paths in the order of
+    // opening. A file whose name differs only in letter case counts as there. Throws Error
+    // naming the file when it cannot be looked for (an input/output error, a folder that
+    // cannot be read, a link to a drive not connected). The log-on asks before it lets the
+    // opens create some of the files while others are there.
+    QStringList missingTableFiles() const { return m_files.missingFiles(); }
+
     // Agency, dealer, contact and DMV tables in AppDir, in this order: a missing file is
-    // created (table, then its indexes one by one), an existing one is used as it is, then the
-    // table is opened. Stops at the first table that cannot be created and returns false,
-    // creating and opening none of the rest. An error while opening an existing file (damaged,
-    // locked, an index missing) is thrown; the tables this call opened are closed again first.
+    // created empty (under a name of its own, moved into place only while the place is free;
+    // its row numbers start above every id the other tables refer to), an existing one is used
+    // as it is, then the table is opened. Stops at the first table that cannot be created and
+    // returns false, creating and opening none of the rest; the failed creation leaves nothing
+    // behind. An error while opening an existing file (unreachable, read-only, damaged beyond
+    // reading, locked, an index missing) is thrown; the tables this call opened are closed
+    // again first. At the first open of the day, and after a session that ended in the middle
+    // of a change, every page of each table is checked: a damaged table is opened for reading
+    // only (damagedFiles), and every write into it fails naming the file.
     bool OpenProfileTables();
     // The same for templates, ranges, groups, items, shipping detail, history and orders in
     // TablesDir.
@@ -70,8 +81,11 @@ public:
     bool isOpen(const QString& table) const;
     // Files created by the last OpenProfileTables / OpenInventoryTables, and the reason the
     // last creation failed (no box is shown for it; the caller decides).
-    const QStringList& createdFiles() const { return m_created; }
-    const QString& creationError() const { return m_creationError; }
+    const QStringList& createdFiles() const { return m_files.createdFiles(); }
+    const QString& creationError() const { return m_files.creationError(); }
+    // Open tables whose file was found damaged (full paths): log off and repair them with
+    // Table Maintenance.
+    QStringList damagedFiles() const { return m_files.damagedFiles(); }
 
     // The connection, for the query files of the subsystems; throws while no table is open.
     Connection& connection();
@@ -119,23 +133,9 @@ public:
     QString GetDealerName(const QString& dealerId);
 
 private:
-    bool openTables(const std::vector<const TableDef*>& tables);
-    void closeTables(const std::vector<const TableDef*>& tables);
-    bool createTableFile(const TableDef& table, const QString& path);
-    void attach(const TableDef& table, const QString& path);
-    void verify(const TableDef& table, const QString& schema);
-    void closeTable(const QString& table);
-    void dropConnection();
-    QString folderOf(const TableDef& table) const;
     void stamp(QDate& modDate, QString& clerkField, const QString& clerk) const;
 
-    QString m_appDir, m_tablesDir;
-    std::unique_ptr<Connection> m_connection;
-    SQLite::Database* m_db = nullptr; // the connection's database while one is open
-    QString m_mainTable;   // the table whose file is the connection's main database
-    QStringList m_open;    // tables open now
-    QStringList m_created;
-    QString m_creationError;
+    TableFiles m_files; // opening, creating and closing the table files (TableFiles.cpp)
     bool m_dealerLookupOpen = false;
 };
 

@@ -9,16 +9,20 @@
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
 #include "shell/ClerksDlg.h"
+#include "maintenance/ProfileQueries.h"
 #include "shell/Logon.h"
 #include "shell/Password.h"
 #include "shell/QelRegistry.h"
 #include "shell/SupportCode.h"
 #include "store/DM1.h"
+#include "store/TableFiles.h"
+#include "toolkit/QtMessageBoxes.h"
 #include "toolkit/core/Error.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +40,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace brl;
 using brl::test::ScriptedMessageBoxes;
@@ -104,6 +110,9 @@ private slots:
 
     void openingTablesAtLogOn();
     void failedCreationLogsNobodyOn();
+    void missingTablesNeedTheClerksYes();
+    void creatingMissingTablesDefaultsToNo();
+    void damagedTableIsNamedAtLogOn();
     void damagedTableLogsNobodyOn();
 
     void clerksWindowAddsResetsRemoves();
@@ -515,7 +524,10 @@ void TestLogon::openingTablesAtLogOn() {
 void TestLogon::failedCreationLogsNobodyOn() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
-    QVERIFY(QDir().mkpath(folder.dirs().TablesDir + QStringLiteral("IvGroups.db-journal")));
+    const FileCalls real = fileCalls();
+    const InstallFileCalls failing({{}, [&](const QByteArray& from, const QByteArray& to) {
+        return to.endsWith("IvGroups.db") ? EIO : real.moveNoReplace(from, to);
+    }});
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
     QCOMPARE(OpenTablesFor(QStringLiteral("ANNA"), dm), LogOnResult::TablesFailed);
     QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error),
@@ -525,11 +537,101 @@ void TestLogon::failedCreationLogsNobodyOn() {
     QVERIFY(folder.readFile(QStringLiteral("app/LOGS/Error.log")).contains("IvGroups.db"));
 }
 
+void TestLogon::missingTablesNeedTheClerksYes() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    {
+        TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+        QCOMPARE(OpenTablesFor(QStringLiteral("ANNA"), dm), LogOnResult::LoggedOn);
+        DealerRow dealer;
+        dealer.Name = QStringLiteral("KEPT MOTORS");
+        ProfileQueries(dm.connection()).postDealer(dealer);
+        RunLogOff(dm);
+    }
+    QVERIFY(boxes.texts().isEmpty()); // a new installation is made without a word
+    // The inventory folder found empty: a drive not connected.
+    QVERIFY(QDir(folder.dirs().TablesDir).removeRecursively());
+    QVERIFY(QDir().mkpath(folder.dirs().TablesDir));
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    boxes.answer(Answer::No);
+    QCOMPARE(OpenTablesFor(QStringLiteral("ANNA"), dm), LogOnResult::TablesMissing);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().front().kind, ScriptedMessageBoxes::Kind::YesNo);
+    const QString question = boxes.texts().front();
+    for (const char* file : {"IvTplate.db", "IvMaster.db", "IvGroups.db", "IvDetail.db",
+                             "SpDetail.db", "IvHistry.db", "IvOrders.db"})
+        QVERIFY2(question.contains(QDir::toNativeSeparators(folder.dirs().TablesDir) +
+                                   QLatin1String(file)),
+                 qPrintable(question));
+    QVERIFY(question.contains(QStringLiteral("backup")));
+    QVERIFY(!question.contains(QStringLiteral("BRDealer.db")));
+    QCOMPARE(ClerkId(), QString());
+    QVERIFY_THROWS_EXCEPTION(Error, dm.db());
+    QVERIFY(QDir(folder.dirs().TablesDir).isEmpty());
+    QByteArray log = folder.readFile(QStringLiteral("app/LOGS/Error.log"));
+    QVERIFY2(log.contains("IvDetail.db") && log.contains("not created"), log.constData());
+
+    // The clerk's Yes makes them empty; the profile data stays.
+    boxes.answer(Answer::Yes);
+    QCOMPARE(OpenTablesFor(QStringLiteral("ANNA"), dm), LogOnResult::LoggedOn);
+    QCOMPARE(dm.createdFiles().size(), 7);
+    QCOMPARE(ProfileQueries(dm.connection()).dealers().size(), 1);
+    log = folder.readFile(QStringLiteral("app/LOGS/Error.log"));
+    QVERIFY(log.contains("created empty at the clerk's request"));
+}
+
+void TestLogon::creatingMissingTablesDefaultsToNo() {
+    // On screen, Enter on the question keeps the files missing.
+    QMessageBox::StandardButton offered = QMessageBox::NoButton;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        offered = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!QtMessageBoxes().yesNoDefaultNo(QStringLiteral("Create the missing table files?")));
+    QCOMPARE(offered, QMessageBox::No);
+}
+
+void TestLogon::damagedTableIsNamedAtLogOn() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    const QString items = folder.dirs().TablesDir + QStringLiteral("IvDetail.db");
+    {
+        TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+        QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+        SQLite::Statement item(dm.db(), "INSERT INTO IvDetail (IvSerial) VALUES (?)");
+        dm.db().exec("BEGIN");
+        for (int i = 0; i < 20000; ++i) {
+            item.bind(1, QString::number(1000000 + i).toStdString());
+            item.exec();
+            item.reset();
+        }
+        dm.db().exec("COMMIT");
+    }
+    {
+        QFile file(items);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(200 * 4096));
+        file.write(QByteArray(64 * 1024, '\x5a'));
+    }
+    QVERIFY(QFile::remove(folder.dirs().AppDir + QLatin1String(TableFiles::CheckStateFile)));
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    // The clerk is logged on, to reach Table Maintenance, and told which file is damaged.
+    QCOMPARE(OpenTablesFor(QStringLiteral("ANNA"), dm), LogOnResult::LoggedOn);
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Warning).size(), 1);
+    const QString warning = boxes.texts().front();
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(items)) &&
+                 warning.contains(QStringLiteral("Maintenance > Table Maintenance")),
+             qPrintable(warning));
+    QVERIFY(folder.readFile(QStringLiteral("app/LOGS/Error.log")).contains("IvDetail.db"));
+}
+
 void TestLogon::damagedTableLogsNobodyOn() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
-    folder.writeFile(QStringLiteral("app/TABLES/IvDetail.db"), QByteArray(4096, 'x'));
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    QCOMPARE(OpenTablesFor(QStringLiteral("ANNA"), dm), LogOnResult::LoggedOn);
+    RunLogOff(dm);
+    setClerkId(QString());
+    folder.writeFile(QStringLiteral("app/TABLES/IvDetail.db"), QByteArray(4096, 'x'));
     QVERIFY_THROWS_EXCEPTION(Error, OpenTablesFor(QStringLiteral("ANNA"), dm));
     QCOMPARE(ClerkId(), QString());
     QVERIFY(!dm.isOpen(QStringLiteral("BRAgency")));

@@ -9,16 +9,21 @@
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
+#include "store/TableFiles.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace brl;
 using brl::test::OpenStore;
@@ -66,17 +71,74 @@ int scalarInt(SQLite::Database& db, const char* sql) {
     return q.executeStep() ? q.getColumn(0).getInt() : -1;
 }
 
+const FileCalls& realCalls() {
+    static const FileCalls calls = fileCalls();
+    return calls;
+}
+
+// Every table file made and open, a clerk's work on them, then closed again.
+void makeTables(const TestFolder& folder, const std::function<void(TDM1&)>& work = {}) {
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    if (work)
+        work(dm);
+}
+
+void fillItems(TDM1& dm, int count) {
+    Transaction transaction(dm.db());
+    SQLite::Statement item(dm.db(), "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat, "
+                                    "IvClerk) VALUES (1, ?, 'A', 'ANNA')");
+    for (int i = 0; i < count; ++i) {
+        item.bind(1, QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')).toStdString());
+        item.exec();
+        item.reset();
+    }
+    transaction.commit();
+}
+
+// Writes 64 KiB of garbage over a file from its page 200 on.
+void damagePages(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.size() > 216 * 4096);
+    QVERIFY(file.seek(200 * 4096));
+    QByteArray garbage(64 * 1024, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 7919) >> 3);
+    QCOMPARE(file.write(garbage), garbage.size());
+}
+
+// The page check already made today: only a journal left behind brings it on.
+void checkedToday(const TestFolder& folder, bool today) {
+    QSettings state(folder.dirs().AppDir + QLatin1String(TableFiles::CheckStateFile),
+                    QSettings::IniFormat);
+    const QString day = QDate::currentDate().addDays(today ? 0 : -1).toString(Qt::ISODate);
+    state.setValue(QStringLiteral("LastCheck/Profiles"), day);
+    state.setValue(QStringLiteral("LastCheck/Inventory"), day);
+}
+
 } // namespace
 
 class TestTables : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { realCalls(); } // the system's calls, before any test replaces them
     void firstLogOnCreatesElevenFiles_data();
     void firstLogOnCreatesElevenFiles();
     void laterLogOnCreatesNothing();
     void missingMasterIsRecreatedAlone();
     void failedCreationSkipsTheRest();
+    void fileMadeMeanwhileIsNotReplaced();
+    void failedLookStopsAndKeepsTheFile_data();
+    void failedLookStopsAndKeepsTheFile();
+    void missingFilesAreListed();
+    void fileInAnotherCaseIsUsed();
+    void recreatedTableNumbersAboveReferences_data();
+    void recreatedTableNumbersAboveReferences();
+    void damagedPagesFoundAndWritesRefused();
+    void journalLeftBehindBringsTheCheck();
+    void readOnlyFileIsNamed();
     void damagedFilesRaiseAndCloseWhatWasOpened_data();
     void damagedFilesRaiseAndCloseWhatWasOpened();
     void oneConnectionWithEveryFileAttached();
@@ -159,6 +221,8 @@ void TestTables::firstLogOnCreatesElevenFiles() {
     QCOMPARE(filesIn(folder.dirs().TablesDir).size(), 7);
     const QString table = QFileInfo(file).completeBaseName();
     QCOMPARE(describeFile(folder.dirs().AppDir + file, table), layout);
+    // Readable by the other clerks' accounts, as files made by SQLite itself are.
+    QVERIFY(QFileInfo(folder.dirs().AppDir + file).permissions() & QFile::ReadOther);
 }
 
 void TestTables::laterLogOnCreatesNothing() {
@@ -195,21 +259,256 @@ void TestTables::missingMasterIsRecreatedAlone() {
 
 void TestTables::failedCreationSkipsTheRest() {
     TestFolder folder;
-    // A folder where SQLite wants the new file's journal makes the creation fail.
-    QVERIFY(QDir().mkpath(folder.dirs().AppDir + QStringLiteral("BRDealer.db-journal")));
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
-    QVERIFY(!dm.OpenProfileTables());
+    {
+        // The new dealer file cannot be moved into its place (a disk error).
+        const InstallFileCalls failing({{}, [](const QByteArray& from, const QByteArray& to) {
+            return to.endsWith("BRDealer.db") ? EIO : realCalls().moveNoReplace(from, to);
+        }});
+        QVERIFY(!dm.OpenProfileTables());
+    }
     QVERIFY(dm.creationError().startsWith(QStringLiteral("BRDealer.db: ")));
-    QCOMPARE(filesIn(folder.dirs().AppDir), QStringList{QStringLiteral("BRAgency.db")});
+    // Nothing the failed creation made is left behind, under any name.
+    QCOMPARE(QDir(folder.dirs().AppDir).entryList(QDir::Files),
+             QStringList{QStringLiteral("BRAgency.db")});
     QVERIFY(filesIn(folder.dirs().TablesDir).isEmpty());
     QVERIFY(dm.isOpen(QStringLiteral("BRAgency")));
     QVERIFY(!dm.isOpen(QStringLiteral("BRDealer")));
 
     // Once the obstacle is gone the next log-on creates the rest.
     dm.CloseProfileTables();
-    QVERIFY(QDir(folder.dirs().AppDir + QStringLiteral("BRDealer.db-journal")).removeRecursively());
     QVERIFY(dm.OpenProfileTables());
     QCOMPARE(dm.createdFiles(), QStringList({"BRDealer.db", "BRContct.db", "BRDMV.db"}));
+}
+
+void TestTables::fileMadeMeanwhileIsNotReplaced() {
+    TestFolder folder;
+    makeTables(folder, [](TDM1& dm) {
+        dm.db().exec("INSERT INTO IvMaster (IvSerialBeg) VALUES ('THEIRS')");
+    });
+    const QString master = folder.dirs().TablesDir + QStringLiteral("IvMaster.db");
+    QVERIFY(QFile::rename(master, master + QStringLiteral(".theirs")));
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    // Another program puts its file in place while this one makes a new one.
+    const InstallFileCalls racing({{}, [&](const QByteArray& from, const QByteArray& to) {
+        if (to.endsWith("IvMaster.db"))
+            QFile::copy(master + QStringLiteral(".theirs"), master);
+        return realCalls().moveNoReplace(from, to);
+    }});
+    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    QVERIFY(dm.createdFiles().isEmpty());
+    QCOMPARE(scalarText(dm.db(), "SELECT IvSerialBeg FROM IvMaster"), QStringLiteral("THEIRS"));
+    QCOMPARE(QDir(folder.dirs().TablesDir).entryList(QDir::Files).size(), 8);
+}
+
+void TestTables::failedLookStopsAndKeepsTheFile_data() {
+    QTest::addColumn<int>("error");        // injected into the look at IvDetail.db; 0: none
+    QTest::addColumn<QString>("obstacle"); // "link": a link to nowhere; "journal": only a journal
+    QTest::addColumn<QString>("message");
+    QTest::newRow("input/output error") << EIO << "" << "cannot be checked";
+    QTest::newRow("folder without search permission") << EACCES << "" << "cannot be checked";
+    QTest::newRow("link to a drive not connected") << 0 << "link" << "cannot be reached";
+    QTest::newRow("journal without its file") << 0 << "journal" << "journal is still there";
+}
+
+void TestTables::failedLookStopsAndKeepsTheFile() {
+    QFETCH(int, error);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, message);
+    TestFolder folder;
+    makeTables(folder, [](TDM1& dm) { fillItems(dm, 20); });
+    const QString items = folder.dirs().TablesDir + QStringLiteral("IvDetail.db");
+    if (obstacle == QLatin1String("link")) {
+        QVERIFY(QFile::remove(items));
+        QVERIFY(QFile::link(folder.path(QStringLiteral("share/TABLES/IvDetail.db")), items));
+    } else if (obstacle == QLatin1String("journal")) {
+        QVERIFY(QFile::rename(items, items + QStringLiteral(".away")));
+        folder.writeFile(QStringLiteral("app/TABLES/IvDetail.db-journal"), QByteArray(512, 'j'));
+    }
+    const QByteArray before = folder.readFile(QStringLiteral("app/TABLES/IvDetail.db"));
+    const InstallFileCalls failing({[&](const QByteArray& path, bool follow, unsigned& mode) {
+        if (error != 0 && path.endsWith("IvDetail.db"))
+            return error;
+        return realCalls().status(path, follow, mode);
+    }, {}});
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    for (const auto& attempt : {std::function<void()>([&] { dm.missingTableFiles(); }),
+                                std::function<void()>([&] { dm.OpenInventoryTables(); })}) {
+        try {
+            attempt();
+            QFAIL("no error raised");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(items)) &&
+                         e.message().contains(message),
+                     qPrintable(e.message()));
+        }
+    }
+    QVERIFY(!dm.isOpen(QStringLiteral("IvTplate")));
+    QCOMPARE(folder.readFile(QStringLiteral("app/TABLES/IvDetail.db")), before);
+    QCOMPARE(QFileInfo(items).isSymLink(), obstacle == QLatin1String("link"));
+    QCOMPARE(QDir(folder.dirs().TablesDir).entryList(QDir::Files | QDir::System).size(),
+             obstacle == QLatin1String("journal") ? 8 : 7);
+}
+
+void TestTables::missingFilesAreListed() {
+    TestFolder folder;
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    // A new installation: every file is missing.
+    QCOMPARE(dm.missingTableFiles().size(), 11);
+    QVERIFY(dm.OpenProfileTables());
+    DealerRow dealer;
+    dealer.Name = QStringLiteral("KEPT MOTORS");
+    ProfileQueries(dm.connection()).postDealer(dealer);
+    dm.CloseProfileTables();
+    // The inventory folder found empty beside profile data (a drive not connected).
+    QStringList expected;
+    for (const TableDef* t : tablesIn(TableFolder::Tables))
+        expected << QDir::toNativeSeparators(folder.dirs().TablesDir + t->fileName);
+    QCOMPARE(dm.missingTableFiles(), expected);
+    QVERIFY(filesIn(folder.dirs().TablesDir).isEmpty()); // looking makes nothing
+}
+
+void TestTables::fileInAnotherCaseIsUsed() {
+    TestFolder folder;
+    makeTables(folder, [](TDM1& dm) { fillItems(dm, 3); });
+    const QString tables = folder.dirs().TablesDir;
+    QVERIFY(QFile::rename(tables + QStringLiteral("IvDetail.db"),
+                          tables + QStringLiteral("IVDETAIL.DB")));
+    {
+        TDM1 dm(folder.dirs().AppDir, tables);
+        QVERIFY(dm.missingTableFiles().isEmpty());
+        QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+        QVERIFY(dm.createdFiles().isEmpty());
+        QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM IvDetail"), 3);
+    }
+    QCOMPARE(QDir(tables).entryList(QDir::Files).size(), 7);
+    QVERIFY(QFileInfo::exists(tables + QStringLiteral("IVDETAIL.DB")));
+    QVERIFY(!QFileInfo::exists(tables + QStringLiteral("IvDetail.db")));
+    // Two files differing only in case: which one holds the items is not guessed.
+    QVERIFY(QFile::copy(tables + QStringLiteral("IVDETAIL.DB"), tables + QStringLiteral("ivdetail.db")));
+    TDM1 dm(folder.dirs().AppDir, tables);
+    QVERIFY_THROWS_EXCEPTION(Error, dm.OpenInventoryTables());
+}
+
+void TestTables::recreatedTableNumbersAboveReferences_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("firstId");
+    QTest::newRow("items") << "TABLES/IvDetail.db" << 131;  // shipping detail refers to 130
+    QTest::newRow("ranges") << "TABLES/IvMaster.db" << 12;  // orders refer to 11
+    QTest::newRow("groups") << "TABLES/IvGroups.db" << 9;   // orders refer to 8
+    QTest::newRow("templates") << "TABLES/IvTplate.db" << 5; // orders refer to 4
+    QTest::newRow("dealers") << "BRDealer.db" << 45;         // orders refer to 44
+}
+
+void TestTables::recreatedTableNumbersAboveReferences() {
+    QFETCH(QString, file);
+    QFETCH(int, firstId);
+    TestFolder folder;
+    makeTables(folder, [](TDM1& dm) {
+        for (const char* sql : {
+                 "INSERT INTO IvHistry (IvDetailID, IvDealerID) VALUES (120, 40)",
+                 "INSERT INTO SpDetail (IvDetailIdCode) VALUES (130)",
+                 "INSERT INTO IvGroups (IvMasterID, IvDealerID) VALUES (7, 41)",
+                 "INSERT INTO IvDetail (IvMasterID, IvGroupID, IvDealerID) VALUES (9, 5, 42)",
+                 "INSERT INTO IvOrders (IvMasterID, IvGroupID, IvTemplateID, DealerID) "
+                 "VALUES (11, 8, 4, 44)",
+                 "INSERT INTO IvMaster (TemplateID) VALUES (3)",
+                 "INSERT INTO BRContct (DealerID) VALUES (43)"})
+            dm.db().exec(sql);
+    });
+    QVERIFY(QFile::remove(folder.path(QStringLiteral("app/") + file)));
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    const TableDef& table = tableDef(QFileInfo(file).fileName());
+    dm.db().exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table.tableName())
+                     .toStdString());
+    QCOMPARE(static_cast<int>(dm.db().getLastInsertRowid()), firstId);
+}
+
+void TestTables::damagedPagesFoundAndWritesRefused() {
+    TestFolder folder;
+    makeTables(folder, [](TDM1& dm) { fillItems(dm, 20000); });
+    const QString items = folder.dirs().TablesDir + QStringLiteral("IvDetail.db");
+    damagePages(items);
+    const QByteArray damaged = folder.readFile(QStringLiteral("app/TABLES/IvDetail.db"));
+    checkedToday(folder, false); // the first log-on of the day
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    QCOMPARE(dm.damagedFiles(), QStringList{QDir::toNativeSeparators(items)});
+    QList<DetailRow> more(100);
+    for (DetailRow& row : more)
+        row.IvStat = QStringLiteral("A");
+    try {
+        dm.postItems(more, QStringLiteral("ANNA"));
+        QFAIL("items written into a damaged file");
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        QVERIFY2(text.contains(QDir::toNativeSeparators(items)) &&
+                     text.contains(QStringLiteral("Maintenance > Table Maintenance")),
+                 qPrintable(text));
+    }
+    QVERIFY_THROWS_EXCEPTION(std::exception, dm.db().exec("DELETE FROM IvDetail"));
+    QCOMPARE(folder.readFile(QStringLiteral("app/TABLES/IvDetail.db")), damaged);
+    QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM IvHistry"), 0); // all or nothing
+    // The sound tables take changes as before.
+    dm.db().exec("INSERT INTO IvTplate (IvDescription) VALUES ('PLATES')");
+    // Until the file is repaired, every log-on checks it again.
+    dm.CloseInventoryTables();
+    QVERIFY(dm.OpenInventoryTables());
+    QCOMPARE(dm.damagedFiles().size(), 1);
+}
+
+void TestTables::journalLeftBehindBringsTheCheck() {
+    TestFolder folder;
+    makeTables(folder, [](TDM1& dm) { fillItems(dm, 20000); });
+    const QString items = folder.dirs().TablesDir + QStringLiteral("IvDetail.db");
+    const QString journal = items + QStringLiteral("-journal");
+    {
+        // A session that ended in the middle of a change leaves its journal behind.
+        SQLite::Database db(items.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA synchronous = OFF"); // the journal is complete as soon as written
+        db.exec("BEGIN");
+        db.exec("UPDATE IvDetail SET IvClerk = 'BOB' WHERE DetailIdCode = 1");
+        QVERIFY(QFile::copy(journal, journal + QStringLiteral(".kept")));
+        db.exec("ROLLBACK");
+    }
+    QVERIFY(QFile::rename(journal + QStringLiteral(".kept"), journal));
+    damagePages(items);
+    checkedToday(folder, true);
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    QVERIFY(dm.OpenProfileTables());
+    QVERIFY2(dm.damagedFiles().isEmpty(), qPrintable(dm.damagedFiles().join(',')));
+    QVERIFY(dm.OpenInventoryTables());
+    QCOMPARE(dm.damagedFiles(), QStringList{QDir::toNativeSeparators(items)});
+    QCOMPARE(scalarText(dm.db(), "SELECT IvClerk FROM IvDetail WHERE DetailIdCode = 1"),
+             QStringLiteral("ANNA"));
+    QVERIFY(!QFileInfo::exists(journal)); // the unfinished change was rolled back
+    // Without a journal the same day needs no check: a damaged page goes unseen until
+    // tomorrow's first log-on.
+    dm.CloseInventoryTables();
+    checkedToday(folder, true);
+    QVERIFY(dm.OpenInventoryTables());
+    QVERIFY(dm.damagedFiles().isEmpty());
+}
+
+void TestTables::readOnlyFileIsNamed() {
+    TestFolder folder;
+    makeTables(folder);
+    const QString orders = folder.dirs().TablesDir + QStringLiteral("IvOrders.db");
+    // Marked read-only: the mode bits count even where the system would let the write pass.
+    QVERIFY(QFile::setPermissions(orders, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    QVERIFY(dm.OpenProfileTables());
+    try {
+        dm.OpenInventoryTables();
+        QFAIL("a read-only table file was opened for work");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(orders)) &&
+                     e.message().contains(QStringLiteral("read-only")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!dm.isOpen(QStringLiteral("IvTplate")));
+    QVERIFY(dm.profileTablesOpen());
 }
 
 void TestTables::damagedFilesRaiseAndCloseWhatWasOpened_data() {
