@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 using namespace brl;
 using brl::test::ScriptedMessageBoxes;
@@ -465,15 +466,21 @@ void TestLogon::unknownIdCostsAsMuchAsKnown() {
     TestFolder folder;
     TClerkAccounts accounts(accountsFile(folder));
     accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
+    // Processor time of this thread, not the wall clock: other test programs running beside
+    // this one must not make two equal costs look different.
+    const auto threadMicros = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+    };
     QList<qint64> known, unknown;
-    QElapsedTimer timer;
     for (int i = 0; i < 3; ++i) {
-        timer.start();
+        qint64 start = threadMicros();
         QVERIFY(!accounts.verify(QStringLiteral("ANNA"), QStringLiteral("wrong-1")));
-        known << timer.nsecsElapsed() / 1000;
-        timer.start();
+        known << threadMicros() - start;
+        start = threadMicros();
         QVERIFY(!accounts.verify(QStringLiteral("ZED%1").arg(i), QStringLiteral("wrong-1")));
-        unknown << timer.nsecsElapsed() / 1000;
+        unknown << threadMicros() - start;
     }
     const double ratio = double(medianMs(unknown)) / double(medianMs(known));
     QVERIFY2(ratio > 0.7 && ratio < 1.4,
