@@ -1,62 +1,11 @@
 #include "inventory/VaultQueries.h"
 
 #include "inventory/Serials.h"
+#include "store/PlainRows.h"
 #include "store/Query.h"
 
 namespace brl {
 
-namespace {
-
-// Dates are kept as ISO text; a timestamp's date part reads as the date. The digits are read
-// straight: a batch's items carry tens of thousands of dates, and the general parser showed.
-QDate dateOf(const Query& q, int column) {
-    const QString text = q.text(column);
-    if (text.size() < 10)
-        return {};
-    const auto digits = [&text](int from, int count) {
-        int value = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            value = value * 10 + (c - u'0');
-        }
-        return value;
-    };
-    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
-    if (year < 0 || month < 0 || day < 0 || text.at(4) != u'-' || text.at(7) != u'-')
-        return {};
-    return QDate(year, month, day); // invalid (null) for a day that does not exist
-}
-
-OptInt optInt(const Query& q, int column) {
-    return q.isNull(column) ? OptInt() : OptInt(q.integer(column));
-}
-
-const QString detailColumns = QStringLiteral(
-    "DetailIdCode, IvMasterID, IvGroupID, IvDealerID, IvSerial, IvStat, IvControlID, "
-    "IvPoliceID, IvReasonCode, IvRcvdDate, IvAssignDate, IvIssueDate, IvModDate, IvClerk");
-
-DetailRow detailFrom(const Query& q) {
-    DetailRow row;
-    row.DetailIdCode = q.integer(0);
-    row.IvMasterID = q.integer(1);
-    row.IvGroupID = q.integer(2);
-    row.IvDealerID = q.integer(3);
-    row.IvSerial = q.text(4);
-    row.IvStat = q.text(5);
-    row.IvControlID = q.text(6);
-    row.IvPoliceID = q.text(7);
-    row.IvReasonCode = q.text(8);
-    row.IvRcvdDate = dateOf(q, 9);
-    row.IvAssignDate = dateOf(q, 10);
-    row.IvIssueDate = dateOf(q, 11);
-    row.IvModDate = dateOf(q, 12);
-    row.IvClerk = q.text(13);
-    return row;
-}
-
-} // namespace
 
 bool RangeOverlapsStock(Connection& connection, const TemplateRow& series,
                         const QString& beginning, const QString& ending) {
@@ -142,46 +91,14 @@ int AvailableItemsOfBatch(Connection& connection, int masterId) {
 }
 
 std::optional<MasterRow> BatchRow(Connection& connection, int masterId) {
-    Query q(connection,
-            QStringLiteral("SELECT MasterIdCode, TemplateID, AgencyID, IvSerialBeg, IvSerialEnd, "
-                           "IvCount, IvAvailable, IvRcvdDate, IvModDate, IvClerk, IvCounty, "
-                           "Ver101 FROM IvMaster WHERE MasterIdCode = ?"));
-    q.bind(1, masterId);
-    if (!q.next())
-        return std::nullopt;
-    MasterRow row;
-    row.MasterIdCode = q.integer(0);
-    row.TemplateID = q.integer(1);
-    row.AgencyID = q.integer(2);
-    row.IvSerialBeg = q.text(3);
-    row.IvSerialEnd = q.text(4);
-    row.IvCount = optInt(q, 5);
-    row.IvAvailable = optInt(q, 6);
-    row.IvRcvdDate = dateOf(q, 7);
-    row.IvModDate = dateOf(q, 8);
-    row.IvClerk = q.text(9);
-    row.IvCounty = optInt(q, 10);
-    row.Ver101 = q.text(11);
-    return row;
+    return findRow<MasterRow>(connection, masterId);
 }
 
 QList<DetailRow> ItemsOfBatch(Connection& connection, int masterId, const QString& status) {
-    QList<DetailRow> rows;
-    if (status.isEmpty()) {
-        Query q(connection, QStringLiteral("SELECT %1 FROM IvDetail WHERE IvMasterID = ? "
-                                           "ORDER BY DetailIdCode").arg(detailColumns));
-        q.bind(1, masterId);
-        while (q.next())
-            rows.append(detailFrom(q));
-    } else {
-        Query q(connection, QStringLiteral("SELECT %1 FROM IvDetail WHERE IvMasterID = ? "
-                                           "AND IvStat = ? ORDER BY DetailIdCode")
-                                .arg(detailColumns));
-        q.bind(1, masterId).bind(2, status);
-        while (q.next())
-            rows.append(detailFrom(q));
-    }
-    return rows;
+    if (status.isEmpty())
+        return selectRows<DetailRow>(connection, QStringLiteral("IvMasterID = ?"), {masterId});
+    return selectRows<DetailRow>(connection, QStringLiteral("IvMasterID = ? AND IvStat = ?"),
+                                 {masterId, status});
 }
 
 } // namespace brl
