@@ -109,6 +109,7 @@ private slots:
     void receiptRefused();
     void receiveLeavingABadSerial();
     void receiveQuantitiesOnly();
+    void receiveLargestBatch();
     void receiveClosing();
 };
 
@@ -457,6 +458,24 @@ void TestInventoryWindows::receiveQuantitiesOnly() {
     QVERIFY(window.series()->view()->isVisible());
     QCOMPARE(window.series()->view()->currentIndex().data().toString(), QStringLiteral("A PLATES"));
     window.series()->hidePopup();
+}
+
+void TestInventoryWindows::receiveLargestBatch() {
+    OpenStore s;
+    ScriptedMessageBoxes boxes;
+    const TemplateRow plates = makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"));
+    TInvNewForm window(s.dm, Clerk, plates.TemplateIdCode);
+    bringUp(&window);
+    fill(window, QStringLiteral("1AB000"), QStringLiteral("1AL999"), QStringLiteral("10000"));
+    window.saveButton()->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(tableState(s), QStringLiteral("1/10000/10000"));
+    QCOMPARE(s.count("SELECT COUNT(DISTINCT IvSerial) FROM IvDetail"), 10000);
+    // The hourglass and the controls come back once the batch is in.
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(window.series()->isEnabled());
+    QVERIFY(window.beginning()->isEnabled());
+    QVERIFY(button(&window, "ExitButton")->isEnabled());
 }
 
 void TestInventoryWindows::receiveClosing() {
