@@ -1,5 +1,6 @@
 #include "shell/BR_Main.h"
 
+#include "inventory/BR_EdtTpl.h"
 #include "maintenance/BR_DlrEdt.h"
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDmv.h"
@@ -164,7 +165,8 @@ void TMain::createMenus() {
          [this] { openModal<TfrmAgencyEdit>(); }},
         {"MaintDealer1", "&Dealer", {}, 200, "View/edit dealer profiles",
          [this] { openModal<TfrmDealerEdit>(); }},
-        {"MaintTemplate1", "Inventory &Template", {}, 250, "View/edit inventory templates", later},
+        {"MaintTemplate1", "Inventory &Template", {}, 250, "View/edit inventory templates",
+         [this] { mnuMaintTemplateClick(); }},
         {"MaintDmv1", "&DMV", {}, 0, "View/edit DMV profiles", [this] { openModal<TfrmDmvEdit>(); }},
         separator,
         {"Backup1", "&Backup", {}, 260, "Backup all current databases", [this] { promptBackup(); }},
@@ -341,6 +343,8 @@ void TMain::tableMaintenance() {
     messageBoxes().information(
         QStringLiteral("The Table Repair Utility is not in this version yet."));
 }
+
+void TMain::mnuMaintTemplateClick() { openModal<TfrmTemplateEdit>(); }
 
 void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }
 

@@ -76,6 +76,7 @@ private:
     void notAvailableYet();
 
     void clerks();
+    void mnuMaintTemplateClick();
     // Modal windows on the data module: made when chosen, freed when closed.
     template <typename Window> void openModal() {
         Window window(*m_dm, this);

@@ -265,6 +265,7 @@ void TestMainWindow::profileWindowsOpenFromMaintenance_data() {
     QTest::newRow("vault") << "MaintVault1" << "Agency Information";
     QTest::newRow("dmv") << "MaintDmv1" << "DMV Information";
     QTest::newRow("dealer") << "MaintDealer1" << "Dealers";
+    QTest::newRow("template") << "MaintTemplate1" << "Inventory Templates";
 }
 
 void TestMainWindow::profileWindowsOpenFromMaintenance() {
