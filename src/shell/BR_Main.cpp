@@ -1,5 +1,6 @@
 #include "shell/BR_Main.h"
 
+#include "inventory/Inv_List.h"
 #include "maintenance/BR_DlrEdt.h"
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDmv.h"
@@ -128,7 +129,8 @@ void TMain::createMenus() {
     QMenu* inventory = addMenu(nullptr, "Inventory1", "&Inventory", 1220);
     addItems(inventory, {
         {"InvDealer1", "&Dealer", {}, 1205, "View current dealer inventory", later},
-        {"InvVault1", "&Vault", {}, 1210, "View current vault inventory", later},
+        {"InvVault1", "&Vault", {}, 1210, "View current vault inventory",
+         [this] { mnuInvVaultClick(); }},
     });
 
     QMenu* reports = addMenu(nullptr, "Reports1", "&Reports", 1240);
@@ -300,6 +302,21 @@ QMdiSubWindow* TMain::showSingleWindow(SingleWindow kind, const std::function<QW
     slot->showNormal();
     m_mdi->setActiveSubWindow(slot);
     return slot;
+}
+
+void TMain::mnuInvVaultClick() {
+    const bool open = !m_singleWindows[static_cast<size_t>(SingleWindow::VaultInventoryList)].isNull();
+    QMdiSubWindow* frame = showSingleWindow(SingleWindow::VaultInventoryList, [this] {
+        // The receiving and template windows are not in the frame's menus yet: their
+        // buttons stay disabled until they are.
+        InvListActions actions;
+        actions.askSupportPassword = [](QWidget* parent) {
+            return AskSupportPassword(parent, QStringLiteral("Update Detail"));
+        };
+        return new TfrmInvList(*m_dm, ClerkId(), std::move(actions));
+    });
+    if (!open)
+        frame->move(40, 40);
 }
 
 void TMain::bringToFront() {

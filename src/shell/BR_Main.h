@@ -74,6 +74,8 @@ private:
     void restore();
     void promptBackup();
     void notAvailableYet();
+    // Inventory > Vault: the vault inventory list, one inside the frame.
+    void mnuInvVaultClick();
 
     void clerks();
     // Modal windows on the data module: made when chosen, freed when closed.
