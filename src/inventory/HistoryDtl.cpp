@@ -10,10 +10,13 @@
 #include "toolkit/WindowKeys.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brl {
 
@@ -40,6 +43,10 @@ TfrmHistoryDtl::TfrmHistoryDtl(TDM1& dm, int detailId, const QString& caption, Q
         m_rows->fetchMore({});
     if (m_rows->rowCount() > 0)
         m_grid->selectRow(0);
+    // The moment with its time of day is wider than its characters count.
+    const int shown = m_grid->columnWidth(0);
+    m_grid->resizeColumnToContents(0);
+    m_grid->setColumnWidth(0, std::max(shown, m_grid->columnWidth(0)));
 
     m_print = makeButton(QStringLiteral("&Print"), QStringLiteral("Print a history report"), this);
     auto* help = makeButton(QStringLiteral("&Help"), QStringLiteral("Display help information"), this);

@@ -107,6 +107,11 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
         grid->setObjectName(QString::fromLatin1(name));
         grid->setModel(rows);
         grid->setColumns(rows->columns());
+        // Narrow columns still show their whole heading.
+        for (int c = 0; c < rows->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                grid->setColumnWidth(c, std::max(grid->columnWidth(c),
+                                                 grid->horizontalHeader()->sectionSizeHint(c)));
     };
     setUp(m_templates, m_templateRows, "TemplateGrid");
     setUp(m_batches, m_batchRows, "BatchGrid");

@@ -171,6 +171,7 @@ private slots:
     void returnBatch();
     void updateDetailThroughStatusDialog();
     void statusDialogLines();
+    void activationRereadsItems();
     void searchMovesListsAndOpensHistory();
     void historyWindowShowsAndPrints();
     void frameKeepsOneVaultList();
@@ -217,6 +218,14 @@ void TestVaultList::listsMoveTogether() {
     QCOMPARE(w.itemRows()->rowCount(), 0);
     w.button("MasterVaultLink")->click();
     QCOMPARE(boxes.texts(), (QStringList{"20 TITLES Available", "0  Available"}));
+    // A picture of the window for a look at it, when asked to.
+    if (const QByteArray shot = qgetenv("BRL_SHOT"); !shot.isEmpty()) {
+        w.templateGrid()->selectRow(1);
+        w.resize(900, 520);
+        w.itemGrid()->selectionModel()->select(w.itemRows()->index(2, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.grab().save(QString::fromLocal8Bit(shot));
+    }
 }
 
 void TestVaultList::deleteBatch() {
@@ -315,6 +324,25 @@ void TestVaultList::updateDetailThroughStatusDialog() {
     QVERIFY(boxes.texts().isEmpty());
 }
 
+void TestVaultList::activationRereadsItems() {
+    ScriptedMessageBoxes boxes;
+    Vault v;
+    TfrmInvList& w = *v.window;
+    v.selectItems({6, 2, 3});
+    w.itemGrid()->selectionModel()->setCurrentIndex(w.itemRows()->index(7, 0),
+                                                    QItemSelectionModel::NoUpdate);
+    // Another window changed an item meanwhile.
+    v.store.dm.db().exec("UPDATE IvDetail SET IvStat = 'S' WHERE IvSerial = '1AB103'");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    QCOMPARE(w.itemRows()->data(w.itemRows()->index(3, 1)).toString(), QString("On Hand"));
+    QCOMPARE(w.itemGrid()->currentRowIndex(), 7);
+    QList<int> selected = w.itemGrid()->selectedRowsInOrder();
+    std::sort(selected.begin(), selected.end());
+    QCOMPARE(selected, (QList<int>{2, 3, 6}));
+    QVERIFY(w.button("UpdateDetailButton")->isEnabled());
+}
+
 void TestVaultList::statusDialogLines() {
     QStringList lines;
     for (const StatusLine& line : VaultStatusLines())
@@ -324,6 +352,8 @@ void TestVaultList::statusDialogLines() {
     TfrmStatusSelect dialog(lines);
     QCOMPARE(dialog.windowTitle(), QString("Select status"));
     QVERIFY(dialog.cancelButton()->isDefault());
+    if (const QByteArray shot = qgetenv("BRL_SHOT"); !shot.isEmpty())
+        dialog.grab().save(QString::fromLocal8Bit(shot) + "-status.png");
     // Ok without a line chosen, and Enter (Cancel): nothing.
     QTimer::singleShot(0, dialog.okButton(), &QPushButton::click);
     dialog.exec();
@@ -381,6 +411,8 @@ void TestVaultList::historyWindowShowsAndPrints() {
     {
         TfrmHistoryDtl history(v.store.dm, detailId, caption);
         QVERIFY(v.store.dm.dealerLookupOpen());
+        if (const QByteArray shot = qgetenv("BRL_SHOT"); !shot.isEmpty())
+            history.grab().save(QString::fromLocal8Bit(shot) + "-history.png");
         SqlGridModel* rows = history.rows();
         QCOMPARE(rows->rowCount(), 3);
         QStringList headings;
