@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -98,7 +97,7 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
       m_search(new UpperEdit(32767, this)), m_status(new QStatusBar(this)) {
     setWindowTitle(QStringLiteral("Vault Inventory List"));
     setObjectName(QStringLiteral("frmInvList"));
-    resize(860, 520);
+    resize(sizeHint());
 
     m_templateRows = makeGridModel(m_dm, GridView::IvTmPlateTbl, this);
     m_batchRows = makeGridModel(m_dm, GridView::IvMasterTbl, this);
@@ -166,10 +165,7 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
             &TfrmInvList::templateChanged);
     connect(m_batches->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmInvList::batchChanged);
-    // Alt+X closes the window also inside the frame, where the focus is the frame's.
-    auto* altX = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_X), this);
-    altX->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(altX, &QShortcut::activated, this, &TfrmInvList::exit);
+    // Alt+X is Exit's own mnemonic.
     new StatusHints(this, m_status);
 
     auto* lists = new QGridLayout;

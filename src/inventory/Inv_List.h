@@ -45,6 +45,8 @@ public:
     SqlGridModel* itemRows() const { return m_itemRows; }
     QLineEdit* searchEdit() const { return m_search; }
     QPushButton* button(const QString& objectName) const;
+    // Room for the three lists side by side (the frame sizes a new child from it).
+    QSize sizeHint() const override { return {880, 520}; }
 
     // The row under each list's cursor; 0 when the list is empty.
     int currentTemplateId() const;

@@ -124,12 +124,14 @@ struct Vault {
     int passwordAsked = 0;
     std::unique_ptr<TfrmInvList> window;
 
-    Vault() {
+    explicit Vault(const std::function<void(InvListActions&)>& more = {}) {
         InvListActions actions;
         actions.askSupportPassword = [this](QWidget*) {
             ++passwordAsked;
             return passwordAccepted;
         };
+        if (more)
+            more(actions);
         window = std::make_unique<TfrmInvList>(store.dm, Clerk, std::move(actions));
         window->show();
     }
@@ -172,6 +174,8 @@ private slots:
     void updateDetailThroughStatusDialog();
     void statusDialogLines();
     void activationRereadsItems();
+    void receiveAndTemplatesMoveToWhatChanged();
+    void altXCloses();
     void searchMovesListsAndOpensHistory();
     void historyWindowShowsAndPrints();
     void frameKeepsOneVaultList();
@@ -343,6 +347,53 @@ void TestVaultList::activationRereadsItems() {
     QVERIFY(w.button("UpdateDetailButton")->isEnabled());
 }
 
+void TestVaultList::receiveAndTemplatesMoveToWhatChanged() {
+    ScriptedMessageBoxes boxes;
+    int receivedFor = -1;
+    TDM1* store = nullptr;
+    const TemplateRow* titles = nullptr;
+    Vault v([&](InvListActions& actions) {
+        // The receiving window stands in as the receipt it would post.
+        actions.receive = [&](QWidget* parent, int templateId) {
+            receivedFor = templateId;
+            return parent ? receive(*store, *titles, QStringLiteral("1TT600"),
+                                    QStringLiteral("1TT602"), 3)
+                          : 0;
+        };
+        actions.editTemplates = [&](QWidget*) {
+            makeTemplate(*store, QStringLiteral("DECALS"), QStringLiteral("DE1"));
+        };
+    });
+    store = &v.store.dm;
+    titles = &v.titles;
+    TfrmInvList& w = *v.window;
+    QVERIFY(w.button("ReceiveButton")->isEnabled());
+    QVERIFY(w.button("TypeOfInventoryLink")->isEnabled());
+    w.button("ReceiveButton")->click();
+    QCOMPARE(receivedFor, v.plates.TemplateIdCode);
+    // On the new batch, under its own series.
+    QCOMPARE(w.currentTemplateId(), v.titles.TemplateIdCode);
+    QCOMPARE(w.batchRows()->rowCount(), 2);
+    QCOMPARE(w.batchRows()->value(w.batchGrid()->currentRowIndex(), "IvSerialBeg").toString(),
+             QString("1TT600"));
+    QCOMPARE(w.itemRows()->rowCount(), 3);
+    // A new series shows in its place; the list stays on TITLES.
+    w.button("TypeOfInventoryLink")->click();
+    QCOMPARE(w.templateRows()->rowCount(), 3);
+    QCOMPARE(w.templateRows()->value(0, "IvDescription").toString(), QString("DECALS"));
+    QCOMPARE(w.currentTemplateId(), v.titles.TemplateIdCode);
+    QVERIFY(boxes.texts().isEmpty());
+}
+
+void TestVaultList::altXCloses() {
+    ScriptedMessageBoxes boxes;
+    Vault v;
+    v.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(v.window.get()));
+    QTest::keyClick(v.window->itemGrid(), Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(!v.window->isVisible()); // the mnemonic clicks Exit a moment later
+}
+
 void TestVaultList::statusDialogLines() {
     QStringList lines;
     for (const StatusLine& line : VaultStatusLines())
@@ -475,6 +526,8 @@ void TestVaultList::frameKeepsOneVaultList() {
     QVERIFY(list);
     QCOMPARE(list->templateRows()->rowCount(), 1);
     QVERIFY(!list->button("ReceiveButton")->isEnabled());
+    if (const QByteArray shot = qgetenv("BRL_SHOT"); !shot.isEmpty())
+        main.grab().save(QString::fromLocal8Bit(shot) + "-frame.png");
     // Chosen again: the same window, restored from minimised.
     frame->showMinimized();
     vault->trigger();
