@@ -513,7 +513,8 @@ void TestVaultList::frameKeepsOneVaultList() {
     TMain main;
     QVERIFY(main.initialise());
     QVERIFY(main.DM1().OpenProfileTables() && main.DM1().OpenInventoryTables());
-    makeTemplate(main.DM1(), QStringLiteral("PLATES"), QStringLiteral("PL1"));
+    const TemplateRow plates = makeTemplate(main.DM1(), QStringLiteral("PLATES"), QStringLiteral("PL1"));
+    receive(main.DM1(), plates, QStringLiteral("1AB100"), QStringLiteral("1AB104"), 5);
     setClerkId(QStringLiteral("ABC"));
     main.SetMenuItems();
     main.resize(1000, 700);
@@ -535,6 +536,16 @@ void TestVaultList::frameKeepsOneVaultList() {
     QCOMPARE(main.mdiArea()->subWindowList().first(), frame);
     QVERIFY(!frame->isMinimized());
     QCOMPARE(main.mdiArea()->activeSubWindow(), frame);
+    // Coming back to it from another child window reads its items again.
+    QMdiSubWindow* other = main.mdiArea()->addSubWindow(new QWidget);
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    main.mdiArea()->setActiveSubWindow(other);
+    QCOMPARE(main.mdiArea()->activeSubWindow(), other);
+    main.DM1().db().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1AB101'");
+    main.mdiArea()->setActiveSubWindow(frame);
+    QCOMPARE(list->itemRows()->data(list->itemRows()->index(1, 1)).toString(), QString("Damaged"));
+    other->close();
     // Exit closes it and the frame forgets it: the next choice makes a new one.
     QPointer<QMdiSubWindow> closed = frame;
     list->button("ExitButton")->click();
