@@ -441,6 +441,12 @@ void TestVaultList::searchMovesListsAndOpensHistory() {
     w.searchEdit()->setText("1TT520");
     w.button("SearchButton")->click();
     QCOMPARE(boxes.texts(), QStringList{"Can't find 1TT520"});
+    // Quotes and SQL in the field are only a serial nobody has.
+    boxes.clear();
+    const QString hostile = QStringLiteral("1\" OR \"\"=\"");
+    w.searchEdit()->setText(hostile);
+    w.button("SearchButton")->click();
+    QCOMPARE(boxes.texts(), QStringList{"Can't find " + hostile});
     QCOMPARE(v.serialAt(w.itemGrid()->currentRowIndex()), QString("1TT507"));
 }
 
