@@ -1,6 +1,8 @@
 #include "shell/BR_Main.h"
 
 #include "inventory/BR_EdtTpl.h"
+#include "inventory/Inv_List.h"
+#include "inventory/Invnew.h"
 #include "maintenance/BR_DlrEdt.h"
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDmv.h"
@@ -129,7 +131,8 @@ void TMain::createMenus() {
     QMenu* inventory = addMenu(nullptr, "Inventory1", "&Inventory", 1220);
     addItems(inventory, {
         {"InvDealer1", "&Dealer", {}, 1205, "View current dealer inventory", later},
-        {"InvVault1", "&Vault", {}, 1210, "View current vault inventory", later},
+        {"InvVault1", "&Vault", {}, 1210, "View current vault inventory",
+         [this] { mnuInvVaultClick(); }},
     });
 
     QMenu* reports = addMenu(nullptr, "Reports1", "&Reports", 1240);
@@ -302,6 +305,28 @@ QMdiSubWindow* TMain::showSingleWindow(SingleWindow kind, const std::function<QW
     slot->showNormal();
     m_mdi->setActiveSubWindow(slot);
     return slot;
+}
+
+void TMain::mnuInvVaultClick() {
+    const bool open = !m_singleWindows[static_cast<size_t>(SingleWindow::VaultInventoryList)].isNull();
+    QMdiSubWindow* frame = showSingleWindow(SingleWindow::VaultInventoryList, [this] {
+        InvListActions actions;
+        actions.askSupportPassword = [](QWidget* parent) {
+            return AskSupportPassword(parent, QStringLiteral("Update Detail"));
+        };
+        actions.receive = [this](QWidget* parent, int templateId) {
+            TInvNewForm receiving(*m_dm, ClerkId(), templateId, parent);
+            receiving.exec();
+            return receiving.lastMasterId();
+        };
+        actions.editTemplates = [this](QWidget* parent) {
+            TfrmTemplateEdit templates(*m_dm, parent);
+            templates.exec();
+        };
+        return new TfrmInvList(*m_dm, ClerkId(), std::move(actions));
+    });
+    if (!open)
+        frame->move(40, 40);
 }
 
 void TMain::bringToFront() {

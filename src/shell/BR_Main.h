@@ -74,6 +74,8 @@ private:
     void restore();
     void promptBackup();
     void notAvailableYet();
+    // Inventory > Vault: the vault inventory list, one inside the frame.
+    void mnuInvVaultClick();
 
     void clerks();
     void mnuMaintTemplateClick();
