@@ -13,24 +13,25 @@ namespace brl {
 
 namespace {
 
-// Items go to the data module in slices, so that a long change can report and be stopped
-// between two of them; the slices share the change's one transaction.
-constexpr int ItemsPerSlice = 500;
-
 QString rangeText(const QString& description, const QString& beginning, const QString& ending) {
     return description + QLatin1Char('\n') + beginning + QStringLiteral(" - ") + ending;
 }
 
-// Posts the items slice by slice, asking `progress` after each slice; `done` and `total`
-// place the slices within the whole routine.
-void postInSlices(TDM1& dm, QList<DetailRow>& items, const QString& clerk,
+// The row a status change posts: its key and its new status (postItemStatuses writes nothing
+// else of it).
+DetailRow statusChange(int detailId, const QString& status) {
+    DetailRow row;
+    row.DetailIdCode = detailId;
+    row.IvStat = status;
+    return row;
+}
+
+// Posts the items' new statuses, reporting within the whole routine: `done` steps came before
+// them, of `total`.
+void postStatuses(TDM1& dm, QList<DetailRow>& items, const QString& clerk,
                   const Progress& progress, qint64 done, qint64 total) {
-    for (qsizetype from = 0; from < items.size(); from += ItemsPerSlice) {
-        QList<DetailRow> slice = items.mid(from, ItemsPerSlice);
-        dm.postItems(slice, clerk);
-        if (!progress(done + from + slice.size(), total))
-            throw Cancelled();
-    }
+    dm.postItemStatuses(items, clerk,
+                        [&](qint64 posted, qint64) { return progress(done + posted, total); });
 }
 
 // Writes the batch's IvAvailable as its items say, through the range post (stamp).
@@ -96,12 +97,13 @@ int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& pr
     Transaction transaction(dm.db());
     if (const auto refusal = CheckReturnBatch(dm.connection(), masterId))
         throw Error(refusal->message);
-    QList<DetailRow> items = ItemsOfBatch(dm.connection(), masterId, QStringLiteral("A"));
+    QList<DetailRow> items;
+    for (const ItemStatus& item :
+         ItemStatusesOfBatch(dm.connection(), masterId, QStringLiteral("A")))
+        items.append(statusChange(item.detailId, QStringLiteral("Q")));
     if (!progress(0, items.size()))
         throw Cancelled();
-    for (DetailRow& item : items)
-        item.IvStat = QStringLiteral("Q");
-    postInSlices(dm, items, clerk, progress, 0, items.size());
+    postStatuses(dm, items, clerk, progress, 0, items.size());
     recountBatch(dm, masterId, clerk);
     transaction.commit();
     return static_cast<int>(items.size());
@@ -133,11 +135,11 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
 
     Transaction transaction(dm.db());
     // The batch's items are read once; the selection picks from them in its own order.
-    const QList<DetailRow> items = ItemsOfBatch(dm.connection(), masterId);
+    const QList<ItemStatus> items = ItemStatusesOfBatch(dm.connection(), masterId);
     QHash<int, qsizetype> byId;
     byId.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
-        byId.insert(items.at(i).DetailIdCode, i);
+        byId.insert(items.at(i).detailId, i);
     QList<DetailRow> changed;
     QSet<int> taken;
     for (const int id : detailIds) {
@@ -145,17 +147,15 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
         if (it == byId.cend())
             throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
                             .arg(id));
-        const DetailRow& item = items.at(*it);
-        if (item.IvStat == newStatus || taken.contains(id))
+        if (items.at(*it).status == newStatus || taken.contains(id))
             continue;
         taken.insert(id);
-        changed.append(item);
-        changed.last().IvStat = newStatus;
+        changed.append(statusChange(id, newStatus));
     }
     const qint64 total = detailIds.size();
     if (!progress(total - changed.size(), total))
         throw Cancelled();
-    postInSlices(dm, changed, clerk, progress, total - changed.size(), total);
+    postStatuses(dm, changed, clerk, progress, total - changed.size(), total);
     update.changed = static_cast<int>(changed.size());
     update.available = recountBatch(dm, masterId, clerk);
     transaction.commit();

@@ -56,6 +56,14 @@ int AvailableItemsOfBatch(Connection& connection, int masterId);
 
 // One batch row as stored (IvDescription left empty).
 std::optional<MasterRow> BatchRow(Connection& connection, int masterId);
+// An item's key and status, for the status changes that need nothing else of it.
+struct ItemStatus {
+    int detailId = 0;
+    QString status;
+};
+// The batch's items' keys and statuses in id order; only those in `status` when one is given.
+QList<ItemStatus> ItemStatusesOfBatch(Connection& connection, int masterId,
+                                      const QString& status = {});
 // The batch's items in id order; only those in `status` when one is given.
 QList<DetailRow> ItemsOfBatch(Connection& connection, int masterId,
                               const QString& status = QString());

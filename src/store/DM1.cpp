@@ -44,7 +44,7 @@ private:
 class ItemPoster {
 public:
     ItemPoster(Connection& connection, const QString& clerk)
-        : m_clerk(clerk), m_items(connection), m_latest(connection),
+        : m_connection(connection), m_clerk(clerk), m_items(connection), m_latest(connection),
           m_history(connection,
                     QStringLiteral("INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, "
                                    "IvNewStat, IvAction, IvModDate, IvClerk) "
@@ -56,6 +56,10 @@ public:
                                                                 now.time().second())));
         const auto& history = tableDef(QStringLiteral("IvHistry"));
         rowio::utf8Into(m_clerkText, clerk, history.requireField(QStringLiteral("IvClerk")).size);
+        rowio::utf8Into(m_itemClerkText, clerk,
+                        tableDef(QStringLiteral("IvDetail"))
+                            .requireField(QStringLiteral("IvClerk"))
+                            .size);
     }
 
     void post(DetailRow& row) {
@@ -65,6 +69,38 @@ public:
         const QString oldStatus = row.DetailIdCode == 0 ? QString()
                                                          : m_latest.of(row.DetailIdCode);
         m_items.post(row);
+        writeHistory(row, oldStatus);
+    }
+
+    // Only the status and the stamp: the item's indexed fields are not written, so its
+    // indexes are left alone.
+    void postStatus(DetailRow& row) {
+        if (row.DetailIdCode == 0)
+            throw Error(QStringLiteral("A status change needs an item on file"));
+        row.IvModDate = m_today;
+        row.IvClerk = m_clerk;
+        const QString oldStatus = m_latest.of(row.DetailIdCode);
+        if (!m_statusUpdate)
+            m_statusUpdate.emplace(m_connection,
+                                   QStringLiteral("UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
+                                                  "IvClerk = ? WHERE DetailIdCode = ?"));
+        SQLite::Statement& u = m_statusUpdate->statement();
+        u.reset();
+        rowio::utf8Into(m_newStatus, row.IvStat, 1);
+        rowio::bindText(u, 1, m_newStatus);
+        if (m_todayText.empty())
+            rowio::dateInto(m_todayText, m_today);
+        rowio::bindText(u, 2, m_todayText);
+        rowio::bindText(u, 3, m_itemClerkText);
+        u.bind(4, row.DetailIdCode);
+        if (u.exec() == 0)
+            throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
+                            .arg(row.DetailIdCode));
+        writeHistory(row, oldStatus);
+    }
+
+private:
+    void writeHistory(const DetailRow& row, const QString& oldStatus) {
         SQLite::Statement& h = m_history.statement();
         h.reset();
         h.bind(1, row.DetailIdCode);
@@ -83,14 +119,16 @@ public:
         h.exec();
     }
 
-private:
+    Connection& m_connection;
     QString m_clerk;
     QDate m_today;
     RowWriter<DetailRow> m_items;
     LatestStatus m_latest;
     Query m_history;
-    // Bound without copies: they stay put until the history row is written.
-    std::string m_moment, m_clerkText, m_oldStatus, m_newStatus, m_action;
+    std::optional<Query> m_statusUpdate;
+    // Bound without copies: they stay put until the rows are written.
+    std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_oldStatus, m_newStatus,
+        m_action;
 };
 
 QString masterSelect() {
@@ -215,6 +253,17 @@ int TDM1::postItem(DetailRow& row, const QString& clerk) {
 }
 
 void TDM1::postItems(QList<DetailRow>& rows, const QString& clerk, const Progress& progress) {
+    postEachItem(rows, clerk, progress, &ItemPoster::post);
+}
+
+void TDM1::postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
+                            const Progress& progress) {
+    postEachItem(rows, clerk, progress, &ItemPoster::postStatus);
+}
+
+template <class Post>
+void TDM1::postEachItem(QList<DetailRow>& rows, const QString& clerk, const Progress& progress,
+                        Post post) {
     // Keys handed out by a post that is then undone must not stay in the rows: a second try
     // would update rows that do not exist.
     std::vector<int> keys;
@@ -227,7 +276,7 @@ void TDM1::postItems(QList<DetailRow>& rows, const QString& clerk, const Progres
         const qint64 total = rows.size();
         qint64 done = 0;
         for (DetailRow& row : rows) {
-            poster.post(row);
+            (poster.*post)(row);
             // Asked every so many items: often enough for a bar, rarely enough to cost nothing.
             if (progress && (++done % ProgressStep == 0 || done == total) &&
                 !progress(done, total))

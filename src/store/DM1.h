@@ -118,6 +118,11 @@ public:
     // post and throws Cancelled. When the post fails or is cancelled the rows keep the keys
     // they came with.
     void postItems(QList<DetailRow>& rows, const QString& clerk, const Progress& progress = {});
+    // Items on file whose status alone changed (status changes of the vault and dealer lists):
+    // writes IvStat with the stamp and the history row and leaves every other field as stored,
+    // which spares the item's indexes. Same transaction, progress and cancel as postItems.
+    void postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
+                          const Progress& progress = {});
     int postItemWithoutRules(DetailRow& row);
     void deleteItem(int detailId);
 
@@ -133,6 +138,9 @@ public:
     QString GetDealerName(const QString& dealerId);
 
 private:
+    template <class Post>
+    void postEachItem(QList<DetailRow>& rows, const QString& clerk, const Progress& progress,
+                      Post post);
     void stamp(QDate& modDate, QString& clerkField, const QString& clerk) const;
 
     TableFiles m_files; // opening, creating and closing the table files (TableFiles.cpp)

@@ -13,46 +13,16 @@ namespace {
 
 const QString Separator = QStringLiteral(", ");
 
-// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" as the tables keep them, read digit by digit: a
-// format-driven parse per row costs more than the rest of the row.
-int digits(const QString& text, int from, int count) {
-    int n = 0;
-    for (int i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c - u'0');
-    }
-    return n;
-}
-
-QDate isoDate(const QString& text) {
-    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
-        return dateFromSql(text);
-    const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
-    return date.isValid() ? date : dateFromSql(text);
-}
-
-QDateTime isoTimestamp(const QString& text) {
-    const QDate date = isoDate(text);
-    if (!date.isValid())
-        return {};
-    if (text.size() < 19 || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':'))
-        return timestampFromSql(text);
-    const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
-    return time.isValid() ? QDateTime(date, time) : timestampFromSql(text);
-}
-
 QVariant typed(const QVariant& value, FieldType type) {
     if (!value.isValid())
         return {};
     switch (type) {
     case FieldType::Date: {
-        const QDate date = isoDate(value.toString());
+        const QDate date = dateFromSql(value.toString());
         return date.isValid() ? QVariant(date) : QVariant();
     }
     case FieldType::Timestamp: {
-        const QDateTime moment = isoTimestamp(value.toString());
+        const QDateTime moment = timestampFromSql(value.toString());
         return moment.isValid() ? QVariant(moment) : QVariant();
     }
     case FieldType::Boolean:

@@ -3,6 +3,7 @@
 #include "OpenStore.h"
 
 #include "maintenance/ProfileQueries.h"
+#include "store/Codes.h"
 #include "store/DM1.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"
@@ -37,6 +38,7 @@ private slots:
     void itemPostsWriteHistory_data();
     void itemPostsWriteHistory();
     void manyItemsPostInOneGo();
+    void statusPostsTouchOnlyTheStatus();
     void failedHistoryUndoesTheItem();
     void historyTextsAndDealerNames();
     void batchesCarryTheirSeriesDescription();
@@ -153,6 +155,45 @@ void TestDm1Rules::manyItemsPostInOneGo() {
     QCOMPARE(s.count("SELECT count(*) FROM IvHistry WHERE IvOldStat = 'A' AND IvNewStat = 'S' "
                      "AND IvAction = 'T' AND IvDealerID = 9 AND IvClerk = 'BOB'"),
              2000);
+}
+
+void TestDm1Rules::statusPostsTouchOnlyTheStatus() {
+    OpenStore s;
+    DetailRow item = newItem(QStringLiteral("S1"), QStringLiteral("S"));
+    item.IvDealerID = 4;
+    item.IvGroupID = 7;
+    item.IvAssignDate = QDate(2026, 11, 2);
+    s.dm.postItem(item, QStringLiteral("ANNA"));
+
+    // Only the key and the new status are given: the rest stays as stored.
+    DetailRow change;
+    change.DetailIdCode = item.DetailIdCode;
+    change.IvStat = QStringLiteral("B");
+    QList<DetailRow> changes{change};
+    s.dm.postItemStatuses(changes, QStringLiteral("BOB"));
+    const DetailRow stored = *s.dm.item(item.DetailIdCode);
+    QCOMPARE(stored.IvStat, QStringLiteral("B"));
+    QCOMPARE(stored.IvSerial, QStringLiteral("S1"));
+    QCOMPARE(stored.IvDealerID, 4);
+    QCOMPARE(stored.IvGroupID, 7);
+    QCOMPARE(stored.IvAssignDate, QDate(2026, 11, 2));
+    QCOMPARE(stored.IvClerk, QStringLiteral("BOB"));
+    QCOMPARE(stored.IvModDate, QDate::currentDate());
+    const QList<HistoryEntry> history = s.dm.historyOfItem(item.DetailIdCode);
+    QCOMPARE(history.size(), 2);
+    QCOMPARE(history.last().row.IvOldStat, QStringLiteral("S"));
+    QCOMPARE(history.last().row.IvNewStat, QStringLiteral("B"));
+    QCOMPARE(history.last().row.IvAction, ActionFor(QStringLiteral("S"), QStringLiteral("B")));
+
+    // An item not on file changes nothing, not even the items before it.
+    DetailRow missing;
+    missing.DetailIdCode = item.DetailIdCode + 100;
+    missing.IvStat = QStringLiteral("D");
+    change.IvStat = QStringLiteral("M");
+    QList<DetailRow> withMissing{change, missing};
+    QVERIFY_THROWS_EXCEPTION(Error, s.dm.postItemStatuses(withMissing, QStringLiteral("BOB")));
+    QCOMPARE(s.dm.item(item.DetailIdCode)->IvStat, QStringLiteral("B"));
+    QCOMPARE(s.dm.historyOfItem(item.DetailIdCode).size(), 2);
 }
 
 void TestDm1Rules::failedHistoryUndoesTheItem() {

@@ -85,11 +85,42 @@ QString formatIsoTimestamp(const QDateTime& moment) {
     return moment.isValid() ? moment.toString(QLatin1String(IsoTimestampFormat)) : QString();
 }
 
+namespace {
+
+// The number in text[from, from + count), or -1 unless all of them are digits.
+int isoDigits(const QString& text, int from, int count) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
+// The tables' own text ("yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss") is read digit by digit: grids and
+// bulk reads parse tens of thousands of dates, and a format-driven parse cost more than the
+// rest of the row. Anything else takes the general parse.
 QDate parseIsoDate(const QString& text) {
+    if (text.size() >= 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+        const QDate date(isoDigits(text, 0, 4), isoDigits(text, 5, 2), isoDigits(text, 8, 2));
+        if (date.isValid())
+            return date;
+    }
     return QDate::fromString(text.trimmed().left(10), QLatin1String(IsoDateFormat));
 }
 
 QDateTime parseIsoTimestamp(const QString& text) {
+    if (text.size() == 19 && (text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T')) &&
+        text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':')) {
+        const QDate date = parseIsoDate(text);
+        const QTime time(isoDigits(text, 11, 2), isoDigits(text, 14, 2), isoDigits(text, 17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
     const QString trimmed = text.trimmed();
     const QDate date = parseIsoDate(trimmed);
     if (!date.isValid())
