@@ -165,7 +165,8 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
             &TfrmInvList::templateChanged);
     connect(m_batches->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmInvList::batchChanged);
-    // Alt+X is Exit's own mnemonic.
+    // Alt+X is Exit's own mnemonic; inside the frame, Alt+R is Receive, not the Reports menu.
+    new ChildMnemonics(this);
     new StatusHints(this, m_status);
 
     auto* lists = new QGridLayout;

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -37,6 +38,45 @@ WindowKeys::WindowKeys(QWidget* window, std::function<void()> escape, std::funct
     // The keys must be seen before the focused control takes them (a text field takes Ctrl+X
     // as "cut", a dialog takes Enter for its default button).
     qApp->installEventFilter(this);
+}
+
+ChildMnemonics::ChildMnemonics(QWidget* window) : QObject(window), m_window(window) {
+    // Seen before the shortcut map, where the frame's menu bar would take the letter.
+    qApp->installEventFilter(this);
+}
+
+QAbstractButton* ChildMnemonics::buttonFor(QObject* watched, const QKeyEvent& key) const {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != m_window && !m_window->isAncestorOf(widget)))
+        return nullptr;
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier |
+                            Qt::MetaModifier)) != Qt::AltModifier)
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
+    const auto buttons = m_window->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons)
+        if (button->isVisible() && button->isEnabled() &&
+            QKeySequence::mnemonic(button->text()) == pressed)
+            return button;
+    return nullptr;
+}
+
+bool ChildMnemonics::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto& key = static_cast<QKeyEvent&>(*event);
+    QAbstractButton* button = buttonFor(watched, key);
+    if (!button)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Claimed: the letter then arrives as a key press, handled below.
+        key.accept();
+        return true;
+    }
+    button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+    return true;
 }
 
 bool WindowKeys::belongsToWindow(QObject* object) const {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QKeyEvent;
 class QStatusBar;
 class QWidget;
 
@@ -26,6 +28,22 @@ private:
     QWidget* m_window;
     std::function<void()> m_escape;
     std::function<void()> m_exit;
+};
+
+// For a window that lives inside the main frame: Alt with a letter presses the window's own
+// button of that mnemonic ("&Receive") rather than opening the frame's menu of the same letter
+// ("&Reports"), as long as the focus is inside the window. Lives as a child of the window.
+class ChildMnemonics final : public QObject {
+public:
+    explicit ChildMnemonics(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractButton* buttonFor(QObject* watched, const QKeyEvent& key) const;
+
+    QWidget* m_window;
 };
 
 // Shows the long hint of the control under the mouse in the window's own status bar.

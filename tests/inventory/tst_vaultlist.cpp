@@ -165,9 +165,9 @@ struct Vault {
 
 } // namespace
 
-// Clicks the button and closes the modal window it opens; that window's caption, empty when
-// none opened.
-QString captionOfModalOpenedBy(QAbstractButton* button) {
+// Runs `open` and closes the modal window it opens; that window's caption, empty when none
+// opened.
+QString captionOfModalOpenedBy(const std::function<void()>& open) {
     QString caption;
     std::function<void(int)> poll = [&](int tries) {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -178,7 +178,7 @@ QString captionOfModalOpenedBy(QAbstractButton* button) {
         }
     };
     QTimer::singleShot(20, [&poll] { poll(100); });
-    button->click();
+    open();
     return caption;
 }
 
@@ -551,10 +551,20 @@ void TestVaultList::frameKeepsOneVaultList() {
     QVERIFY(list);
     QCOMPARE(list->templateRows()->rowCount(), 1);
     // The frame gives the list its receiving and template windows.
-    QCOMPARE(captionOfModalOpenedBy(list->button("ReceiveButton")),
+    QCOMPARE(captionOfModalOpenedBy([list] { list->button("ReceiveButton")->click(); }),
              QStringLiteral("New Vault Inventory"));
-    QCOMPARE(captionOfModalOpenedBy(list->button(QStringLiteral("TypeOfInventoryLink"))),
+    QCOMPARE(captionOfModalOpenedBy(
+                 [list] { list->button(QStringLiteral("TypeOfInventoryLink"))->click(); }),
              QStringLiteral("Inventory Templates"));
+    // Alt+R is the list's Receive, not the frame's Reports menu.
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    list->button("ExitButton")->setFocus();
+    QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(captionOfModalOpenedBy([] {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+             }),
+             QStringLiteral("New Vault Inventory"));
     if (const QByteArray shot = qgetenv("BRL_SHOT"); !shot.isEmpty())
         main.grab().save(QString::fromLocal8Bit(shot) + "-frame.png");
     // Chosen again: the same window, restored from minimised.
