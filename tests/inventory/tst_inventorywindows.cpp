@@ -1,6 +1,7 @@
 // The template and receiving windows driven as a clerk drives them, against real table files.
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
+#include "WindowDriving.h"
 
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Invnew.h"
@@ -20,38 +21,17 @@
 #include <SQLiteCpp/Statement.h>
 
 using namespace brl;
+using brl::test::bringUp;
+using brl::test::button;
+using brl::test::child;
+using brl::test::field;
+using brl::test::type;
 using brl::test::OpenStore;
 using brl::test::ScriptedMessageBoxes;
 
 namespace {
 
 const QString Clerk = QStringLiteral("ANNA");
-
-template <typename T> T* child(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-QLineEdit* field(QWidget* window, const char* name) { return child<QLineEdit>(window, name); }
-QPushButton* button(QWidget* window, const char* name) { return child<QPushButton>(window, name); }
-
-void bringUp(QWidget* window) {
-    window->show();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
-void type(QWidget* window, const char* name, const QString& text) {
-    QLineEdit* edit = field(window, name);
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, text);
-}
 
 // Saves a picture of the window where BRL_WINDOW_SHOTS names a folder (to look at the layout).
 void keepShot(QWidget* window, const QString& name) {

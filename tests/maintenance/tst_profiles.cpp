@@ -1,6 +1,7 @@
 // The agency, DMV, dealer and contact windows driven as a clerk drives them, against real
 // table files.
 #include "ScriptedMessageBoxes.h"
+#include "WindowDriving.h"
 #include "TestFolder.h"
 
 #include "maintenance/BR_CntEdt.h"
@@ -22,6 +23,11 @@
 #include <QToolButton>
 
 using namespace brl;
+using brl::test::bringUp;
+using brl::test::button;
+using brl::test::child;
+using brl::test::field;
+using brl::test::type;
 using brl::test::ScriptedMessageBoxes;
 using brl::test::TestFolder;
 
@@ -36,30 +42,6 @@ struct Store {
             qFatal("tables do not open");
     }
 };
-
-template <typename T> T* child(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-QLineEdit* field(QWidget* window, const char* name) { return child<QLineEdit>(window, name); }
-QPushButton* button(QWidget* window, const char* name) { return child<QPushButton>(window, name); }
-
-// Shows the window and gives it the keyboard, as a clerk's window has it.
-void bringUp(QWidget* window) {
-    window->show();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
-void type(QWidget* window, const char* name, const QString& text) {
-    QLineEdit* edit = field(window, name);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
 
 DealerRow dealerNamed(TDM1& dm, const QString& name, const QString& code) {
     DealerRow dealer;
