@@ -35,7 +35,8 @@ struct OrderImportOutcome {
 // An order date left empty is `today`. `progress` hears every record: answering false stores
 // nothing, leaves the file as it is and throws Cancelled. Throws Error, storing nothing and
 // leaving the file, when the file cannot be read, changes while it is imported, or cannot be
-// written back.
+// written back. Call it outside any other transaction: the file is cut down when its own
+// transaction commits.
 OrderImportOutcome ImportOrderFile(Connection& connection, const QString& reportsDir,
                                    const Progress& progress = noProgress(),
                                    const QDate& today = QDate::currentDate());
