@@ -1,10 +1,13 @@
 #include "inventory/Assignment.h"
 
+#include "inventory/AssignQueries.h"
+
 #include "store/DM1.h"
 #include "store/PlainRows.h"
-#include "store/Query.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Error.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -12,9 +15,7 @@ namespace brl {
 
 namespace {
 
-const QString Available = QStringLiteral("A");
 const QString AtDealer = QStringLiteral("S");
-const QString Returned = QStringLiteral("B");
 const QString ManualPoNumber = QStringLiteral("9999999");
 
 bool isDetailSeries(const TemplateRow& series) { return series.IvType == QLatin1String("D"); }
@@ -31,9 +32,7 @@ bool IsTitleSeries(const TemplateRow& series) {
 
 FirstAvailable FirstAvailableSerial(Connection& connection, const TemplateRow& series) {
     FirstAvailable first;
-    first.batch = firstRow<MasterRow>(connection,
-                                      QStringLiteral("TemplateID = ? AND IvAvailable > 0"),
-                                      {series.TemplateIdCode}, QStringLiteral("MasterIdCode"));
+    first.batch = FirstBatchWithStock(connection, series.TemplateIdCode);
     if (!first.batch)
         return first;
     first.batch->IvDescription = series.IvDescription;
@@ -48,30 +47,12 @@ FirstAvailable FirstAvailableSerial(Connection& connection, const TemplateRow& s
     return first;
 }
 
-QList<DetailRow> AvailableItems(Connection& connection, int masterId, int n) {
-    QList<DetailRow> items;
-    if (n < 1)
-        return items;
-    Query q(connection, QStringLiteral("SELECT %1 FROM IvDetail WHERE IvMasterID = ? AND "
-                                       "IvStat = ? ORDER BY DetailIdCode LIMIT ?")
-                            .arg(selectList<DetailRow>()));
-    q.bindAll({masterId, Available, n});
-    while (q.next())
-        items.append(readRow<DetailRow>(q));
-    return items;
-}
-
 QString LastSerialFor(Connection& connection, const TemplateRow& series, const MasterRow& batch,
                       int n) {
     if (!isDetailSeries(series))
         return batch.IvSerialEnd;
-    Query q(connection, QStringLiteral("SELECT IvSerial FROM IvDetail WHERE IvMasterID = ? AND "
-                                       "IvStat = ? ORDER BY DetailIdCode LIMIT ?"));
-    q.bindAll({batch.MasterIdCode, Available, std::max(n, 1)});
-    QString last;
-    while (q.next())
-        last = q.text(0);
-    return last;
+    const QStringList serials = AvailableSerials(connection, batch.MasterIdCode, std::max(n, 1));
+    return serials.isEmpty() ? QString() : serials.back();
 }
 
 bool AssignDetails(TDM1& dm, QList<DetailRow>& items, const GroupRow& group, int n,
@@ -257,19 +238,6 @@ AssignmentOutcome FillOrderLine(TDM1& dm, const AssignmentParties& parties, Orde
     if (rest && remainder)
         *remainder = *rest;
     return outcome;
-}
-
-QList<ReturnedItem> ReturnedStock(Connection& connection, int templateId) {
-    Query q(connection, QStringLiteral("SELECT D.DetailIdCode, D.IvMasterID, D.IvSerial "
-                                       "FROM IvMaster M, IvDetail D "
-                                       "WHERE M.TemplateID = ? AND D.IvMasterID = M.MasterIdCode "
-                                       "AND D.IvStat = ? "
-                                       "ORDER BY D.IvMasterID, D.IvSerial, D.DetailIdCode"));
-    q.bindAll({templateId, Returned});
-    QList<ReturnedItem> items;
-    while (q.next())
-        items.append(ReturnedItem{q.integer(0), q.integer(1), q.text(2)});
-    return items;
 }
 
 void SetGroupOnRange(QList<DetailRow>& run, const QString& beginning, const QString& ending,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/AssignQueries.h"
 #include "store/Rows.h"
 #include "toolkit/core/Progress.h"
 
@@ -44,15 +45,12 @@ struct FirstAvailable {
 };
 FirstAvailable FirstAvailableSerial(Connection& connection, const TemplateRow& series);
 
-// The first n items in "A" of the batch, in item-id order (fewer when it has fewer).
-QList<DetailRow> AvailableItems(Connection& connection, int masterId, int n);
-
 // The serial of the n-th available item counted from the first (the last available one when
 // the batch has fewer); for a "Q" series the batch's IvSerialEnd.
 QString LastSerialFor(Connection& connection, const TemplateRow& series, const MasterRow& batch,
                       int n);
 
-// Moves `items` (read by AvailableItems) to the dealer in `group`: IvGroupID, IvDealerID,
+// Moves `items` (read by AvailableItems, AssignQueries.h) to the dealer in `group`: IvGroupID, IvDealerID,
 // IvStat "S", IvAssignDate today; one post with its history row per item. True when exactly n
 // items were moved.
 bool AssignDetails(TDM1& dm, QList<DetailRow>& items, const GroupRow& group, int n,
@@ -109,14 +107,6 @@ AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, boo
 // `remainder` receives the new open line when one was made.
 AssignmentOutcome FillOrderLine(TDM1& dm, const AssignmentParties& parties, OrderRow& line,
                                 OrderRow* remainder = nullptr, const Progress& progress = {});
-
-// Items of the series that dealers returned to the vault (status "B"), by batch and serial.
-struct ReturnedItem {
-    int detailId = 0;
-    int masterId = 0;
-    QString serial;
-};
-QList<ReturnedItem> ReturnedStock(Connection& connection, int templateId);
 
 // Sets `groupId` on the run's items from the one with serial `beginning` to the one with serial
 // `ending`, in item order (only the first when `ending` is empty). The items are not posted

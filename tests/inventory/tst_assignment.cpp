@@ -393,7 +393,7 @@ void TestAssignment::vaultReturnsFillInRuns() {
 
 void TestAssignment::vaultReturnsRunningOutLeaveOpenRemainder() {
     Fixture f;
-    const int batch = receive(f.s.dm, f.series, "1AA000", "1AA009", 10);
+    receive(f.s.dm, f.series, "1AA000", "1AA009", 10);
     OrderRow line = makeLine(f.s.dm, f.series, f.dealer, 5);
     // No returned stock: nothing happens.
     const QString state = tableState(f.s);
@@ -418,7 +418,7 @@ void TestAssignment::vaultReturnsRunningOutLeaveOpenRemainder() {
 
 void TestAssignment::failurePartWayLeavesNothing() {
     Fixture f;
-    const int batch = receive(f.s.dm, f.series, "1AA000", "1AA009", 10);
+    receive(f.s.dm, f.series, "1AA000", "1AA009", 10);
     receive(f.s.dm, f.series, "1AB000", "1AB009", 10);
     markReturned(f.s.dm, {5, 6, 7, 9});
     OrderRow line = makeLine(f.s.dm, f.series, f.dealer, 8);
