@@ -7,6 +7,8 @@
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDmv.h"
 #include "maintenance/Logview.h"
+#include "reports/BackOrderQueries.h"
+#include "reports/rptBackOrder.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -149,7 +151,8 @@ void TMain::createMenus() {
     addItems(dealerReports, {
         {"DealerInvReports1", "Inventory reports...", {}, 0,
          "View/print dealer inventory counts and status", later},
-        {"OutstandingOrders1", "Outstanding orders", {}, 0, "Display current back orders", later},
+        {"OutstandingOrders1", "Outstanding orders", {}, 0, "Display current back orders",
+         [this] { TBackOrderRpt().preview(backOrderRows(*m_dm), this); }},
         separator,
         {"DealerList1", "Dealer List", {}, 0, "View/print current dealer contact information",
          later},
