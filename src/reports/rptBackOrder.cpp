@@ -8,10 +8,10 @@ namespace {
 
 // Columns across the 190.5 mm between the margins; quantities flush right.
 constexpr double DealerX = 0, DealerW = 62;
-constexpr double SeriesX = 64, SeriesW = 66;
-constexpr double OrderedX = 132, OrderedW = 16;
-constexpr double ShippedX = 150, ShippedW = 16;
-constexpr double BackX = 168, BackW = 22.5;
+constexpr double SeriesX = 64, SeriesW = 58;
+constexpr double OrderedX = 124, OrderedW = 18;
+constexpr double ShippedX = 144, ShippedW = 18;
+constexpr double BackX = 164, BackW = 26.5;
 constexpr double LineH = 5.5;
 
 } // namespace
