@@ -1,5 +1,6 @@
 #include "reports/rptBackOrder.h"
 
+#include "reports/ReportFrame.h"
 #include "toolkit/ReportPreview.h"
 
 namespace brl {
@@ -23,31 +24,14 @@ const QStringList TBackOrderRpt::Fields{QStringLiteral("DealerName"), QStringLit
                                         QStringLiteral("BackOrdered")};
 
 TBackOrderRpt::TBackOrderRpt() : m_report(std::make_shared<Report>()) {
-    Report& report = *m_report;
-    report.title = Title;
-    report.page.setMargins(12.7);
-    report.printIfEmpty = true;
-    const double width = report.page.contentWidth();
-
-    report.titleBand.name = QStringLiteral("title");
-    report.titleBand.shown(12)
-        .text({0, 1, width, 8}, Title)
-        .named(QStringLiteral("title"))
-        .aligned(Align::Center)
-        .bold()
-        .size(12);
-
-    Band& headings = report.columnHeader;
-    headings.name = QStringLiteral("headings");
-    headings.shown(6.5);
-    headings.background = SilverBand;
+    Band& headings = FrameListReport(*m_report, Title, LineH);
     headings.text({DealerX + 1, 0.5, DealerW, LineH}, QStringLiteral("Dealer")).bold();
     headings.text({SeriesX, 0.5, SeriesW, LineH}, QStringLiteral("Inventory")).bold();
     headings.text({OrderedX, 0.5, OrderedW, LineH}, QStringLiteral("Ordered")).bold().aligned(Align::Right);
     headings.text({ShippedX, 0.5, ShippedW, LineH}, QStringLiteral("Shipped")).bold().aligned(Align::Right);
     headings.text({BackX, 0.5, BackW, LineH}, QStringLiteral("Back ordered")).bold().aligned(Align::Right);
 
-    Band& line = report.detail;
+    Band& line = m_report->detail;
     line.name = QStringLiteral("orders");
     line.shown(LineH);
     line.field({DealerX + 1, 0, DealerW, LineH}, QStringLiteral("DealerName"));
@@ -55,15 +39,6 @@ TBackOrderRpt::TBackOrderRpt() : m_report(std::make_shared<Report>()) {
     line.field({OrderedX, 0, OrderedW, LineH}, QStringLiteral("OrderQty")).aligned(Align::Right);
     line.field({ShippedX, 0, ShippedW, LineH}, QStringLiteral("ShipQty")).aligned(Align::Right);
     line.field({BackX, 0, BackW, LineH}, QStringLiteral("BackOrdered")).aligned(Align::Right);
-
-    Band& footer = report.pageFooter;
-    footer.name = QStringLiteral("footer");
-    footer.shown(8);
-    footer.rule(0, 0.5, width, 0.5, 0.3);
-    footer.printedDateTime({0, 1.5, 100, LineH}).named(QStringLiteral("printed"));
-    footer.pageNumber({width - 40, 1.5, 40, LineH}, QStringLiteral("Page "))
-        .named(QStringLiteral("page"))
-        .aligned(Align::Right);
 }
 
 ReportJob TBackOrderRpt::job(RowOpener rows) const {

@@ -1,5 +1,6 @@
 #include "reports/rptVltDtlHistory.h"
 
+#include "reports/ReportFrame.h"
 #include "toolkit/core/Dates.h"
 
 namespace brl {
@@ -31,30 +32,13 @@ QString historyMoment(const QVariant& value) {
 }
 
 TVltDtlHistoryRpt::TVltDtlHistoryRpt(const QString& title) : m_report(std::make_shared<Report>()) {
-    Report& report = *m_report;
-    report.title = title;
-    report.page.setMargins(12.7);
-    report.printIfEmpty = true;
-    const double width = report.page.contentWidth();
-
-    report.titleBand.name = QStringLiteral("title");
-    report.titleBand.shown(12)
-        .text({0, 1, width, 8}, title)
-        .named(QStringLiteral("title"))
-        .aligned(Align::Center)
-        .bold()
-        .size(12);
-
-    Band& headings = report.columnHeader;
-    headings.name = QStringLiteral("headings");
-    headings.shown(6.5);
-    headings.background = SilverBand;
+    Band& headings = FrameListReport(*m_report, title, LineH, QStringLiteral("Printed "));
     headings.text({DateX + 1, 0.5, DateW, LineH}, QStringLiteral("Date/Time")).bold();
     headings.text({PlaceX, 0.5, PlaceW, LineH}, QStringLiteral("Location")).bold();
     headings.text({StatusX, 0.5, StatusW, LineH}, QStringLiteral("Status")).bold();
     headings.text({ClerkX, 0.5, ClerkW, LineH}, QStringLiteral("Clerk ID")).bold();
 
-    Band& line = report.detail;
+    Band& line = m_report->detail;
     line.name = QStringLiteral("history");
     line.shown(LineH);
     line.computed({DateX + 1, 0, DateW, LineH},
@@ -63,15 +47,6 @@ TVltDtlHistoryRpt::TVltDtlHistoryRpt(const QString& title) : m_report(std::make_
     line.field({PlaceX, 0, PlaceW, LineH}, QStringLiteral("DealerNameStr"));
     line.field({StatusX, 0, StatusW, LineH}, QStringLiteral("StatStr"));
     line.field({ClerkX, 0, ClerkW, LineH}, QStringLiteral("IvClerk"));
-
-    Band& footer = report.pageFooter;
-    footer.name = QStringLiteral("footer");
-    footer.shown(8);
-    footer.rule(0, 0.5, width, 0.5, 0.3);
-    footer.printedDateTime({0, 1.5, 100, LineH}, QStringLiteral("Printed ")).named(QStringLiteral("printed"));
-    footer.pageNumber({width - 40, 1.5, 40, LineH}, QStringLiteral("Page "))
-        .named(QStringLiteral("page"))
-        .aligned(Align::Right);
 }
 
 ReportJob TVltDtlHistoryRpt::job(RowOpener rows) const {
