@@ -3,6 +3,7 @@
 // and the same first-page read.
 //   bench_items [--quick] [--runs N]   (100,000 items and 3 runs with --quick; 1,000,000 and
 //                                       one run without)
+#include "BenchClock.h"
 #include "store/DM1.h"
 #include "toolkit/SqlGridModel.h"
 
@@ -20,17 +21,12 @@
 #include <vector>
 
 using namespace brl;
+using brl::bench::cpuMsNow;
 
 namespace {
 
 // Processor time of the process so far: on a machine shared with other work the wall clock
 // mostly measures the neighbours, the processor time what the receive itself costs.
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 QString serialOf(int i) { return QStringLiteral("BR%1").arg(i, 8, 10, QLatin1Char('0')); }
 
 // The same rows written by hand: one item and one history row each, one transaction, the
@@ -68,7 +64,7 @@ Timings plainReceive(const QString& folder, int count) {
     Timings t;
     QElapsedTimer timer;
     timer.start();
-    const double cpuStart = cpuMs();
+    const double cpuStart = cpuMsNow();
     SQLite::Transaction transaction(db);
     SQLite::Statement item(db, "INSERT INTO IvDetail (IvMasterID, IvGroupID, IvDealerID, "
                                "IvSerial, IvStat, IvControlID, IvPoliceID, IvReasonCode, "
@@ -104,7 +100,7 @@ Timings plainReceive(const QString& folder, int count) {
         history.exec();
     }
     transaction.commit();
-    t.receiveCpuMs = cpuMs() - cpuStart;
+    t.receiveCpuMs = cpuMsNow() - cpuStart;
     t.receiveMs = timer.nsecsElapsed() / 1e6;
     return t;
 }
@@ -149,9 +145,9 @@ Timings moduleReceive(const QString& path, int count) {
     Timings t;
     QElapsedTimer timer;
     timer.start();
-    const double cpuStart = cpuMs();
+    const double cpuStart = cpuMsNow();
     dm.postItems(items, QStringLiteral("BENCH"));
-    t.receiveCpuMs = cpuMs() - cpuStart;
+    t.receiveCpuMs = cpuMsNow() - cpuStart;
     t.receiveMs = timer.nsecsElapsed() / 1e6;
 
     timer.restart();

@@ -3,6 +3,7 @@
 // SQLite inserting the same 10,000 order lines in one transaction into a table file of the same
 // layout. Best of a few runs, as the disk's flushes vary.
 //   bench_orderimport [--runs N]
+#include "BenchClock.h"
 #include "inventory/OrderImport.h"
 #include "store/DM1.h"
 #include "store/Ovra.h"
@@ -22,6 +23,8 @@
 #include <functional>
 
 using namespace brl;
+using brl::bench::msOf;
+using brl::bench::Timing;
 
 namespace {
 
@@ -32,24 +35,6 @@ constexpr int Series = 10;
 QString cmfOf(int n) { return QStringLiteral("CMF%1").arg(n % Dealers); }
 QString tagOf(int n) { return QStringLiteral("T%1").arg(n % Series); }
 QString poOf(int n) { return QStringLiteral("P%1").arg(n / 4); }
-
-double cpuMsNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct Timing {
-    double wall = 0, cpu = 0;
-};
-
-Timing msOf(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    const double cpu = cpuMsNow();
-    timer.start();
-    work();
-    return {timer.nsecsElapsed() / 1e6, cpuMsNow() - cpu};
-}
 
 QByteArray orderFile() {
     QByteArray bytes;

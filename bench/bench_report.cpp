@@ -2,6 +2,7 @@
 // filled with N rows) through the SQL row source to a PDF, and whether its memory stays flat as
 // the rows grow. Beside it, plain SQLite reading the same rows with the same join, for the ratio.
 //   bench_report [--quick] [folder]
+#include "BenchClock.h"
 #include "reports/rptVltDtlHistory.h"
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
@@ -20,6 +21,7 @@
 #include <ctime>
 
 using namespace brl;
+using brl::bench::cpuMsNow;
 
 namespace {
 
@@ -40,12 +42,6 @@ std::pair<long, long> memoryKb() {
 
 // Processor time of the process in ms: the machine may be shared, and wall-clock time then
 // counts the others' work too.
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // History rows of one item through plain SQL in one transaction: the vault and two dealers in
 // turn, four statuses.
 void fill(TDM1& dm, int item, int rows, const std::vector<int>& dealers) {
@@ -76,7 +72,7 @@ void fill(TDM1& dm, int item, int rows, const std::vector<int>& dealers) {
 double plainRead(SQLite::Database& db, int item, long long& bytes, double& cpu) {
     QElapsedTimer timer;
     timer.start();
-    const double cpuStart = cpuMs();
+    const double cpuStart = cpuMsNow();
     SQLite::Statement statement(
         db, "SELECT h.HistoryIdCode, h.IvDetailID, h.IvDealerID, h.IvOldStat, h.IvNewStat, "
             "h.IvAction, h.IvModDate, h.IvClerk, d.DealerIdCode, d.Name FROM IvHistry h "
@@ -86,7 +82,7 @@ double plainRead(SQLite::Database& db, int item, long long& bytes, double& cpu) 
     while (statement.executeStep())
         for (int c = 0; c < statement.getColumnCount(); ++c)
             bytes += statement.getColumn(c).getBytes();
-    cpu = cpuMs() - cpuStart;
+    cpu = cpuMsNow() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -94,11 +90,11 @@ double plainRead(SQLite::Database& db, int item, long long& bytes, double& cpu) 
 double sourceRead(TDM1& dm, int item, int& rows, double& cpu) {
     QElapsedTimer timer;
     timer.start();
-    const double cpuStart = cpuMs();
+    const double cpuStart = cpuMsNow();
     auto source = itemHistoryRows(dm, item)();
     while (source->next())
         ++rows;
-    cpu = cpuMs() - cpuStart;
+    cpu = cpuMsNow() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -157,10 +153,10 @@ int main(int argc, char** argv) {
         const double sourceMs = sourceRead(dm, item, read, sourceCpu);
         const QString pdf = folder + QString("/history-%1.pdf").arg(rows);
         timer.restart();
-        const double reportStart = cpuMs();
+        const double reportStart = cpuMsNow();
         const int pages = writeReportPdf(report.job(itemHistoryRows(dm, item)), pdf);
         const double reportMs = timer.nsecsElapsed() / 1e6;
-        const double reportCpu = cpuMs() - reportStart;
+        const double reportCpu = cpuMsNow() - reportStart;
         const auto [rss, peak] = memoryKb();
         std::printf("%8d %6d %10.0f %9.0f %10.0f %9.1f %9.1f %8.2fx %8.0fx %10ld %10ld\n", rows,
                     pages, reportMs, pages / (reportMs / 1000), rows / (reportMs / 1000), sourceMs,

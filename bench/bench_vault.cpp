@@ -3,6 +3,7 @@
 // each beside plain SQLite writing the same rows in one transaction on the same layout (one
 // file per table, attached to one connection). Best of a few runs, as the disk's flushes vary.
 //   bench_vault [--runs N]
+#include "BenchClock.h"
 #include "inventory/Receiving.h"
 #include "inventory/VaultBatches.h"
 #include "inventory/VaultQueries.h"
@@ -22,6 +23,8 @@
 #include <functional>
 
 using namespace brl;
+using brl::bench::msOf;
+using brl::bench::Timing;
 
 namespace {
 
@@ -30,26 +33,6 @@ constexpr int SeededBatches = 2'000;
 
 // "A" + 9 digits: the series' begin template is A999999999.
 QString serialOf(qint64 n) { return QStringLiteral("A%1").arg(n, 9, 10, QLatin1Char('0')); }
-
-double cpuMsNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Wall-clock and processor time of one piece of work: on a busy machine the processor time
-// shows the work itself, the wall clock adds the waits for the disk and for the processor.
-struct Timing {
-    double wall = 0, cpu = 0;
-};
-
-Timing msOf(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    const double cpu = cpuMsNow();
-    timer.start();
-    work();
-    return {timer.nsecsElapsed() / 1e6, cpuMsNow() - cpu};
-}
 
 // The three inventory tables a receipt writes, each in a file of its own.
 class PlainTables {
