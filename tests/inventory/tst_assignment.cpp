@@ -1,5 +1,6 @@
 // Assigning vault stock to dealers: order lines filled and split, manual assignment, the fill
 // from returned items, on real table files.
+#include "ReceiveFixture.h"
 #include "../store/OpenStore.h"
 
 #include "inventory/Assignment.h"
@@ -15,6 +16,7 @@
 #include <SQLiteCpp/Statement.h>
 
 using namespace brl;
+using brl::test::receive;
 using brl::test::OpenStore;
 
 namespace {
@@ -34,15 +36,6 @@ TemplateRow makeSeries(TDM1& dm, const QString& description, const QString& type
     }
     dm.postTemplate(t);
     return t;
-}
-
-int receive(TDM1& dm, const TemplateRow& series, const QString& beginning, const QString& ending,
-            int quantity) {
-    const ReceiptOutcome outcome =
-        ReceiveBatch(dm, series, beginning, ending, quantity, Clerk, 1);
-    if (outcome.refusal)
-        qFatal("receipt refused: %s", qPrintable(outcome.refusal->message));
-    return outcome.masterId;
 }
 
 DealerRow makeDealer(TDM1& dm) {

@@ -1,5 +1,6 @@
 // The vault's core: templates and their checks, receiving batches, and what the vault list does
 // to a batch (delete, return, Update Detail, counts, search), on real table files.
+#include "ReceiveFixture.h"
 #include "../store/OpenStore.h"
 
 #include "inventory/Receiving.h"
@@ -18,6 +19,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 using namespace brl;
+using brl::test::receive;
 using brl::test::OpenStore;
 
 Q_DECLARE_METATYPE(brl::TemplateField)
@@ -43,15 +45,6 @@ TemplateRow makeTemplate(TDM1& dm, const QString& description, const QString& ta
     t.IvCounty = 7;
     dm.postTemplate(t);
     return t;
-}
-
-int receive(TDM1& dm, const TemplateRow& series, const QString& beginning, const QString& ending,
-            int quantity) {
-    const ReceiptOutcome outcome =
-        ReceiveBatch(dm, series, beginning, ending, quantity, Clerk, 1);
-    if (outcome.refusal)
-        qFatal("receipt refused: %s", qPrintable(outcome.refusal->message));
-    return outcome.masterId;
 }
 
 // The three tables a vault change touches, as one comparable snapshot.

@@ -1,5 +1,6 @@
 // The vault inventory list, its status dialog and the item history window, driven offscreen on
 // real table files; and the frame's single vault list.
+#include "ReceiveFixture.h"
 #include "../store/OpenStore.h"
 #include "../toolkit/RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
@@ -29,6 +30,7 @@
 #include <functional>
 
 using namespace brl;
+using brl::test::receive;
 using brl::test::OpenStore;
 using brl::test::ScriptedMessageBoxes;
 
@@ -47,14 +49,6 @@ TemplateRow makeTemplate(TDM1& dm, const QString& description, const QString& ta
     t.IvCounty = 7;
     dm.postTemplate(t);
     return t;
-}
-
-int receive(TDM1& dm, const TemplateRow& series, const QString& beginning, const QString& ending,
-            int quantity) {
-    const ReceiptOutcome outcome = ReceiveBatch(dm, series, beginning, ending, quantity, Clerk, 1);
-    if (outcome.refusal)
-        qFatal("receipt refused: %s", qPrintable(outcome.refusal->message));
-    return outcome.masterId;
 }
 
 // A printer that notes whether the Print button was on while it printed.
