@@ -3,7 +3,7 @@
 #include "shell/BrlApplication.h"
 #include "shell/Emblem.h"
 #include "shell/SingleInstance.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/QtMessageBoxes.h"
 
 #include <QIcon>

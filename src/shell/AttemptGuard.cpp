@@ -1,6 +1,6 @@
 #include "shell/AttemptGuard.h"
 
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "shell/BR_About.h"
 
 #include "shell/Emblem.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ScrollingStrip.h"
 

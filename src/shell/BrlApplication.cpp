@@ -1,7 +1,7 @@
 #include "shell/BrlApplication.h"
 
 #include "shell/UnexpectedError.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/Progress.h"
 

@@ -1,7 +1,7 @@
 #include "shell/ClerkAccounts.h"
 
 #include "shell/SecurityLog.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "store/Schema.h"
 #include "toolkit/core/Error.h"
 

@@ -1,6 +1,6 @@
 #include "shell/QelRegistry.h"
 
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Dates.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "shell/SecurityLog.h"
 
-#include "shell/AutoLog.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/AutoLog.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 
 namespace brl {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Log.h"
+#include "toolkit/core/Log.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "shell/SingleInstance.h"
 
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/MessageBoxes.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "shell/SupportCode.h"
 
-#include "shell/AutoLog.h"
+#include "toolkit/core/AutoLog.h"
 #include "shell/SecurityLog.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 
 #include <QRegularExpression>

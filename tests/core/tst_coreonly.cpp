@@ -1,9 +1,9 @@
 // The core's routines without any window: folders that cannot be made, logs that roll over and
 // are read from their tail. Nothing here may show a box; the program links no widgets at all.
-#include "shell/AutoLog.h"
-#include "shell/FileOps.h"
-#include "shell/Log.h"
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/AutoLog.h"
+#include "toolkit/core/FileOps.h"
+#include "toolkit/core/Log.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/LogFiles.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 
-#include "shell/AutoLog.h"
-#include "shell/FileOps.h"
-#include "shell/Log.h"
+#include "toolkit/core/AutoLog.h"
+#include "toolkit/core/FileOps.h"
+#include "toolkit/core/Log.h"
 #include "shell/QelRegistry.h"
 #include "toolkit/core/Error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
-#include "shell/AutoLog.h"
+#include "toolkit/core/AutoLog.h"
 
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Dates.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/LogFiles.h"

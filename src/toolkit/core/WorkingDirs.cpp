@@ -1,6 +1,6 @@
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 
-#include "shell/FileOps.h"
+#include "toolkit/core/FileOps.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/FileOps.h"
+#include "toolkit/core/FileOps.h"
 
 #include <QDir>
 #include <QFile>

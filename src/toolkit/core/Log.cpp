@@ -1,6 +1,6 @@
-#include "shell/Log.h"
+#include "toolkit/core/Log.h"
 
-#include "shell/WorkingDirs.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/LogFiles.h"
 
 #include <QDateTime>
