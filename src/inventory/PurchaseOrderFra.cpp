@@ -1,0 +1,401 @@
+#include "inventory/PurchaseOrderFra.h"
+
+#include "inventory/EditPoQty.h"
+#include "inventory/OrderImport.h"
+#include "reports/BackOrderQueries.h"
+#include "reports/rptBackOrder.h"
+#include "store/DM1.h"
+#include "toolkit/DataGrid.h"
+#include "toolkit/LongWork.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/ProfileForm.h"
+#include "toolkit/SqlGridModel.h"
+#include "toolkit/WindowKeys.h"
+#include "toolkit/core/Error.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brl {
+
+namespace {
+
+QList<GridColumn> orderColumns() {
+    return {{QStringLiteral("Name"), QStringLiteral("Dealer"), 35, true, {}},
+            {QStringLiteral("POnum"), QStringLiteral("POnum"), 7, true, {}},
+            {QStringLiteral("OrderDate"), QStringLiteral("OrderDate"), 10, true, {}}};
+}
+
+QList<GridColumn> lineColumns() {
+    return {{QStringLiteral("IvDescription"), QStringLiteral("IvDescription"), 35, true, {}},
+            {QStringLiteral("OrderQty"), QStringLiteral("Ordered"), 10, true, {}},
+            {QStringLiteral("ShipQty"), QStringLiteral("Shipped"), 10, true, {}}};
+}
+
+// Reads the first page, so a list opens on its first row.
+void readFirstRows(SqlGridModel* model) {
+    if (model->rowCount() == 0 && model->canFetchMore({}))
+        model->fetchMore({});
+}
+
+// Columns at their widths in characters, but never narrower than their heading.
+void fitColumns(DataGrid* grid, const QList<GridColumn>& columns) {
+    grid->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c)
+        grid->setColumnWidth(c, std::max(grid->columnWidth(c),
+                                         grid->horizontalHeader()->sectionSizeHint(c)));
+}
+
+// Puts the list's cursor on a row without changing the selection.
+void moveCursor(DataGrid* grid, int row) {
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    grid->scrollTo(index);
+}
+
+PurchaseOrderKey keyOfRow(const SqlGridModel* rows, int row) {
+    return {rows->value(row, QStringLiteral("DealerID")).toInt(),
+            rows->value(row, QStringLiteral("POnum")).toString()};
+}
+
+// The message of an import stopped at a record, with where the record is, for the error log.
+QString importStopText(const OrderImportOutcome& outcome, const QString& path) {
+    QString text = outcome.error;
+    if (!outcome.detail.isEmpty())
+        text += QStringLiteral(": ") + outcome.detail;
+    return text + QStringLiteral(" (record %1 of %2; %3 order lines stored before it, the file "
+                                 "now starts with it)")
+                      .arg(outcome.recordNumber)
+                      .arg(path)
+                      .arg(outcome.stored);
+}
+
+} // namespace
+
+TPurchaseOrderFra::TPurchaseOrderFra(TDM1& dm, QString clerk, QString reportsDir,
+                                     QStatusBar* statusBar, QWidget* parent)
+    : QWidget(parent), m_dm(dm), m_clerk(std::move(clerk)), m_reportsDir(std::move(reportsDir)),
+      m_statusBar(statusBar), m_orders(new DataGrid(this)), m_lines(new DataGrid(this)),
+      m_meter(new QProgressBar(this)), m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+    setObjectName(QStringLiteral("PurchaseOrderFra"));
+    setWindowTitle(QStringLiteral("Purchase Orders"));
+
+    m_newOrders = makeButton(QStringLiteral("&New Orders"),
+                             QStringLiteral("Import new Qel purchase orders"), this);
+    m_report = makeButton(QStringLiteral("&Report"), QStringLiteral("View pending order items"), this);
+    m_edit = makeButton(QStringLiteral("&Edit"), QStringLiteral("Edit order quantity"), this);
+    m_process = makeButton(QStringLiteral("&Process"),
+                           QStringLiteral("Assign inventory to selected purchase orders"), this);
+    m_vaultRtn = makeButton(QStringLiteral("&Vault Rtn"),
+                            QStringLiteral("Process using Vault Return inventory"), this);
+    m_newOrders->setObjectName(QStringLiteral("NewOrdersButton"));
+    m_report->setObjectName(QStringLiteral("ReportButton"));
+    m_edit->setObjectName(QStringLiteral("EditButton"));
+    m_process->setObjectName(QStringLiteral("ProcessButton"));
+    m_vaultRtn->setObjectName(QStringLiteral("VaultRtnButton"));
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
+
+    m_orderRows = new SqlGridModel(PurchaseOrderView(m_dm), orderColumns(), this);
+    m_orders->setObjectName(QStringLiteral("OrderGrid"));
+    m_orders->setModel(m_orderRows);
+    fitColumns(m_orders, orderColumns());
+    m_orders->enableMultiSelect(QStringLiteral("&Select all"), QStringLiteral("&Unselect all"));
+    setHint(m_orders, QStringLiteral("Dealer purchase orders"));
+    m_lines->setObjectName(QStringLiteral("LineGrid"));
+    setHint(m_lines, QStringLiteral("Line items for selected dealer purchase order"));
+
+    connect(m_newOrders, &QPushButton::clicked, this, &TPurchaseOrderFra::newOrders);
+    connect(m_report, &QPushButton::clicked, this, &TPurchaseOrderFra::report);
+    connect(m_edit, &QPushButton::clicked, this, &TPurchaseOrderFra::editQuantity);
+    connect(m_process, &QPushButton::clicked, this, &TPurchaseOrderFra::process);
+    connect(m_vaultRtn, &QPushButton::clicked, this, &TPurchaseOrderFra::vaultReturn);
+    connect(m_orders, &DataGrid::rowSelectionChanged, this, &TPurchaseOrderFra::updateButtons);
+    connect(m_orders->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TPurchaseOrderFra::orderChanged);
+    connect(m_lines, &DataGrid::rowActivated, this, [this] {
+        if (m_edit->isEnabled())
+            editQuantity();
+    });
+    // Inside the dealer window, Alt with a letter presses this page's button of that letter.
+    new ChildMnemonics(this);
+    if (m_statusBar)
+        new StatusHints(this, m_statusBar);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_newOrders, m_report, m_edit, m_process, m_vaultRtn})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(m_orders, 5);
+    lists->addWidget(m_lines, 5);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addLayout(lists, 1);
+
+    // The progress of Import and Process: in the window's status bar, else along the page's
+    // bottom edge; shown only while the work runs.
+    m_meter->setObjectName(QStringLiteral("Meter"));
+    m_meter->setMaximumWidth(260);
+    m_meter->setTextVisible(true);
+    if (m_statusBar) {
+        m_statusBar->addPermanentWidget(m_meter);
+        m_statusBar->addPermanentWidget(m_cancel);
+    } else {
+        auto* meterRow = new QHBoxLayout;
+        meterRow->addStretch();
+        meterRow->addWidget(m_meter);
+        meterRow->addWidget(m_cancel);
+        layout->addLayout(meterRow);
+    }
+    m_meter->hide();
+    m_cancel->hide();
+
+    setTabOrder(m_vaultRtn, m_orders);
+    setTabOrder(m_orders, m_lines);
+    reopenOrders();
+}
+
+QPushButton* TPurchaseOrderFra::button(const QString& objectName) const {
+    return findChild<QPushButton*>(objectName);
+}
+
+void TPurchaseOrderFra::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // On its own (not a page of the dealer window, which has its keys) the page is a window.
+    if (isWindow() && !m_keysInstalled) {
+        m_keysInstalled = true;
+        new WindowKeys(this, [this] { close(); }, [this] { close(); });
+    }
+}
+
+QList<PurchaseOrderKey> TPurchaseOrderFra::selectedOrders() const {
+    QList<PurchaseOrderKey> orders;
+    for (const int row : m_orders->selectedRowsInOrder())
+        if (m_orderRows->keyAt(row) > 0)
+            orders.append(keyOfRow(m_orderRows, row));
+    return orders;
+}
+
+PurchaseOrderKey TPurchaseOrderFra::currentOrder() const {
+    const int row = m_orders->currentRowIndex();
+    if (row < 0 || row >= m_orderRows->rowCount())
+        return {};
+    return keyOfRow(m_orderRows, row);
+}
+
+int TPurchaseOrderFra::currentLineId() const {
+    if (!m_lineRows)
+        return 0;
+    const int row = m_lines->currentRowIndex();
+    return row < 0 || row >= m_lineRows->rowCount() ? 0 : m_lineRows->keyAt(row);
+}
+
+void TPurchaseOrderFra::pageShown() {
+    reopenOrders();
+}
+
+void TPurchaseOrderFra::reopenOrders() {
+    const int shown = m_shownOrder;
+    m_orderRows->refresh();
+    readFirstRows(m_orderRows);
+    m_shownOrder = -1;
+    if (m_orderRows->rowCount() > 0) {
+        // Back on the order shown before, when it is still there.
+        const int row = shown > 0 ? m_orderRows->rowOfKey(shown) : -1;
+        moveCursor(m_orders, std::max(row, 0));
+    }
+    orderChanged();
+}
+
+void TPurchaseOrderFra::orderChanged() {
+    const int row = m_orders->currentRowIndex();
+    const int key = row >= 0 && row < m_orderRows->rowCount() ? m_orderRows->keyAt(row) : 0;
+    if (key == m_shownOrder)
+        return;
+    m_shownOrder = key;
+    // The lines' query is built for each order.
+    SqlGridModel* old = m_lineRows;
+    QItemSelectionModel* oldSelection = m_lines->selectionModel();
+    m_lineRows = new SqlGridModel(PurchaseOrderLineView(m_dm, keyOfRow(m_orderRows, row)),
+                                  lineColumns(), this);
+    m_lines->setModel(m_lineRows);
+    fitColumns(m_lines, lineColumns());
+    delete oldSelection;
+    delete old;
+    connect(m_lines->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TPurchaseOrderFra::updateButtons);
+    if (key > 0) {
+        readFirstRows(m_lineRows);
+        if (m_lineRows->rowCount() > 0)
+            m_lines->selectionModel()->setCurrentIndex(
+                m_lineRows->index(0, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateButtons();
+}
+
+void TPurchaseOrderFra::rereadLines() {
+    if (!m_lineRows)
+        return;
+    const int line = currentLineId();
+    m_lineRows->refresh();
+    readFirstRows(m_lineRows);
+    if (m_lineRows->rowCount() > 0) {
+        const int row = line > 0 ? std::max(m_lineRows->rowOfKey(line), 0) : 0;
+        m_lines->selectionModel()->setCurrentIndex(
+            m_lineRows->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateButtons();
+}
+
+void TPurchaseOrderFra::updateButtons() {
+    m_newOrders->setEnabled(QFile::exists(OrderFilePath(m_reportsDir)));
+    const qsizetype selected = m_orders->selectedRowsInOrder().size();
+    m_process->setEnabled(selected > 0);
+    m_vaultRtn->setEnabled(selected == 1);
+    bool editable = false;
+    if (const int row = m_lines->currentRowIndex(); m_lineRows && currentLineId() > 0) {
+        const int ordered = m_lineRows->value(row, QStringLiteral("OrderQty")).toInt();
+        const int shipped = m_lineRows->value(row, QStringLiteral("ShipQty")).toInt();
+        editable = shipped < ordered;
+    }
+    m_edit->setEnabled(editable);
+}
+
+bool TPurchaseOrderFra::runWithMeter(const QString& caption,
+                                     const std::function<void(const Progress&)>& work,
+                                     const QList<QWidget*>& disable) {
+    m_meter->setFormat(caption + QStringLiteral(" %p%"));
+    m_meter->show();
+    m_cancel->show();
+    const auto hideMeter = [this] {
+        m_meter->hide();
+        m_cancel->hide();
+    };
+    TLongWork runner(this, caption);
+    runner.useMeter(m_meter, nullptr, m_cancel).disable(disable);
+    bool finished = false;
+    try {
+        finished = runner.run(work);
+    } catch (...) {
+        hideMeter();
+        throw;
+    }
+    hideMeter();
+    return finished;
+}
+
+void TPurchaseOrderFra::newOrders() {
+    const QString path = OrderFilePath(m_reportsDir);
+    OrderImportOutcome outcome;
+    try {
+        runWithMeter(QStringLiteral("Importing purchase orders"),
+                     [&](const Progress& progress) {
+                         outcome = ImportOrderFile(m_dm.connection(), m_reportsDir, progress);
+                     },
+                     {m_newOrders, m_report, m_edit, m_process, m_vaultRtn, m_orders, m_lines});
+    } catch (...) {
+        reopenOrders();
+        throw;
+    }
+    reopenOrders();
+    // A record that stopped the import is an error of the program's handler: logged and shown.
+    if (outcome.stopped())
+        throw Error(importStopText(outcome, path));
+}
+
+void TPurchaseOrderFra::report() {
+    TBackOrderRpt().preview(backOrderRows(m_dm), this);
+}
+
+void TPurchaseOrderFra::editQuantity() {
+    const int lineId = currentLineId();
+    if (lineId == 0)
+        return;
+    const int row = m_lines->currentRowIndex();
+    const std::optional<TemplateRow> series =
+        m_dm.templateRow(m_lineRows->value(row, QStringLiteral("IvTemplateID")).toInt());
+    if (!series)
+        return;
+    const int ordered = m_lineRows->value(row, QStringLiteral("OrderQty")).toInt();
+    const QString dealer =
+        m_orderRows->value(m_orders->currentRowIndex(), QStringLiteral("Name")).toString();
+    const std::optional<int> quantity =
+        TfrmEditPoQty::ask(dealer, ordered, series->IvDescription, this);
+    if (!quantity)
+        return;
+    if (ChangeOrderQuantity(m_dm.connection(), lineId, *quantity))
+        rereadLines();
+}
+
+void TPurchaseOrderFra::showFillOutcome(const OrderFillOutcome& outcome, const QString& complete) {
+    for (const QString& refusal : outcome.refusals)
+        messageBoxes().information(refusal);
+    messageBoxes().information(complete);
+}
+
+void TPurchaseOrderFra::process() {
+    const QList<PurchaseOrderKey> orders = selectedOrders();
+    if (orders.isEmpty()) {
+        messageBoxes().warning(QStringLiteral("No purchase orders selected"));
+        return;
+    }
+    OrderFillOutcome outcome;
+    bool finished = false;
+    try {
+        finished = runWithMeter(QStringLiteral("Processing purchase orders"),
+                                [&](const Progress& progress) {
+                                    outcome = ProcessPurchaseOrders(m_dm, m_clerk, orders, progress);
+                                },
+                                {m_newOrders, m_report, m_edit, m_process, m_vaultRtn, m_orders,
+                                 m_lines});
+    } catch (...) {
+        // The lines filled before the failure stay filled: show them.
+        rereadLines();
+        emit stockMoved();
+        throw;
+    }
+    rereadLines();
+    if (!finished || outcome.itemsMoved > 0)
+        emit stockMoved();
+    if (finished)
+        showFillOutcome(outcome, QStringLiteral("Processing Complete"));
+}
+
+void TPurchaseOrderFra::vaultReturn() {
+    const QList<PurchaseOrderKey> orders = selectedOrders();
+    if (orders.size() != 1)
+        return;
+    OrderFillOutcome outcome;
+    bool finished = false;
+    try {
+        finished = runWithMeter(QStringLiteral("Filling from vault returns"),
+                                [&](const Progress& progress) {
+                                    outcome = FillOrderFromVaultReturns(m_dm, m_clerk,
+                                                                        orders.front(), progress);
+                                },
+                                {m_newOrders, m_report, m_edit, m_process, m_vaultRtn, m_orders,
+                                 m_lines});
+    } catch (...) {
+        rereadLines();
+        emit stockMoved();
+        throw;
+    }
+    rereadLines();
+    if (!finished || outcome.itemsMoved > 0)
+        emit stockMoved();
+    if (finished)
+        showFillOutcome(outcome, QStringLiteral("Vault Return Processing Complete"));
+}
+
+} // namespace brl

@@ -1,0 +1,191 @@
+#include "inventory/PurchaseOrders.h"
+
+#include "inventory/Assignment.h"
+#include "store/DM1.h"
+#include "store/PlainRows.h"
+#include "store/Query.h"
+#include "store/Schema.h"
+#include "store/SqlView.h"
+#include "toolkit/core/Error.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace brl {
+
+namespace {
+
+const QString RevisedFlag = QStringLiteral("R");
+
+// The dealers and series the lines name, each read once per run: a Process of a thousand
+// lines asks for the same hundred dealers again and again.
+class Parties {
+public:
+    Parties(Connection& connection, QString clerk)
+        : m_connection(connection), m_clerk(std::move(clerk)) {}
+
+    // The dealer by the line's CMF and the series by its tag code; none when either is missing.
+    std::optional<AssignmentParties> of(const OrderRow& line) {
+        const std::optional<DealerRow>& dealer = cached(m_dealers, line.CMF, [&] {
+            return firstRow<DealerRow>(m_connection, QStringLiteral("QelCode = ?"), {line.CMF},
+                                       QStringLiteral("DealerIdCode"));
+        });
+        if (!dealer)
+            return std::nullopt;
+        const std::optional<TemplateRow>& series = cached(m_series, line.IvTagCode, [&] {
+            return firstRow<TemplateRow>(m_connection, QStringLiteral("IvTagCode = ?"),
+                                         {line.IvTagCode}, QStringLiteral("TemplateIdCode"));
+        });
+        if (!series)
+            return std::nullopt;
+        return AssignmentParties{*series, *dealer, m_clerk};
+    }
+
+private:
+    template <class Row, class Read>
+    static const std::optional<Row>& cached(QHash<QString, std::optional<Row>>& cache,
+                                            const QString& code, Read read) {
+        auto found = cache.find(code);
+        if (found == cache.end())
+            // An empty code finds nothing (it is stored as NULL, which equals no value).
+            found = cache.insert(code, code.isEmpty() ? std::optional<Row>() : read());
+        return *found;
+    }
+
+    Connection& m_connection;
+    QString m_clerk;
+    QHash<QString, std::optional<DealerRow>> m_dealers;
+    QHash<QString, std::optional<TemplateRow>> m_series;
+};
+
+int countOpenLines(Connection& connection, const QList<PurchaseOrderKey>& orders) {
+    Query q(connection, QStringLiteral("SELECT COUNT(*) FROM IvOrders WHERE DealerID = ? AND "
+                                       "COALESCE(POnum, '') = COALESCE(?, '') AND "
+                                       "COALESCE(ShipQty, 0) = 0"));
+    int total = 0;
+    for (const PurchaseOrderKey& order : orders) {
+        q.reset();
+        q.bindAll({order.dealerId, order.poNum});
+        if (q.next())
+            total += q.integer(0);
+    }
+    return total;
+}
+
+// Fills the open lines of the orders one by one, each through `fill` in its own transaction.
+using FillLine = std::function<void(const AssignmentParties&, OrderRow&, OrderFillOutcome&)>;
+
+OrderFillOutcome fillOpenLines(TDM1& dm, const QString& clerk,
+                               const QList<PurchaseOrderKey>& orders, const Progress& progress,
+                               const FillLine& fill) {
+    Connection& connection = dm.connection();
+    OrderFillOutcome outcome;
+    Parties parties(connection, clerk);
+    const qint64 total = countOpenLines(connection, orders);
+    qint64 done = 0;
+    if (!progress(0, total))
+        throw Cancelled();
+    for (const PurchaseOrderKey& order : orders) {
+        for (OrderRow& line : OpenLinesOf(connection, order)) {
+            if (const std::optional<AssignmentParties> who = parties.of(line))
+                fill(*who, line, outcome);
+            else
+                ++outcome.linesSkipped;
+            // The line's own transaction is done: a cancel keeps it and touches no other.
+            if (!progress(++done, std::max(total, done)))
+                throw Cancelled();
+        }
+    }
+    return outcome;
+}
+
+} // namespace
+
+SqlView PurchaseOrderView(TDM1& dm) {
+    SqlView view(dm, tableDef(QStringLiteral("IvOrders")));
+    // One row per purchase order: the line that came first stands for it. The inner join
+    // leaves out orders of dealers no longer on file, as the list always did.
+    view.join(QStringLiteral("JOIN BRDealer d ON d.DealerIdCode = IvOrders.DealerID"))
+        .addColumn({QStringLiteral("d.Name"), QStringLiteral("Name"), FieldType::Char})
+        .where(QStringLiteral("IvOrders.IdCode IN (SELECT MIN(o.IdCode) FROM IvOrders o "
+                              "GROUP BY o.DealerID, COALESCE(o.POnum, ''))"))
+        .orderBy({{QStringLiteral("COALESCE(d.Name, '')")},
+                  {QStringLiteral("COALESCE(IvOrders.POnum, '')")}});
+    return view;
+}
+
+SqlView PurchaseOrderLineView(TDM1& dm, const PurchaseOrderKey& order) {
+    SqlView view(dm, tableDef(QStringLiteral("IvOrders")));
+    view.where(QStringLiteral("IvOrders.DealerID = ? AND COALESCE(IvOrders.POnum, '') = "
+                              "COALESCE(?, '')"),
+               {order.dealerId, order.poNum});
+    return view;
+}
+
+QList<OrderRow> OpenLinesOf(Connection& connection, const PurchaseOrderKey& order) {
+    Query q(connection, QStringLiteral("SELECT %1 FROM IvOrders WHERE DealerID = ? AND "
+                                       "COALESCE(POnum, '') = COALESCE(?, '') AND "
+                                       "COALESCE(ShipQty, 0) = 0 ORDER BY IdCode")
+                            .arg(selectList<OrderRow>()));
+    // An order without a number (empty text is bound as NULL) is met by the COALESCE.
+    q.bindAll({order.dealerId, order.poNum});
+    QList<OrderRow> lines;
+    while (q.next())
+        lines.append(readRow<OrderRow>(q));
+    return lines;
+}
+
+OrderFillOutcome ProcessPurchaseOrders(TDM1& dm, const QString& clerk,
+                                       const QList<PurchaseOrderKey>& orders,
+                                       const Progress& progress) {
+    return fillOpenLines(dm, clerk, orders, progress,
+                         [&dm](const AssignmentParties& parties, OrderRow& line,
+                               OrderFillOutcome& outcome) {
+                             const AssignmentOutcome filled = FillOrderLine(dm, parties, line);
+                             if (!filled.refusal.isEmpty())
+                                 outcome.refusals.append(filled.refusal);
+                             if (filled.moved > 0) {
+                                 ++outcome.linesFilled;
+                                 outcome.itemsMoved += filled.moved;
+                             }
+                         });
+}
+
+OrderFillOutcome FillOrderFromVaultReturns(TDM1& dm, const QString& clerk,
+                                           const PurchaseOrderKey& order,
+                                           const Progress& progress) {
+    return fillOpenLines(dm, clerk, {order}, progress,
+                         [&dm](const AssignmentParties& parties, OrderRow& line,
+                               OrderFillOutcome& outcome) {
+                             const VaultReturnOutcome filled =
+                                 FillFromVaultReturns(dm, parties, line);
+                             if (!filled.refusal.isEmpty())
+                                 outcome.refusals.append(filled.refusal);
+                             if (filled.moved > 0) {
+                                 ++outcome.linesFilled;
+                                 outcome.itemsMoved += filled.moved;
+                             }
+                         });
+}
+
+bool ChangeOrderQuantity(Connection& connection, int idCode, int quantity) {
+    if (quantity < MinOrderQuantity || quantity > MaxOrderQuantity)
+        throw Error(QStringLiteral("The order quantity must be between %1 and %2")
+                        .arg(MinOrderQuantity)
+                        .arg(MaxOrderQuantity));
+    std::optional<OrderRow> line = findRow<OrderRow>(connection, idCode);
+    if (!line || line->OrderQty == OptInt(quantity))
+        return false;
+    line->OrderQty = quantity;
+    if (line->BackOrderQty)
+        line->BackOrderQty = quantity;
+    if (line->OrderChangeFlag.isEmpty())
+        line->OrderChangeFlag = RevisedFlag;
+    postRow(connection, *line);
+    return true;
+}
+
+} // namespace brl
