@@ -162,6 +162,7 @@ TPurchaseOrderFra::TPurchaseOrderFra(TDM1& dm, QString clerk, QString reportsDir
     setTabOrder(m_vaultRtn, m_orders);
     setTabOrder(m_orders, m_lines);
     reopenOrders();
+    m_orders->setFocus();
 }
 
 QPushButton* TPurchaseOrderFra::button(const QString& objectName) const {

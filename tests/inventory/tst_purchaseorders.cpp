@@ -41,6 +41,13 @@ namespace {
 const QString Clerk = QStringLiteral("ANNA");
 const QString QuotedDealer = QStringLiteral("O'Brien \"Best\" Motors");
 
+// Pictures of a window for a look at it by eye, when asked for.
+void shootWidget(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("BRL_SCREENSHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 QByteArray record(const QString& cmf, const QString& tag, int quantity, const QString& po) {
     QString r(OvraRecordSize, QLatin1Char(' '));
     WriteOvraField(r, 2, cmf);
@@ -125,12 +132,7 @@ struct Fixture {
         return texts;
     }
     QList<OrderRow> lines() { return selectRows<OrderRow>(s.dm.connection()); }
-    void shoot(const QString& name) const {
-        // Pictures of the page for a look at it by eye, when asked for.
-        const QString dir = qEnvironmentVariable("BRL_SCREENSHOTS");
-        if (!dir.isEmpty())
-            page->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shoot(const QString& name) const { shootWidget(page.get(), name); }
 };
 
 QString range(const QString& beginning, const QString& ending) {
@@ -301,6 +303,7 @@ void TestPurchaseOrders::quantityChangeMarksRevised() {
         QTest::keyClicks(changeTo, QStringLiteral("x7"));
         QTest::keyClick(changeTo, Qt::Key_Up);
         QCOMPARE(dialog->quantity(), 8);
+        shootWidget(dialog, QStringLiteral("change-quantity"));
         QTest::keyClick(changeTo, Qt::Key_Return); // OK is the default
     });
     f.click("EditButton");
