@@ -1,5 +1,7 @@
 #include "shell/BR_Main.h"
 
+#include "host/HostReports.h"
+#include "host/frmQelReportsDlg.h"
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Inv_List.h"
 #include "inventory/Invnew.h"
@@ -17,6 +19,7 @@
 #include "toolkit/Help.h"
 #include "shell/Logon.h"
 #include "shell/Password.h"
+#include "shell/ShellRun.h"
 #include "shell/ShowLog.h"
 #include "toolkit/core/WorkingDirs.h"
 #include "store/DM1.h"
@@ -160,8 +163,9 @@ void TMain::createMenus() {
     addItems(reports, {
         {"VaultReports1", "&Vault", {}, 0, "View/print current inventory levels and status",
          later},
-        {"Discrepancy1", "&Discrepancy", {}, 0, "", later},
-        {"QelHost1", "Qel &Host", {}, 0, "Print daily bundle reports", later},
+        {"Discrepancy1", "&Discrepancy", {}, 0, "", [this] { discrepancyReports(); }},
+        {"QelHost1", "Qel &Host", {}, 0, "Print daily bundle reports",
+         [this] { PrintHostReport(workingDirs().ReportsDir, this); }},
         {"VaultAudit1", "Vault &Audit", {}, 0, "", later},
     });
 
@@ -373,6 +377,17 @@ void TMain::tableMaintenance() {
 }
 
 void TMain::mnuMaintTemplateClick() { openModal<TfrmTemplateEdit>(); }
+
+void TMain::discrepancyReports() {
+    TQelReportsDlg reports(
+        [](const QString& verb, const QString& file, const QString& folder) {
+            ShellRun(verb, file, {}, folder);
+        },
+        this);
+    reports.setFolder(workingDirs().ReportsDir);
+    reports.setWindowTitle(QStringLiteral("Inventory Discrepancy Reports"));
+    reports.exec();
+}
 
 void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }
 

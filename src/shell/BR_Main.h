@@ -78,6 +78,8 @@ private:
     void mnuInvVaultClick();
 
     void clerks();
+    // Reports > Discrepancy: the host's discrepancy reports by date.
+    void discrepancyReports();
     void mnuMaintTemplateClick();
     // Modal windows on the data module: made when chosen, freed when closed.
     template <typename Window> void openModal() {

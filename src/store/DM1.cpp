@@ -83,7 +83,8 @@ public:
         if (!m_statusUpdate)
             m_statusUpdate.emplace(m_connection,
                                    QStringLiteral("UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
-                                                  "IvClerk = ? WHERE DetailIdCode = ?"));
+                                                  "IvClerk = ?, IvIssueDate = COALESCE(?, "
+                                                  "IvIssueDate) WHERE DetailIdCode = ?"));
         SQLite::Statement& u = m_statusUpdate->statement();
         u.reset();
         rowio::utf8Into(m_newStatus, row.IvStat, 1);
@@ -92,7 +93,15 @@ public:
             rowio::dateInto(m_todayText, m_today);
         rowio::bindText(u, 2, m_todayText);
         rowio::bindText(u, 3, m_itemClerkText);
-        u.bind(4, row.DetailIdCode);
+        // An issue date given with the status (the host's status batch) is written too; none
+        // keeps the stored one.
+        if (row.IvIssueDate.isValid()) {
+            rowio::dateInto(m_issueText, row.IvIssueDate);
+            rowio::bindText(u, 4, m_issueText);
+        } else {
+            u.bind(4);
+        }
+        u.bind(5, row.DetailIdCode);
         if (u.exec() == 0)
             throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
                             .arg(row.DetailIdCode));
@@ -127,8 +136,8 @@ private:
     Query m_history;
     std::optional<Query> m_statusUpdate;
     // Bound without copies: they stay put until the rows are written.
-    std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_oldStatus, m_newStatus,
-        m_action;
+    std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_issueText, m_oldStatus,
+        m_newStatus, m_action;
 };
 
 QString masterSelect() {

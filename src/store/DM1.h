@@ -118,8 +118,9 @@ public:
     // post and throws Cancelled. When the post fails or is cancelled the rows keep the keys
     // they came with.
     void postItems(QList<DetailRow>& rows, const QString& clerk, const Progress& progress = {});
-    // Items on file whose status alone changed (status changes of the vault and dealer lists):
-    // writes IvStat with the stamp and the history row and leaves every other field as stored,
+    // Items on file whose status alone changed (status changes of the vault and dealer lists,
+    // the host's status batch): writes IvStat with the stamp and the history row, and
+    // IvIssueDate when the row carries a valid one, and leaves every other field as stored,
     // which spares the item's indexes. Same transaction, progress and cancel as postItems.
     void postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
                           const Progress& progress = {});

@@ -1,0 +1,247 @@
+#include "host/StatusBatch.h"
+
+#include "store/DM1.h"
+#include "store/Ovra.h"
+#include "store/Query.h"
+#include "store/Transaction.h"
+#include "toolkit/core/AutoLog.h"
+#include "toolkit/core/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace brl {
+
+namespace {
+
+// Status-batch record fields (see the field table of store/Ovra.h).
+constexpr int FieldQuantity = 4, FieldFirstSerial = 6, FieldLastSerial = 7, FieldLetter = 8,
+              FieldIssueDate = 12;
+
+bool isControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+}
+
+// A line that is no record to apply: bytes that are no text, or more than a record's
+// characters (two records run together). A record cut short shows as a blank letter.
+bool garbled(const QByteArray& line) {
+    for (const char c : line)
+        if (isControl(c))
+            return true;
+    for (qsizetype k = OvraRecordSize; k < line.size(); ++k)
+        if (line[k] != ' ')
+            return true;
+    return false;
+}
+
+// The line as the exceptions log keeps it: unchanged, except that bytes which are no text are
+// written as \xNN so that the log keeps one record per line.
+QString logLine(const QByteArray& line) {
+    QByteArray shown;
+    shown.reserve(line.size());
+    for (const char c : line) {
+        if (isControl(c))
+            shown += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16)
+                                 .rightJustified(2, '0');
+        else
+            shown += c;
+    }
+    return hostText(shown);
+}
+
+QString translated(const QString& letter) {
+    if (letter == QLatin1String("D"))
+        return QStringLiteral("C");
+    if (letter == QLatin1String("I"))
+        return QStringLiteral("T");
+    if (letter == QLatin1String("O"))
+        return QStringLiteral("S");
+    if (letter == QLatin1String("R"))
+        return QStringLiteral("Q");
+    return letter;
+}
+
+// The host's quantity: a whole number, 1 when blank or not a number.
+int quantityOf(const QString& field) {
+    bool ok = false;
+    const int n = field.toInt(&ok);
+    return ok ? n : 1;
+}
+
+// "yyyymmdd" as a date; invalid (the stored date stays) for anything else.
+QDate issueDateOf(const QString& field) {
+    if (field.size() != 8)
+        return {};
+    for (const QChar c : field)
+        if (!c.isDigit() || c.unicode() > '9')
+            return {};
+    return QDate(field.left(4).toInt(), field.mid(4, 2).toInt(), field.mid(6, 2).toInt());
+}
+
+bool pendingOrGone(const QString& status) {
+    return status == QLatin1String("C") || status == QLatin1String("M") ||
+           status == QLatin1String("Q") || status == QLatin1String("T");
+}
+
+// What one item's change does to its group's IvAvailable (the items of a group in "S").
+int availableChange(const QString& oldStatus, const QString& newStatus) {
+    if (pendingOrGone(newStatus))
+        return pendingOrGone(oldStatus) ? 0 : -1;
+    if (newStatus == QLatin1String("S"))
+        return oldStatus == QLatin1String("G") || oldStatus == QLatin1String("S") ? 0 : 1;
+    return 0;
+}
+
+struct FoundItem {
+    int detailId = 0;
+    int groupId = 0;
+    QString status;
+};
+
+// The first item with the serial, in item-id order, whose dealer is on file and whose group
+// is one of that dealer's groups. A serial can name a vault item and a dealer's item at once.
+std::optional<FoundItem> locateBatchItem(Connection& connection, const QString& serial) {
+    Query q(connection,
+            QStringLiteral("SELECT d.DetailIdCode, d.IvGroupID, d.IvStat FROM IvDetail d "
+                           "WHERE d.IvSerial = ? "
+                           "AND EXISTS (SELECT 1 FROM BRDealer r "
+                           "WHERE r.DealerIdCode = d.IvDealerID) "
+                           "AND EXISTS (SELECT 1 FROM IvGroups g WHERE g.GroupIdCode = d.IvGroupID "
+                           "AND g.IvDealerID = d.IvDealerID) "
+                           "ORDER BY d.DetailIdCode LIMIT 1"));
+    q.bind(1, serial);
+    if (!q.next())
+        return std::nullopt;
+    return FoundItem{q.integer(0), q.integer(1), q.text(2).left(1)};
+}
+
+// Renames the applied file out of the way before the transaction commits, so a batch is never
+// applied twice; its name says what it was.
+QString parkApplied(const QString& path) {
+    for (int n = 1; n < 1000; ++n) {
+        const QString parked = path + QStringLiteral(".applied%1").arg(n);
+        if (QFileInfo::exists(parked))
+            continue;
+        QFile file(path);
+        if (file.rename(parked))
+            return parked;
+        throw Error(QStringLiteral("The status batch %1 cannot be removed after it is applied (%2); "
+                                   "nothing was changed.")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    throw Error(QStringLiteral("Too many applied status batches are left beside %1; nothing was "
+                               "changed.")
+                    .arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace
+
+StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QString& reportsDir,
+                                    const QString& logsDir, const StatusText& status,
+                                    const Progress& progress) {
+    StatusBatchOutcome outcome;
+    QString path = reportsDir + QLatin1String(HostStatusUpdateFile);
+    if (!QFileInfo::exists(path))
+        path = reportsDir + QLatin1String(HostBatchFile);
+    if (!QFileInfo::exists(path))
+        return outcome;
+    outcome.file = path;
+    const auto tell = [&status](const char* text) {
+        if (status)
+            status(QString::fromLatin1(text));
+    };
+
+    const QByteArray bytes = readHostFile(path);
+    QList<QByteArray> lines = hostFileLines(bytes);
+    // A blank line carries no record and is dropped.
+    lines.removeIf([](const QByteArray& line) { return line.trimmed().isEmpty(); });
+    outcome.records = static_cast<int>(lines.size());
+
+    Connection& connection = dm.connection();
+    Transaction transaction(dm.db());
+    QStringList exceptions;
+    if (!lines.isEmpty()) {
+        tell("Updating Inventory Status");
+        Query items(connection,
+                    QStringLiteral("SELECT DetailIdCode, IvDealerID, IvStat FROM IvDetail "
+                                   "WHERE IvGroupID = ? AND DetailIdCode >= ? "
+                                   "ORDER BY DetailIdCode LIMIT ?"));
+        const qint64 total = lines.size();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            const QString record = QString::fromLatin1(line);
+            const QString letter = ReadOvraField(record, FieldLetter);
+            std::optional<FoundItem> found;
+            if (!garbled(line) && !letter.isEmpty())
+                found = locateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
+            if (!found) {
+                exceptions.append(logLine(line));
+            } else if (const QString newStatus = translated(letter); newStatus == found->status) {
+                ++outcome.unchanged;
+            } else {
+                const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
+                const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
+                QList<DetailRow> changed;
+                int available = 0;
+                if (quantity > 0) {
+                    items.reset();
+                    items.bind(1, found->groupId).bind(2, found->detailId).bind(3, quantity);
+                    while (items.next()) {
+                        DetailRow row;
+                        row.DetailIdCode = items.integer(0);
+                        row.IvDealerID = items.integer(1);
+                        row.IvStat = newStatus;
+                        row.IvIssueDate = issued;
+                        available += availableChange(items.text(2).left(1), newStatus);
+                        changed.append(row);
+                    }
+                }
+                if (!changed.isEmpty())
+                    dm.postItemStatuses(changed, clerk);
+                outcome.itemsChanged += static_cast<int>(changed.size());
+
+                std::optional<GroupRow> group = dm.group(found->groupId);
+                if (!group) // found through that very group a moment ago
+                    throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
+                                    .arg(found->groupId));
+                group->IvAvailable = group->IvAvailable.value_or(0) + available;
+                if (newStatus == QLatin1String("S") &&
+                    ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
+                    ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
+                    group->IvStat = QStringLiteral("S");
+                dm.postGroup(*group, clerk);
+                ++outcome.applied;
+            }
+            if (!progress(i + 1, total))
+                throw Cancelled();
+        }
+    }
+    outcome.exceptions = static_cast<int>(exceptions.size());
+
+    // A file the host put there meanwhile is another batch: apply none of this one.
+    if (readHostFile(path) != bytes)
+        throw Error(QStringLiteral("The status batch %1 changed while it was applied; nothing was "
+                                   "changed. Apply it again.")
+                        .arg(QDir::toNativeSeparators(path)));
+    // One write for all of them, before the commit: a log that cannot be written leaves the
+    // batch unapplied and in place.
+    if (!exceptions.isEmpty())
+        TAutoLog(QLatin1String(UpdateExceptionsLog), logsDir, false)
+            .AppendLogLine(exceptions.join(QLatin1String("\r\n")));
+    const QString parked = parkApplied(path);
+    try {
+        transaction.commit();
+    } catch (...) {
+        QFile::rename(parked, path);
+        throw;
+    }
+    QFile::remove(parked);
+    tell("Update Complete");
+    return outcome;
+}
+
+} // namespace brl
