@@ -232,8 +232,13 @@ std::optional<Columns> columnsOf(Db& db, const QString& table) {
 
 QString cut(const QString& text) { return text.left(ErrorMessageSize); }
 
-// The level of one line of the engine's integrity check.
-TableErrorRow classify(const QString& line) {
+// The level of one line of the engine's integrity check, its text as a clerk reads it.
+TableErrorRow classify(QString line) {
+    line.remove(QStringLiteral("*** in database main ***"));
+    line = line.simplified();
+    static const QRegularExpression page(QStringLiteral("^Page (\\d+): (.*)$"));
+    if (const auto m = page.match(line); m.hasMatch())
+        line = QStringLiteral("Page %1 cannot be read (%2)").arg(m.captured(1), m.captured(2));
     if (line.contains(QLatin1String(" index "), Qt::CaseInsensitive))
         return {TableErrorCode::IndexEntries, VerifyIndexes, cut(line)};
     if (line.contains(QLatin1String("never used")))
@@ -440,6 +445,25 @@ bool journalBeside(const QString& path) {
 
 // Whether a value fits its declared field: text no longer than CHAR(n), whole numbers in
 // INTEGER fields, ISO dates and times, 0 or 1 in BOOLEAN fields. Empty when it fits.
+// Whether text follows a pattern of 'd' (a digit) and literal characters; ' ' also takes 'T'.
+bool shaped(const char* text, const char* pattern) {
+    for (; *pattern; ++pattern, ++text) {
+        const char c = *text;
+        if (*pattern == 'd' ? (c < '0' || c > '9') : (c != *pattern && !(*pattern == ' ' && c == 'T')))
+            return false;
+    }
+    return true;
+}
+
+bool digitsOnly(const char* text, int size) {
+    if (size <= 0)
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
 class FieldRule {
 public:
     explicit FieldRule(const QString& declared) {
@@ -483,12 +507,14 @@ public:
         case Kind::Timestamp: {
             if (type != SQLITE_TEXT)
                 return false;
-            const QString text = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-            static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-            static const QRegularExpression stamp(
-                QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?$"));
-            return (m_kind == Kind::Date ? date : stamp).match(text).hasMatch();
+            // Checked by hand: this runs for every date of every row.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int bytes = sqlite3_value_bytes(v);
+            if (m_kind == Kind::Date)
+                return bytes == 10 && shaped(text, "dddd-dd-dd");
+            return (bytes == 16 && shaped(text, "dddd-dd-dd dd:dd")) ||
+                   (bytes >= 19 && shaped(text, "dddd-dd-dd dd:dd:dd") &&
+                    (bytes == 19 || (text[19] == '.' && digitsOnly(text + 20, bytes - 20))));
         }
         case Kind::Any:
             break;

@@ -327,7 +327,7 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
         if (!code.isEmpty()) {
             const int typed = code == "right" ? today : (today + 1) % 10000;
             dialog->passwordEdit()->setText(QString::number(typed));
-            if (typed == today && item == "TableMaintenance1")
+            if (typed == today && item == "TableMaintenance1") {
                 // The repair window opens once the password dialog has gone.
                 poll = std::make_unique<QTimer>();
                 QObject::connect(poll.get(), &QTimer::timeout, [&repairCaption, &poll] {
@@ -339,6 +339,7 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
                     repair->close();
                 });
                 poll->start(10);
+            }
             dialog->okButton()->click();
         }
         if (dialog->isVisible()) // a wrong code leaves the dialog open
