@@ -9,6 +9,7 @@
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDmv.h"
 #include "maintenance/Logview.h"
+#include "maintenance/TableRepairForm.h"
 #include "reports/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
 #include "shell/BR_About.h"
@@ -372,8 +373,14 @@ void TMain::restore() {
 void TMain::tableMaintenance() {
     if (!AskSupportPassword(this, QStringLiteral("Table Maintenance")))
         return;
-    messageBoxes().information(
-        QStringLiteral("The Table Repair Utility is not in this version yet."));
+    // Every table is closed while its file is checked or replaced; a clerk logs on afresh after.
+    LogOff();
+    {
+        TTableRepairForm repair(workingDirs().TablesDir,
+                                workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"), this);
+        repair.exec();
+    }
+    LogOn();
 }
 
 void TMain::mnuMaintTemplateClick() { openModal<TfrmTemplateEdit>(); }

@@ -38,6 +38,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace brl;
 using brl::test::ScriptedMessageBoxes;
 using brl::test::TestFolder;
@@ -300,9 +302,7 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair_data() {
         << "Restore1" << "right" << QStringList{"Restore is not in this version yet."};
     QTest::newRow("restore, wrong code") << "Restore1" << "wrong" << wrong;
     QTest::newRow("restore, cancelled") << "Restore1" << "" << QStringList();
-    QTest::newRow("repair, right code")
-        << "TableMaintenance1" << "right"
-        << QStringList{"The Table Repair Utility is not in this version yet."};
+    QTest::newRow("repair, right code") << "TableMaintenance1" << "right" << QStringList();
     QTest::newRow("repair, wrong code") << "TableMaintenance1" << "wrong" << wrong;
 }
 
@@ -316,6 +316,8 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
     setClerkId(QStringLiteral("ABC"));
     main.SetMenuItems();
     bool asked = false;
+    QString repairCaption;
+    std::unique_ptr<QTimer> poll;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
@@ -325,6 +327,19 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
         if (!code.isEmpty()) {
             const int typed = code == "right" ? today : (today + 1) % 10000;
             dialog->passwordEdit()->setText(QString::number(typed));
+            if (typed == today && item == "TableMaintenance1") {
+                // The repair window opens once the password dialog has gone.
+                poll = std::make_unique<QTimer>();
+                QObject::connect(poll.get(), &QTimer::timeout, [&repairCaption, &poll] {
+                    QWidget* repair = QApplication::activeModalWidget();
+                    if (!repair || qobject_cast<TPasswordDlg*>(repair))
+                        return;
+                    poll->stop();
+                    repairCaption = repair->windowTitle();
+                    repair->close();
+                });
+                poll->start(10);
+            }
             dialog->okButton()->click();
         }
         if (dialog->isVisible()) // a wrong code leaves the dialog open
@@ -333,6 +348,8 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
     main.action(item)->trigger();
     QVERIFY(asked); // the password comes first
     QCOMPARE(boxes.texts(), texts);
+    QCOMPARE(repairCaption, item == "TableMaintenance1" && code == "right"
+                                ? QStringLiteral("Table Repair Utility") : QString());
     QVERIFY(!QApplication::activeModalWidget());
 }
 

@@ -1,0 +1,1154 @@
+#include "maintenance/TableUtility.h"
+
+#include "store/Schema.h"
+#include "store/TableFiles.h"
+#include "toolkit/core/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <unistd.h>
+
+namespace brl {
+
+namespace {
+
+constexpr int ErrorMessageSize = 150;
+constexpr int IntegrityLines = 200;
+constexpr int ProgressEveryRows = 1024;
+constexpr int ProgressEveryOps = 20000;
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString quoted(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// An SQLite connection of our own: the table utility works on files while the program's
+// connection is closed, and needs the engine's error codes to tell damage from other failures.
+class Db {
+public:
+    Db(const QString& path, bool writable) {
+        const int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                         : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw Error(QStringLiteral("The table %1 cannot be opened: %2").arg(shown(path), message));
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 3000);
+    }
+    ~Db() { sqlite3_close_v2(m_db); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+    sqlite3* handle() const { return m_db; }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+    // Runs statements; returns the result code instead of throwing.
+    int tryExec(const QString& sql) {
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    void exec(const QString& sql) {
+        if (tryExec(sql) != SQLITE_OK)
+            throw Error(message());
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class Stmt {
+public:
+    Stmt(Db& db, const QString& sql) : m_db(db) {
+        m_rc = sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &m_stmt, nullptr);
+    }
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    bool prepared() const { return m_rc == SQLITE_OK && m_stmt; }
+    int prepareCode() const { return m_rc; }
+    void require() const {
+        if (!prepared())
+            throw Error(m_db.message());
+    }
+    sqlite3_stmt* handle() const { return m_stmt; }
+    int step() { return sqlite3_step(m_stmt); }
+    void reset() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    QString text(int column) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return t ? QString::fromUtf8(t) : QString();
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    Db& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+// Damage, as opposed to a locked file or a full disk: the verdict is on the file.
+bool isDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_SHORT_READ ||
+           primary == SQLITE_FORMAT || primary == SQLITE_RANGE;
+}
+
+// Hands the routine's progress to SQLite's own, so a long integrity check can be cancelled.
+class ProgressHook {
+public:
+    ProgressHook(Db& db, const Progress& progress) : m_db(db), m_progress(progress) {
+        if (m_progress)
+            sqlite3_progress_handler(m_db.handle(), ProgressEveryOps, &ProgressHook::call, this);
+    }
+    ~ProgressHook() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
+    ProgressHook(const ProgressHook&) = delete;
+    ProgressHook& operator=(const ProgressHook&) = delete;
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    static int call(void* self) {
+        auto* hook = static_cast<ProgressHook*>(self);
+        if (!hook->m_progress(++hook->m_ticks, 0)) {
+            hook->m_cancelled = true;
+            return 1;
+        }
+        return 0;
+    }
+    Db& m_db;
+    const Progress& m_progress;
+    qint64 m_ticks = 0;
+    bool m_cancelled = false;
+};
+
+struct SchemaEntry {
+    QString type, name, tableName, sql;
+    qint64 rootPage = 0;
+    qint64 rowid = 0;
+};
+
+// The entries of the file's header. The first try reads them as the engine does; when a
+// statement in it no longer parses, they are read again as plain rows.
+struct Header {
+    std::vector<SchemaEntry> entries;
+    bool parsed = true; // every statement in the header could be read by the engine
+};
+
+std::optional<Header> readHeader(Db& db) {
+    Header header;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) {
+            header.parsed = false;
+            db.tryExec(QStringLiteral("PRAGMA writable_schema = ON"));
+        }
+        Stmt q(db, QStringLiteral("SELECT type, name, tbl_name, rootpage, sql, rowid FROM sqlite_master"));
+        if (!q.prepared()) {
+            if (!isDamage(q.prepareCode()))
+                throw Error(db.message());
+            continue;
+        }
+        header.entries.clear();
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW)
+            header.entries.push_back({q.text(0), q.text(1), q.text(2), q.text(4), q.integer(3),
+                                      q.integer(5)});
+        if (rc == SQLITE_DONE)
+            return header;
+        if (!isDamage(rc))
+            throw Error(db.message());
+    }
+    return std::nullopt;
+}
+
+// The entry of the file's table: the one named like the file, else the file's only table.
+const SchemaEntry* tableEntry(const Header& header, const QString& path) {
+    const QString base = QFileInfo(path).completeBaseName();
+    const SchemaEntry* only = nullptr;
+    int tables = 0;
+    for (const SchemaEntry& e : header.entries) {
+        if (e.type != QLatin1String("table") || e.name.startsWith(QLatin1String("sqlite_")))
+            continue;
+        if (e.name.compare(base, Qt::CaseInsensitive) == 0)
+            return &e;
+        only = &e;
+        ++tables;
+    }
+    return tables == 1 ? only : nullptr;
+}
+
+// The program's own table of that file name, when it is one.
+const TableDef* programTable(const QString& path) {
+    const QString file = QFileInfo(path).fileName();
+    for (const TableDef& t : tableDefs())
+        if (t.fileName.compare(file, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+struct Columns {
+    QStringList names, types;
+    int key = -1; // the INTEGER PRIMARY KEY column (the row's number)
+};
+
+std::optional<Columns> columnsOf(Db& db, const QString& table) {
+    Stmt probe(db, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(table)));
+    if (!probe.prepared())
+        return std::nullopt;
+    Stmt q(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    if (!q.prepared())
+        return std::nullopt;
+    Columns c;
+    int keys = 0, keyAt = -1;
+    while (q.step() == SQLITE_ROW) {
+        c.names << q.text(1);
+        c.types << q.text(2);
+        if (q.integer(5) > 0) {
+            ++keys;
+            keyAt = static_cast<int>(c.names.size()) - 1;
+        }
+    }
+    if (c.names.isEmpty())
+        return std::nullopt;
+    if (keys == 1 && c.types.at(keyAt).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+        c.key = keyAt;
+    return c;
+}
+
+QString cut(const QString& text) { return text.left(ErrorMessageSize); }
+
+// The level of one line of the engine's integrity check, its text as a clerk reads it.
+TableErrorRow classify(QString line) {
+    line.remove(QStringLiteral("*** in database main ***"));
+    line = line.simplified();
+    static const QRegularExpression page(QStringLiteral("^Page (\\d+): (.*)$"));
+    if (const auto m = page.match(line); m.hasMatch())
+        line = QStringLiteral("Page %1 cannot be read (%2)").arg(m.captured(1), m.captured(2));
+    if (line.contains(QLatin1String(" index "), Qt::CaseInsensitive))
+        return {TableErrorCode::IndexEntries, VerifyIndexes, cut(line)};
+    if (line.contains(QLatin1String("never used")))
+        return {TableErrorCode::FreePages, VerifyIndexes, cut(line)};
+    if (line.contains(QLatin1String("out of order")) || line.contains(QLatin1String("duplicate")))
+        return {TableErrorCode::KeyOrder, VerifyData, cut(line)};
+    return {TableErrorCode::PageDamaged, VerifyData, cut(line)};
+}
+
+quint32 bigEndian(const QByteArray& bytes, int at, int size) {
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
+    return value;
+}
+
+// The first 100 bytes of an SQLite file; empty when the file is not one.
+QByteArray fileHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The table %1 cannot be read: %2").arg(shown(path), file.errorString()));
+    const QByteArray head = file.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return {};
+    return head;
+}
+
+// Reads every row that can be read, in key order, one statement step at a time. When a page
+// cannot be read, the reading starts again after the last good row; when even that start
+// fails, the next start that reads is searched (doubling, then halving), so one bad page costs
+// only the rows on it.
+class RowScan {
+public:
+    using OnRow = std::function<void(sqlite3_stmt* row, qint64 rowid)>;
+    using OnGap = std::function<void(std::optional<qint64> lastGood, std::optional<qint64> resumedAt)>;
+
+    RowScan(Db& db, const QString& table, const QStringList& columns) : m_db(db) {
+        QStringList list{QStringLiteral("rowid")};
+        for (const QString& c : columns)
+            list << quoted(c);
+        m_stmt = std::make_unique<Stmt>(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid")
+                    .arg(list.join(QLatin1String(", ")), quoted(table)));
+        m_stmt->require();
+    }
+
+    void run(const OnRow& onRow, const OnGap& onGap, const Progress& progress, qint64 total) {
+        qint64 start = std::numeric_limits<qint64>::min();
+        std::optional<qint64> lastGood;
+        qint64 rows = 0;
+        while (true) {
+            bool readAny = false;
+            const int rc = from(start, [&](sqlite3_stmt* s, qint64 id) {
+                readAny = true;
+                lastGood = id;
+                onRow(s, id);
+                if (++rows % ProgressEveryRows == 0 && progress && !progress(rows, total))
+                    throw Cancelled();
+            });
+            if (rc == SQLITE_DONE)
+                return;
+            if (!isDamage(rc))
+                throw Error(m_db.message());
+            if (readAny && *lastGood < std::numeric_limits<qint64>::max()) {
+                start = *lastGood + 1; // a fresh seek may pass where the walk could not
+                continue;
+            }
+            // The seek itself lands on damage: find the first start after it that reads.
+            const std::optional<qint64> resume = nextReadable(start);
+            onGap(lastGood, resume);
+            if (!resume)
+                return;
+            start = *resume;
+        }
+    }
+
+private:
+    template <class F>
+    int from(qint64 start, F&& each) {
+        m_stmt->reset();
+        sqlite3_bind_int64(m_stmt->handle(), 1, start);
+        int rc;
+        while ((rc = m_stmt->step()) == SQLITE_ROW) {
+            // A row whose values cannot all be decoded shows as an error of the step itself.
+            each(m_stmt->handle(), sqlite3_column_int64(m_stmt->handle(), 0));
+        }
+        const int result = rc;
+        m_stmt->reset();
+        return result;
+    }
+
+    // Whether reading can begin at start (a row or the end comes back).
+    bool readsFrom(qint64 start) {
+        m_stmt->reset();
+        sqlite3_bind_int64(m_stmt->handle(), 1, start);
+        const int rc = m_stmt->step();
+        m_stmt->reset();
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return true;
+        if (!isDamage(rc))
+            throw Error(m_db.message());
+        return false;
+    }
+
+    std::optional<qint64> nextReadable(qint64 bad) {
+        constexpr qint64 top = std::numeric_limits<qint64>::max();
+        qint64 step = 1;
+        qint64 good = 0;
+        bool found = false;
+        while (!found) {
+            if (bad > top - step)
+                return readsFrom(top) ? std::optional<qint64>(top) : std::nullopt;
+            const qint64 probe = bad + step;
+            if (readsFrom(probe)) {
+                good = probe;
+                found = true;
+            } else {
+                bad = probe;
+                step = step > top / 2 ? top : step * 2;
+            }
+        }
+        while (good - bad > 1) {
+            const qint64 mid = bad + (good - bad) / 2;
+            (readsFrom(mid) ? good : bad) = mid;
+        }
+        return good;
+    }
+
+    Db& m_db;
+    std::unique_ptr<Stmt> m_stmt;
+};
+
+QString rangeText(std::optional<qint64> lastGood, std::optional<qint64> resumedAt) {
+    if (!lastGood && !resumedAt)
+        return QStringLiteral("every row");
+    if (!lastGood)
+        return QStringLiteral("the rows before id %1").arg(*resumedAt);
+    if (!resumedAt)
+        return QStringLiteral("the rows after id %1").arg(*lastGood);
+    return QStringLiteral("the rows between id %1 and id %2").arg(*lastGood).arg(*resumedAt);
+}
+
+qint64 countRows(Db& db, const QString& table, bool sound) {
+    if (sound) {
+        Stmt q(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+        if (q.prepared() && q.step() == SQLITE_ROW)
+            return q.integer(0);
+    }
+    qint64 rows = 0;
+    RowScan scan(db, table, {});
+    scan.run([&](sqlite3_stmt*, qint64) { ++rows; }, [](auto, auto) {}, {}, 0);
+    return rows;
+}
+
+int recordSizeOf(const QStringList& types) {
+    int size = 0;
+    for (const QString& t : types)
+        size += fieldBytes(t);
+    return size;
+}
+
+// A name that is free: the path itself, else the same with a number before the extension.
+QString freeName(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return path;
+    const QFileInfo info(path);
+    for (int n = 2;; ++n) {
+        const QString candidate = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                                  QString::number(n) + QLatin1Char('.') + info.suffix();
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+QString ownFileBeside(const QString& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString made = path + QStringLiteral(".rebuild-") +
+                             QString::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(QFile::encodeName(made).constData(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return made;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw Error(QStringLiteral("No new file can be made beside %1: %2")
+                    .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool journalBeside(const QString& path) {
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    return journal.exists() && journal.size() > 0;
+}
+
+// Whether a value fits its declared field: text no longer than CHAR(n), whole numbers in
+// INTEGER fields, ISO dates and times, 0 or 1 in BOOLEAN fields. Empty when it fits.
+// Whether text follows a pattern of 'd' (a digit) and literal characters; ' ' also takes 'T'.
+bool shaped(const char* text, const char* pattern) {
+    for (; *pattern; ++pattern, ++text) {
+        const char c = *text;
+        if (*pattern == 'd' ? (c < '0' || c > '9') : (c != *pattern && !(*pattern == ' ' && c == 'T')))
+            return false;
+    }
+    return true;
+}
+
+bool digitsOnly(const char* text, int size) {
+    if (size <= 0)
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+class FieldRule {
+public:
+    explicit FieldRule(const QString& declared) {
+        static const QRegularExpression charType(QStringLiteral("^\\s*(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const QString t = declared.trimmed().toUpper();
+        if (const auto m = charType.match(declared); m.hasMatch()) {
+            m_kind = Kind::Char;
+            m_size = m.captured(1).toInt();
+        } else if (t == QLatin1String("INTEGER") || t == QLatin1String("SMALLINT")) {
+            m_kind = Kind::Integer;
+        } else if (t == QLatin1String("DATE")) {
+            m_kind = Kind::Date;
+        } else if (t == QLatin1String("TIMESTAMP")) {
+            m_kind = Kind::Timestamp;
+        } else if (t == QLatin1String("BOOLEAN")) {
+            m_kind = Kind::Boolean;
+        }
+    }
+
+    bool fits(sqlite3_value* v) const {
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL || m_kind == Kind::Any)
+            return true;
+        switch (m_kind) {
+        case Kind::Char: {
+            if (type == SQLITE_BLOB)
+                return false;
+            const int bytes = sqlite3_value_bytes(v);
+            if (bytes <= m_size)
+                return true;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return QString::fromUtf8(text, bytes).size() <= m_size;
+        }
+        case Kind::Integer:
+            return type == SQLITE_INTEGER;
+        case Kind::Boolean:
+            return type == SQLITE_INTEGER &&
+                   (sqlite3_value_int64(v) == 0 || sqlite3_value_int64(v) == 1);
+        case Kind::Date:
+        case Kind::Timestamp: {
+            if (type != SQLITE_TEXT)
+                return false;
+            // Checked by hand: this runs for every date of every row.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int bytes = sqlite3_value_bytes(v);
+            if (m_kind == Kind::Date)
+                return bytes == 10 && shaped(text, "dddd-dd-dd");
+            return (bytes == 16 && shaped(text, "dddd-dd-dd dd:dd")) ||
+                   (bytes >= 19 && shaped(text, "dddd-dd-dd dd:dd:dd") &&
+                    (bytes == 19 || (text[19] == '.' && digitsOnly(text + 20, bytes - 20))));
+        }
+        case Kind::Any:
+            break;
+        }
+        return true;
+    }
+
+private:
+    enum class Kind { Any, Char, Integer, Date, Timestamp, Boolean };
+    Kind m_kind = Kind::Any;
+    int m_size = 0;
+};
+
+// A side table for rejected rows: inside the file, a table named like the rebuilt one, so
+// several tables' rejects share one file and nothing earlier is overwritten.
+class RejectTable {
+public:
+    RejectTable(QString path, const TableStructure& s, bool withReason)
+        : m_path(std::move(path)), m_structure(s), m_withReason(withReason) {}
+
+    void add(sqlite3_stmt* row, const QString& reason) {
+        open();
+        const int n = static_cast<int>(m_structure.fields.size());
+        for (int i = 0; i < n; ++i)
+            sqlite3_bind_value(m_insert->handle(), i + 1, sqlite3_column_value(row, i + 1));
+        QByteArray why = reason.left(ErrorMessageSize).toUtf8();
+        if (m_withReason)
+            sqlite3_bind_text(m_insert->handle(), n + 1, why.constData(), static_cast<int>(why.size()),
+                              SQLITE_TRANSIENT);
+        const int rc = m_insert->step();
+        m_insert->reset();
+        if (rc != SQLITE_DONE)
+            throw Error(QStringLiteral("The rejected row cannot be kept in %1: %2")
+                            .arg(shown(m_path), m_db->message()));
+        ++m_count;
+    }
+    qint64 count() const { return m_count; }
+    bool used() const { return m_db != nullptr; }
+    void commit() {
+        if (m_db)
+            m_db->exec(QStringLiteral("COMMIT"));
+    }
+
+private:
+    void open() {
+        if (m_db)
+            return;
+        m_db = std::make_unique<Db>(m_path, true);
+        m_db->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QStringList columns, params;
+        for (int i = 0; i < m_structure.fields.size(); ++i) {
+            columns << quoted(m_structure.fields.at(i)) + QLatin1Char(' ') + m_structure.declaredTypes.at(i);
+            params << QStringLiteral("?");
+        }
+        QStringList names;
+        for (const QString& f : m_structure.fields)
+            names << quoted(f);
+        if (m_withReason) {
+            columns << QStringLiteral("\"Problem\" CHAR(150)");
+            names << QStringLiteral("\"Problem\"");
+            params << QStringLiteral("?");
+        }
+        m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                       .arg(quoted(m_structure.tableName), columns.join(QLatin1String(", "))));
+        m_insert = std::make_unique<Stmt>(*m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                     .arg(quoted(m_structure.tableName),
+                                                          names.join(QLatin1String(", ")),
+                                                          params.join(QLatin1String(", "))));
+        if (!m_insert->prepared())
+            throw Error(QStringLiteral("The rejected rows cannot be kept in %1: %2")
+                            .arg(shown(m_path), m_db->message()));
+    }
+
+    QString m_path;
+    const TableStructure& m_structure;
+    bool m_withReason;
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<Stmt> m_insert;
+    qint64 m_count = 0;
+};
+
+// The source of a rebuild opened for reading: the file itself, or (when its own structure
+// cannot be read) a scratch copy whose header carries the borrowed structure.
+struct Source {
+    std::unique_ptr<Db> db;
+    QString table;
+    QStringList columns; // the columns read, in the order of the new table
+    QString scratch;     // the copy to remove afterwards
+    qint64 sequence = 0; // the table's last handed-out number, as far as it can be read
+    ~Source() {
+        db.reset();
+        if (!scratch.isEmpty()) {
+            QFile::remove(scratch);
+            QFile::remove(scratch + QStringLiteral("-journal"));
+        }
+    }
+};
+
+qint64 sequenceOf(Db& db, const QString& table) {
+    Stmt q(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"));
+    if (!q.prepared())
+        return 0;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(q.handle(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    return q.step() == SQLITE_ROW ? q.integer(0) : 0;
+}
+
+void openSource(Source& source, const QString& path, const TableStructure& target) {
+    source.db = std::make_unique<Db>(path, false);
+    const std::optional<Header> header = readHeader(*source.db);
+    const SchemaEntry* entry = header ? tableEntry(*header, path) : nullptr;
+    if (!entry)
+        throw Error(QStringLiteral("The rows of %1 cannot be found: the table cannot be rebuilt.")
+                        .arg(shown(path)));
+    const std::optional<Columns> own = columnsOf(*source.db, entry->name);
+    source.sequence = sequenceOf(*source.db, entry->name);
+    if (own) {
+        // Columns are matched by name; a field the file lacks is read as empty.
+        source.table = entry->name;
+        for (const QString& f : target.fields)
+            source.columns << (own->names.contains(f, Qt::CaseInsensitive) ? f : QString());
+        return;
+    }
+    // The file's own structure is unreadable: a copy of it gets the borrowed one in its header,
+    // which the engine then reads the rows by.
+    const qint64 root = entry->rootPage;
+    source.db.reset();
+    source.scratch = ownFileBeside(path);
+    QFile::remove(source.scratch);
+    if (!QFile::copy(path, source.scratch))
+        throw Error(QStringLiteral("The table %1 cannot be copied for the rebuild.").arg(shown(path)));
+    {
+        Db scratch(source.scratch, true);
+        scratch.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+        Stmt put(scratch, QStringLiteral("UPDATE sqlite_master SET name = ?1, tbl_name = ?1, sql = ?2 "
+                                         "WHERE type = 'table' AND rootpage = ?3"));
+        put.require();
+        const QByteArray name = target.tableName.toUtf8(), sql = target.createTable.toUtf8();
+        sqlite3_bind_text(put.handle(), 1, name.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(put.handle(), 2, sql.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(put.handle(), 3, root);
+        if (put.step() != SQLITE_DONE)
+            throw Error(scratch.message());
+        // Indexes and triggers of the old structure are not needed to read the rows.
+        scratch.tryExec(QStringLiteral("DELETE FROM sqlite_master WHERE type IN ('index', 'trigger')"));
+    }
+    source.db = std::make_unique<Db>(source.scratch, false);
+    if (!columnsOf(*source.db, target.tableName))
+        throw Error(QStringLiteral("The borrowed structure does not fit the rows of %1.").arg(shown(path)));
+    source.table = target.tableName;
+    source.columns = target.fields;
+}
+
+// Renames the borrowed table inside statements so the new table keeps its own name.
+TableStructure underName(TableStructure s, const QString& name) {
+    if (s.tableName.compare(name, Qt::CaseSensitive) == 0)
+        return s;
+    // Built in a scratch database so the engine itself rewrites every statement.
+    Db scratch(QStringLiteral(":memory:"), true);
+    scratch.exec(s.createTable);
+    for (const QString& sql : s.indexes + s.others)
+        scratch.tryExec(sql);
+    scratch.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(s.tableName), quoted(name)));
+    Stmt q(scratch, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                   "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+    q.require();
+    TableStructure renamed = s;
+    renamed.tableName = name;
+    renamed.indexes.clear();
+    renamed.others.clear();
+    while (q.step() == SQLITE_ROW) {
+        const QString type = q.text(0);
+        if (type == QLatin1String("table"))
+            renamed.createTable = q.text(1);
+        else if (type == QLatin1String("index"))
+            renamed.indexes << q.text(1);
+        else
+            renamed.others << q.text(1);
+    }
+    return renamed;
+}
+
+} // namespace
+
+int fieldBytes(const QString& declaredType) {
+    static const QRegularExpression charType(QStringLiteral("CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = charType.match(declaredType); m.hasMatch())
+        return m.captured(1).toInt();
+    const QString t = declaredType.trimmed().toUpper();
+    if (t == QLatin1String("TIMESTAMP") || t == QLatin1String("REAL") || t == QLatin1String("DOUBLE"))
+        return 8;
+    if (t == QLatin1String("BOOLEAN"))
+        return 1;
+    if (t == QLatin1String("SMALLINT"))
+        return 2;
+    return 4; // INTEGER, AUTOINC, DATE
+}
+
+TableCheck checkTable(const QString& path, const Progress& progress) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw Error(QStringLiteral("Table not found."));
+    TableCheck check;
+    check.properties.tableName = info.completeBaseName();
+    auto fail = [&](int code, int level, const QString& message) {
+        check.errors.push_back({code, level, cut(message)});
+        check.status = std::max(check.status, level);
+    };
+    const QByteArray head = fileHeader(path);
+    if (head.isEmpty()) {
+        fail(TableErrorCode::NotATableFile, VerifyUnrepairable,
+             QStringLiteral("%1 is not a table file, or its first page is damaged.").arg(info.fileName()));
+        return check;
+    }
+    Db db(path, false);
+    const std::optional<Header> header = readHeader(db);
+    if (!header) {
+        fail(TableErrorCode::NotATableFile, VerifyUnrepairable,
+             QStringLiteral("The header of %1 cannot be read.").arg(info.fileName()));
+        return check;
+    }
+    const SchemaEntry* entry = tableEntry(*header, path);
+    if (!entry) {
+        fail(TableErrorCode::TableNotFound, VerifyUnrepairable,
+             QStringLiteral("%1 holds no table named %2.").arg(info.fileName(), info.completeBaseName()));
+        return check;
+    }
+    check.properties.tableName = entry->name;
+    const std::optional<Columns> columns = columnsOf(db, entry->name);
+    if (!columns) {
+        fail(TableErrorCode::StructureUnreadable, VerifyStructure,
+             QStringLiteral("The structure of the table %1 cannot be read.").arg(entry->name));
+        return check;
+    }
+    check.properties.fieldCount = static_cast<int>(columns->names.size());
+    check.properties.recordSize = recordSizeOf(columns->types);
+    const TableDef* def = programTable(path);
+    if (def) {
+        QStringList expected;
+        for (const FieldDef& f : def->fields)
+            expected << f.name.toUpper();
+        QStringList found;
+        for (const QString& n : columns->names)
+            found << n.toUpper();
+        if (found != expected)
+            fail(TableErrorCode::FieldsDiffer, VerifyStructure,
+                 QStringLiteral("The fields of %1 are not those of the program's table.").arg(info.fileName()));
+    }
+    if (!header->parsed)
+        fail(TableErrorCode::IndexEntries, VerifyIndexes,
+             QStringLiteral("A statement in the header of %1 cannot be read.").arg(info.fileName()));
+
+    // A file shorter than its header says lost its last pages.
+    quint32 pageSize = bigEndian(head, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = bigEndian(head, 28, 4);
+    const bool countValid = bigEndian(head, 24, 4) == bigEndian(head, 92, 4);
+    if (countValid && pageSize > 0 && pages > 0 && info.size() < qint64(pages) * pageSize)
+        fail(TableErrorCode::FileShort, VerifyData,
+             QStringLiteral("The file ends after %1 of its %2 pages.")
+                 .arg(info.size() / pageSize).arg(pages));
+
+    if (check.status < VerifyStructure) {
+        ProgressHook hook(db, progress);
+        Stmt q(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(IntegrityLines));
+        int rc = q.prepared() ? SQLITE_OK : q.prepareCode();
+        if (q.prepared()) {
+            while ((rc = q.step()) == SQLITE_ROW) {
+                const QString line = q.text(0);
+                if (line == QLatin1String("ok"))
+                    continue;
+                const TableErrorRow e = classify(line);
+                fail(e.code, e.level, e.message);
+            }
+        }
+        if (hook.cancelled())
+            throw Cancelled();
+        if (rc != SQLITE_DONE) {
+            if (!isDamage(rc))
+                throw Error(db.message());
+            fail(TableErrorCode::PageDamaged, VerifyData,
+                 QStringLiteral("The pages of %1 cannot all be read: %2").arg(info.fileName(), db.message()));
+        }
+    }
+    if (def && check.status < VerifyStructure) {
+        for (const IndexDef& index : def->indexes) {
+            const bool there = std::any_of(header->entries.begin(), header->entries.end(), [&](const SchemaEntry& e) {
+                return e.type == QLatin1String("index") && e.name.compare(index.name, Qt::CaseInsensitive) == 0;
+            });
+            if (!there)
+                fail(TableErrorCode::IndexMissing, VerifyIndexes,
+                     QStringLiteral("The index %1 of %2 is missing.").arg(index.name, info.fileName()));
+        }
+    }
+    if (check.status < VerifyStructure)
+        check.properties.recordCount = countRows(db, entry->name, check.status <= VerifyIndexes);
+    check.properties.headerValid = check.status < VerifyStructure;
+    return check;
+}
+
+void writeErrorTable(const QString& path, const std::vector<TableErrorRow>& errors) {
+    dropErrorTable(path);
+    Db db(path, true);
+    db.exec(QStringLiteral("BEGIN"));
+    const QString table = QFileInfo(path).completeBaseName();
+    db.exec(QStringLiteral("CREATE TABLE %1 (\"Error Code\" SMALLINT, \"Error Level\" SMALLINT, "
+                           "\"Error Message\" CHAR(150))").arg(quoted(table)));
+    Stmt insert(db, QStringLiteral("INSERT INTO %1 VALUES (?1, ?2, ?3)").arg(quoted(table)));
+    insert.require();
+    for (const TableErrorRow& e : errors) {
+        const QByteArray message = cut(e.message).toUtf8();
+        sqlite3_bind_int(insert.handle(), 1, e.code);
+        sqlite3_bind_int(insert.handle(), 2, e.level);
+        sqlite3_bind_text(insert.handle(), 3, message.constData(), -1, SQLITE_TRANSIENT);
+        if (insert.step() != SQLITE_DONE)
+            throw Error(db.message());
+        insert.reset();
+    }
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+std::vector<TableErrorRow> readErrorTable(const QString& path) {
+    std::vector<TableErrorRow> rows;
+    if (!QFileInfo::exists(path))
+        return rows;
+    Db db(path, false);
+    Stmt q(db, QStringLiteral("SELECT \"Error Code\", \"Error Level\", \"Error Message\" FROM %1 ORDER BY rowid")
+                   .arg(quoted(QFileInfo(path).completeBaseName())));
+    q.require();
+    while (q.step() == SQLITE_ROW)
+        rows.push_back({static_cast<int>(q.integer(0)), static_cast<int>(q.integer(1)), q.text(2)});
+    return rows;
+}
+
+void dropErrorTable(const QString& path) {
+    if (path.isEmpty())
+        return;
+    for (const QString& f : {path, path + QStringLiteral("-journal")})
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            throw Error(QStringLiteral("The error table %1 cannot be deleted.").arg(shown(f)));
+}
+
+TableStructure readStructure(const QString& path) {
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("Table not found."));
+    if (fileHeader(path).isEmpty())
+        throw Error(QStringLiteral("%1 is not a table file.").arg(shown(path)));
+    Db db(path, false);
+    const std::optional<Header> header = readHeader(db);
+    const SchemaEntry* entry = header ? tableEntry(*header, path) : nullptr;
+    const std::optional<Columns> columns = entry ? columnsOf(db, entry->name) : std::nullopt;
+    if (!columns)
+        throw Error(QStringLiteral("The structure of %1 cannot be read.").arg(shown(path)));
+    TableStructure s;
+    s.tableName = entry->name;
+    s.createTable = entry->sql;
+    s.fields = columns->names;
+    s.declaredTypes = columns->types;
+    s.keyField = columns->key;
+    for (const SchemaEntry& e : header->entries) {
+        if (e.sql.isEmpty() || e.tableName.compare(entry->name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (e.type == QLatin1String("index"))
+            s.indexes << e.sql;
+        else if (e.type == QLatin1String("trigger"))
+            s.others << e.sql;
+    }
+    // An index the program's table has and the file lost comes back with the rebuild.
+    if (const TableDef* def = programTable(path)) {
+        for (const IndexDef& index : def->indexes) {
+            const bool there = std::any_of(header->entries.begin(), header->entries.end(), [&](const SchemaEntry& e) {
+                return e.type == QLatin1String("index") && e.name.compare(index.name, Qt::CaseInsensitive) == 0;
+            });
+            if (!there)
+                s.indexes << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                 .arg(index.name, quoted(s.tableName), index.field);
+        }
+    }
+    return s;
+}
+
+RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
+    const QString& path = plan.tablePath;
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("Table not found."));
+    if (journalBeside(path))
+        throw Error(QStringLiteral("An unfinished change lies beside %1 (its journal). Log on once so "
+                                   "that it is undone, log off, then repair the table.").arg(shown(path)));
+    // The new table keeps the file's own table name; a borrowed structure is renamed to it.
+    QString name = QFileInfo(path).completeBaseName();
+    {
+        Db db(path, false);
+        if (const std::optional<Header> header = readHeader(db))
+            if (const SchemaEntry* entry = tableEntry(*header, path))
+                name = entry->name;
+    }
+    const TableStructure structure = plan.borrowedFrom.isEmpty()
+                                         ? readStructure(path)
+                                         : underName(readStructure(plan.borrowedFrom), name);
+
+    Source source;
+    openSource(source, path, structure);
+
+    RebuildResult result;
+    const QString made = ownFileBeside(path);
+    bool keep = false;
+    struct Discard {
+        const QString& file;
+        bool& keep;
+        ~Discard() {
+            if (!keep) {
+                QFile::remove(file);
+                QFile::remove(file + QStringLiteral("-journal"));
+            }
+        }
+    } discard{made, keep};
+
+    RejectTable keyViolations(plan.keyViolationPath, structure, false);
+    RejectTable problems(plan.problemsPath, structure, true);
+    {
+        Db out(made, true);
+        // The file is thrown away if anything fails: no journal is needed while it is built.
+        out.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+        out.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        out.exec(QStringLiteral("BEGIN"));
+        out.exec(structure.createTable);
+        QStringList names, params;
+        for (const QString& f : structure.fields) {
+            names << quoted(f);
+            params << QStringLiteral("?");
+        }
+        Stmt insert(out, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(quoted(structure.tableName), names.join(QLatin1String(", ")),
+                                  params.join(QLatin1String(", "))));
+        insert.require();
+        std::vector<FieldRule> rules;
+        for (const QString& t : structure.declaredTypes)
+            rules.emplace_back(t);
+
+        // Columns the source lacks (an empty name) are written as NULL.
+        const QStringList& readColumns = source.columns;
+        qint64 total = 0;
+        {
+            Stmt max(*source.db, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(source.table)));
+            if (max.prepared() && max.step() == SQLITE_ROW)
+                total = max.integer(0);
+        }
+        qint64 largestKey = source.sequence;
+        const int n = static_cast<int>(structure.fields.size());
+        std::vector<int> sourceColumn(n);
+        QStringList scanColumns;
+        for (int i = 0; i < n; ++i) {
+            if (readColumns.at(i).isEmpty()) {
+                sourceColumn[i] = -1;
+            } else {
+                sourceColumn[i] = static_cast<int>(scanColumns.size()) + 1;
+                scanColumns << readColumns.at(i);
+            }
+        }
+        const bool direct = std::all_of(sourceColumn.begin(), sourceColumn.end(), [](int c) { return c >= 0; });
+        RowScan scan(*source.db, source.table, scanColumns);
+        scan.run(
+            [&](sqlite3_stmt* row, qint64 rowid) {
+                largestKey = std::max(largestKey, rowid);
+                sqlite3_stmt* ins = insert.handle();
+                QString problem;
+                for (int i = 0; i < n; ++i) {
+                    if (sourceColumn[i] < 0) {
+                        sqlite3_bind_null(ins, i + 1);
+                        continue;
+                    }
+                    sqlite3_value* v = sqlite3_column_value(row, sourceColumn[i]);
+                    if (problem.isEmpty() && !rules[static_cast<size_t>(i)].fits(v))
+                        problem = QStringLiteral("The value of %1 does not fit the field.")
+                                      .arg(structure.fields.at(i));
+                    sqlite3_bind_value(ins, i + 1, v);
+                }
+                if (!problem.isEmpty()) {
+                    insert.reset();
+                    if (direct)
+                        problems.add(row, problem);
+                    else
+                        ++result.problems; // counted; the partial row stays in the backup
+                    return;
+                }
+                const int rc = insert.step();
+                insert.reset();
+                if (rc == SQLITE_DONE) {
+                    ++result.rowsRecovered;
+                    return;
+                }
+                if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+                    const bool key = rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE ||
+                                     rc == SQLITE_CONSTRAINT_ROWID;
+                    if (direct)
+                        (key ? keyViolations : problems).add(row, key ? QString() : out.message());
+                    return;
+                }
+                throw Error(QStringLiteral("The rebuilt table cannot be written: %1").arg(out.message()));
+            },
+            [&](std::optional<qint64> lastGood, std::optional<qint64> resumedAt) {
+                result.unreadableRanges << rangeText(lastGood, resumedAt);
+                if (lastGood && resumedAt)
+                    result.rowsUnreadable += *resumedAt - *lastGood - 1;
+            },
+            progress, total);
+
+        // Indexes and triggers after the rows: one sort per index instead of a tree walk per row.
+        for (const QString& sql : structure.indexes)
+            if (out.tryExec(sql) != SQLITE_OK)
+                throw Error(QStringLiteral("An index of the rebuilt table cannot be made: %1").arg(out.message()));
+        for (const QString& sql : structure.others)
+            out.exec(sql);
+        // A number once handed out is never handed out again.
+        if (out.tryExec(QStringLiteral("SELECT 1 FROM sqlite_sequence LIMIT 0")) == SQLITE_OK) {
+            Stmt seq(out, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"));
+            seq.require();
+            const QByteArray tableName = structure.tableName.toUtf8();
+            sqlite3_bind_int64(seq.handle(), 1, largestKey);
+            sqlite3_bind_text(seq.handle(), 2, tableName.constData(), -1, SQLITE_TRANSIENT);
+            seq.step();
+            if (sqlite3_changes(out.handle()) == 0 && largestKey > 0) {
+                Stmt add(out, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
+                add.require();
+                sqlite3_bind_text(add.handle(), 1, tableName.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(add.handle(), 2, largestKey);
+                add.step();
+            }
+        }
+        out.exec(QStringLiteral("COMMIT"));
+        out.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
+    if (progress && !progress(result.rowsRecovered, result.rowsRecovered))
+        throw Cancelled();
+    syncFile(made);
+    source.db.reset();
+
+    // The rejected rows are kept before the table changes hands: should the swap fail, they are
+    // still in the original as well, and nothing is lost either way.
+    keyViolations.commit();
+    problems.commit();
+    result.keyViolations += keyViolations.count();
+    result.problems += problems.count();
+    if (keyViolations.used())
+        result.keyViolationFile = plan.keyViolationPath;
+    if (problems.used())
+        result.problemsFile = plan.problemsPath;
+
+    result.backupFile = freeName(plan.backupPath);
+    const QByteArray original = QFile::encodeName(path), backup = QFile::encodeName(result.backupFile);
+    if (const int e = fileCalls().moveNoReplace(original, backup); e != 0)
+        throw Error(QStringLiteral("The table %1 cannot be moved to its backup %2: %3")
+                        .arg(shown(path), shown(result.backupFile), QString::fromLocal8Bit(std::strerror(e))));
+    if (const int e = fileCalls().moveNoReplace(QFile::encodeName(made), original); e != 0) {
+        fileCalls().moveNoReplace(backup, original);
+        throw Error(QStringLiteral("The rebuilt table cannot take the place of %1: %2")
+                        .arg(shown(path), QString::fromLocal8Bit(std::strerror(e))));
+    }
+    keep = true;
+    return result;
+}
+
+std::vector<IndexState> indexStates(const QString& path, const Progress& progress) {
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("Table not found."));
+    Db db(path, false);
+    const std::optional<Header> header = readHeader(db);
+    const SchemaEntry* entry = header ? tableEntry(*header, path) : nullptr;
+    if (!entry)
+        throw Error(QStringLiteral("The structure of %1 cannot be read.").arg(shown(path)));
+    QStringList damaged;
+    {
+        ProgressHook hook(db, progress);
+        Stmt q(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(IntegrityLines));
+        if (q.prepared())
+            while (q.step() == SQLITE_ROW) {
+                const QString line = q.text(0);
+                if (line.contains(QLatin1String(" index "), Qt::CaseInsensitive))
+                    damaged << line.section(QLatin1Char(' '), -1);
+            }
+        if (hook.cancelled())
+            throw Cancelled();
+    }
+    std::vector<IndexState> states{{QStringLiteral("Primary"), false, false}};
+    QStringList present;
+    for (const SchemaEntry& e : header->entries) {
+        if (e.type != QLatin1String("index") || e.sql.isEmpty() ||
+            e.tableName.compare(entry->name, Qt::CaseInsensitive) != 0)
+            continue;
+        present << e.name;
+        states.push_back({e.name, damaged.contains(e.name, Qt::CaseInsensitive), false});
+    }
+    if (const TableDef* def = programTable(path))
+        for (const IndexDef& index : def->indexes)
+            if (!present.contains(index.name, Qt::CaseInsensitive))
+                states.push_back({index.name, true, true});
+    return states;
+}
+
+void regenerateIndexes(const QString& path, const Progress& progress) {
+    const std::vector<IndexState> states = indexStates(path, progress);
+    if (journalBeside(path))
+        throw Error(QStringLiteral("An unfinished change lies beside %1 (its journal). Log on once so "
+                                   "that it is undone, log off, then repair the table.").arg(shown(path)));
+    Db db(path, true);
+    ProgressHook hook(db, progress);
+    const TableDef* def = programTable(path);
+    QString table = QFileInfo(path).completeBaseName();
+    if (const std::optional<Header> header = readHeader(db))
+        if (const SchemaEntry* entry = tableEntry(*header, path))
+            table = entry->name;
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const IndexState& s : states) {
+            if (s.name == QLatin1String("Primary"))
+                continue;
+            if (s.missing) {
+                for (const IndexDef& index : def->indexes)
+                    if (index.name.compare(s.name, Qt::CaseInsensitive) == 0)
+                        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                    .arg(index.name, quoted(table), index.field));
+            } else {
+                db.exec(QStringLiteral("REINDEX %1").arg(quoted(s.name)));
+            }
+        }
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        db.tryExec(QStringLiteral("ROLLBACK"));
+        if (hook.cancelled())
+            throw Cancelled();
+        throw;
+    }
+}
+
+} // namespace brl
