@@ -47,7 +47,7 @@ void fill(TDM1& dm, int items) {
     SQLite::Statement item(db, "INSERT INTO IvDetail (IvMasterID, IvDealerID, IvSerial, IvStat, "
                                "IvRcvdDate) VALUES (?, ?, ?, ?, '2004-02-03')");
     const int perSeries = 50000, perBatch = 10000;
-    long long templateId = 0, masterId = 0;
+    int64_t templateId = 0, masterId = 0;
     for (int i = 0; i < items; ++i) {
         if (i % perSeries == 0) {
             tpl.bind(1, "SERIES " + std::to_string(i / perSeries) + " O'NEIL'S");

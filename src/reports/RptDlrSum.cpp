@@ -12,9 +12,9 @@ using dealerreport::LineH;
 // Columns across the 195.9 mm between the margins; counts flush right.
 constexpr double SeriesX = 1, SeriesW = 60;
 constexpr double RcvdX = 63, RcvdW = 24;
-constexpr double BegX = 89, BegW = 24;
-constexpr double DashX = 113.5, DashW = 3;
-constexpr double EndX = 117, EndW = 24;
+constexpr double BegX = 89, BegW = 20;
+constexpr double DashX = 108.5, DashW = 3;
+constexpr double EndX = 112, EndW = 29;
 constexpr double UsedX = 143, UsedW = 16;
 constexpr double OnhandX = 161, OnhandW = 16;
 constexpr double TotalX = 179, TotalW = 16;

@@ -10,11 +10,11 @@ namespace {
 // Columns across the 190.5 mm between the half-inch margins; counts flush right.
 constexpr double DescX = 1, DescW = 62;
 constexpr double RcvdX = 64, RcvdW = 20;
-constexpr double SeriesX = 85, SeriesW = 45;
-constexpr double AvailableX = 131, AvailableW = 14;
-constexpr double MissingX = 146, MissingW = 14;
-constexpr double DamagedX = 161, DamagedW = 14;
-constexpr double SkippedX = 176, SkippedW = 14;
+constexpr double SeriesX = 85, SeriesW = 40;
+constexpr double AvailableX = 126, AvailableW = 16;
+constexpr double MissingX = 142.5, MissingW = 16;
+constexpr double DamagedX = 158.5, DamagedW = 16;
+constexpr double SkippedX = 174.5, SkippedW = 16;
 constexpr double LineH = 4.5;
 const QColor HeadingGrey(238, 238, 238);
 

@@ -574,6 +574,8 @@ void TestDealerReports::windowBuildsSelectionAndRuns() {
     QCOMPARE(window.selection().statuses, AllStatuses);
     window.detailButton()->click();
     QVERIFY(window.statusBox()->isVisible());
+    if (const QString folder = qEnvironmentVariable("REPORT_SHOTS"); !folder.isEmpty())
+        window.grab().save(folder + "/window.png");
     QTest::keyClick(&window, Qt::Key_F4); // Clear all
     QCOMPARE(window.selection().statuses, QString());
     window.statusBoxes()[4].box->click(); // Missing
