@@ -12,6 +12,11 @@
 #include "maintenance/TableRepairForm.h"
 #include "reports/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
+#include "reports/DealerAuditRuns.h"
+#include "reports/DealerReportQueries.h"
+#include "reports/DlrRptFrm.h"
+#include "reports/rptDealerAudit.h"
+#include "reports/rptdlrlst.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -154,12 +159,13 @@ void TMain::createMenus() {
     QMenu* dealerReports = addMenu(reports, "DealerReports1", "&Dealer", 1240);
     addItems(dealerReports, {
         {"DealerInvReports1", "Inventory reports...", {}, 0,
-         "View/print dealer inventory counts and status", later},
+         "View/print dealer inventory counts and status",
+         [this] { openModal<TfrmDealerInvRpt>(); }},
         {"OutstandingOrders1", "Outstanding orders", {}, 0, "Display current back orders",
          [this] { TBackOrderRpt().preview(backOrderRows(*m_dm), this); }},
         separator,
         {"DealerList1", "Dealer List", {}, 0, "View/print current dealer contact information",
-         later},
+         [this] { TrptDlrList().preview(dealerListRows(*m_dm), this); }},
     });
     addItems(reports, {
         {"VaultReports1", "&Vault", {}, 0, "View/print current inventory levels and status",
@@ -167,7 +173,8 @@ void TMain::createMenus() {
         {"Discrepancy1", "&Discrepancy", {}, 0, "", [this] { discrepancyReports(); }},
         {"QelHost1", "Qel &Host", {}, 0, "Print daily bundle reports",
          [this] { PrintHostReport(workingDirs().ReportsDir, this); }},
-        {"VaultAudit1", "Vault &Audit", {}, 0, "", later},
+        {"VaultAudit1", "Vault &Audit", {}, 0, "",
+         [this] { TqrDealerAudit().preview(dealerAuditRows(*m_dm), this); }},
     });
 
     QMenu* maintenance = addMenu(nullptr, "Maintenance1", "&Maintenance", 1250);

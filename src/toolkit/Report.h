@@ -126,6 +126,13 @@ struct SubDetail {
     std::vector<SubDetail> subDetails; // nested under each of this one's rows
 };
 
+// A column of a report's CSV file given by the report itself, where the detail band alone does
+// not say it (values printed in a group header, headings printed on another band).
+struct ReportCsvField {
+    QString title;
+    std::function<QString(const Row&)> value;
+};
+
 struct PageSetup {
     QSizeF paper{215.9, 279.4}; // US Letter, portrait
     double marginLeft = 12.7;
@@ -153,6 +160,7 @@ struct Report {
     Band pageFooter;             // bottom of every page
     bool footerOnLastPage = true;
     bool printIfEmpty = false;   // with no rows: one page with the fixed bands, or no page
+    std::vector<ReportCsvField> csvColumns; // the CSV file's columns; empty: the detail band's
 
     static constexpr double TitlePointSize = 18;
 };

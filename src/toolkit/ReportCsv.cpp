@@ -2,6 +2,7 @@
 
 #include "toolkit/core/Csv.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/ReportLayout.h"
 
 #include <algorithm>
 
@@ -51,13 +52,28 @@ QList<ReportCsvColumn> reportCsvColumns(const Report& report) {
 }
 
 qint64 writeReportCsv(const ReportJob& job, const QString& path, const Progress& progress) {
-    const QList<ReportCsvColumn> columns = reportCsvColumns(*job.report);
-    if (columns.isEmpty())
+    const Report& report = *job.report;
+    std::vector<ReportCsvField> columns;
+    if (!report.csvColumns.empty()) {
+        columns = report.csvColumns;
+    } else {
+        for (const ReportCsvColumn& column : reportCsvColumns(report))
+            columns.push_back({column.title, [element = column.element](const Row& row) {
+                                   return valueOf(*element, row);
+                               }});
+    }
+    if (columns.empty())
         throw Error(QStringLiteral("The report has no columns of data to save."));
+    const auto isDetailRow = [&report](const Row& row) {
+        if (!report.detail.beforePrint)
+            return true;
+        BandContext context(row, 1, false);
+        return report.detail.beforePrint(context);
+    };
     const std::unique_ptr<RowSource> rows = job.openRows();
     CsvWriter csv(path);
     QStringList titles;
-    for (const ReportCsvColumn& column : columns)
+    for (const ReportCsvField& column : columns)
         titles.append(column.title);
     csv.write(titles);
     qint64 count = 0;
@@ -65,9 +81,11 @@ qint64 writeReportCsv(const ReportJob& job, const QString& path, const Progress&
         const std::optional<Row> row = rows->next();
         if (!row)
             break;
+        if (!isDetailRow(*row))
+            continue;
         QStringList values;
-        for (const ReportCsvColumn& column : columns)
-            values.append(valueOf(*column.element, *row));
+        for (const ReportCsvField& column : columns)
+            values.append(column.value(*row));
         csv.write(values);
         if (!progress(++count, 0))
             throw Cancelled();

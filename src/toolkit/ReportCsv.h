@@ -21,7 +21,9 @@ struct ReportCsvColumn {
 QList<ReportCsvColumn> reportCsvColumns(const Report& report);
 
 // The report's detail rows, read afresh, as a CSV file (see CsvWriter): the values alone, as
-// the report shows them, without the prefixes printed before them. Returns the number of rows.
+// the report shows them, without the prefixes printed before them; the report's own csvColumns
+// when it gives them. A row whose detail band its hook suppresses is no detail row and is left
+// out. Returns the number of rows.
 // Throws Error when the file cannot be written and Cancelled when the progress answers false;
 // either way the target is left as it was.
 qint64 writeReportCsv(const ReportJob& job, const QString& path,
