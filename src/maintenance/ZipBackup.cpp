@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <future>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -659,6 +660,9 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
         return failure(ZipStatus::TempFileProblem,
                        QStringLiteral("no staging folder in %1")
                            .arg(QDir::toNativeSeparators(places.appDir)));
+    // Each table file is checked on a thread of its own as soon as it is staged, while the next
+    // entries are read; the checks end before the staging folder goes.
+    std::vector<std::future<QString>> checks;
     constexpr qint64 ChunkSize = 256 * 1024;
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
     for (qsizetype k = 0; k < files.size(); ++k) {
@@ -698,18 +702,14 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
         if (!out.flush() || ::fsync(out.handle()) != 0)
             return failure(ZipStatus::DiskFull, QDir::toNativeSeparators(file.staged));
         out.close();
+        if (const QString name = QFileInfo(file.target).fileName(); isTableFile(name))
+            checks.push_back(std::async(std::launch::async, checkTableFile, file.staged, name));
         if (progress.status)
             progress.status(done);
     }
-    for (const Staged& file : files) {
-        const QString name = QFileInfo(file.target).fileName();
-        if (!isTableFile(name))
-            continue;
-        if (const QString problem = checkTableFile(file.staged, name); !problem.isEmpty())
+    for (std::future<QString>& check : checks)
+        if (const QString problem = check.get(); !problem.isEmpty())
             return failure(ZipStatus::TestFailed, problem);
-        if (progress.status && !progress.status(0))
-            return failure(ZipStatus::Aborted, QStringLiteral("cancelled"));
-    }
 
     // Each file moves next to the file it replaces (a copy where the folder is on another
     // disk), so that the swaps below are renames within one folder.
