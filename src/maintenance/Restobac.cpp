@@ -135,7 +135,9 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
     m_running = false;
     m_cancel->setEnabled(false);
     panels.stop();
-    showReading(meters.read());
+    const ZipMeters::Reading last = meters.read();
+    showReading(last);
+    m_totalMeter->setValue(std::clamp(last.totalPercent, 0, 100)); // the runner put its bar back
 
     for (const SkippedFile& skipped : result.skipped)
         m_log.WriteLogLine(skipped.logLine());
