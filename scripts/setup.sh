@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev libsqlitecpp-dev libzip-dev zipcmp zipmerge ziptool
+  libsqlite3-dev libsqlitecpp-dev libzip-dev zipcmp zipmerge ziptool zip unzip
   libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev
   fonts-liberation python3 python3-pyftpdlib
   poppler-utils xvfb xauth xdotool imagemagick openbox

@@ -13,7 +13,11 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <array>
+#include <memory>
 
 namespace brl {
 
@@ -82,6 +86,25 @@ TLogViewerForm::TLogViewerForm(const QString& fileName, const QString& caption, 
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(LogViewerHelp, this); });
     auto* altX = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_X), this);
     connect(altX, &QShortcut::activated, exit, &QPushButton::click);
+    // Bookmarks: Ctrl+Shift+digit marks the caret's line, Ctrl+digit goes back to it.
+    auto bookmarks = std::make_shared<std::array<int, 10>>();
+    bookmarks->fill(-1);
+    for (int digit = 0; digit < 10; ++digit) {
+        const auto key = static_cast<Qt::Key>(Qt::Key_0 + digit);
+        auto* mark = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | key), this);
+        connect(mark, &QShortcut::activated, this, [this, bookmarks, digit] {
+            (*bookmarks)[static_cast<size_t>(digit)] = m_viewer->textCursor().blockNumber();
+        });
+        auto* go = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(go, &QShortcut::activated, this, [this, bookmarks, digit] {
+            const int line = (*bookmarks)[static_cast<size_t>(digit)];
+            if (line < 0)
+                return;
+            QTextCursor cursor(m_viewer->document()->findBlockByNumber(line));
+            m_viewer->setTextCursor(cursor);
+            m_viewer->centerCursor();
+        });
+    }
 
     QFont mono(QStringLiteral("Courier New"));
     mono.setStyleHint(QFont::TypeWriter);

@@ -10,6 +10,7 @@
 #include "maintenance/BR_EdtDmv.h"
 #include "maintenance/Logview.h"
 #include "maintenance/TableRepairForm.h"
+#include "maintenance/Restobac.h"
 #include "reports/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
 #include "reports/DealerAuditRuns.h"
@@ -30,18 +31,22 @@
 #include "toolkit/core/WorkingDirs.h"
 #include "store/DM1.h"
 #include "toolkit/core/Dates.h"
+#include "toolkit/FileDialogs.h"
 #include "toolkit/MessageBoxes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace brl {
@@ -187,8 +192,9 @@ void TMain::createMenus() {
          [this] { mnuMaintTemplateClick(); }},
         {"MaintDmv1", "&DMV", {}, 0, "View/edit DMV profiles", [this] { openModal<TfrmDmvEdit>(); }},
         separator,
-        {"Backup1", "&Backup", {}, 260, "Backup all current databases", [this] { promptBackup(); }},
-        {"Restore1", "&Restore", {}, 265, "Restore databases from backup", [this] { restore(); }},
+        {"Backup1", "&Backup", {}, 260, "Backup all current databases", [this] { mnuMaintBackupClick(); }},
+        {"Restore1", "&Restore", {}, 265, "Restore databases from backup",
+         [this] { mnuMaintRestoreClick(); }},
         {"Purge1", "&Purge", {}, 0, "Remove old data from databases", [this] { purge(); }},
         {"TableMaintenance1", "Table &Maintenance", {}, 270, "Repair database tables and indexes",
          [this] { tableMaintenance(); }},
@@ -368,13 +374,66 @@ void TMain::tick() {
 
 void TMain::purge() { PurgeTemporaryFiles(QDir::tempPath(), workingDirs().TablesDir); }
 
-void TMain::promptBackup() { notAvailableYet(); }
+namespace {
 
-// Both replace table files, so support staff must be on the line before anything happens.
-void TMain::restore() {
+const auto ZipFilter = "Zip Files (*.zip)";
+
+BackupPlaces backupPlaces() { return BackupPlaces::of(workingDirs(), machineSettingsFile()); }
+
+} // namespace
+
+void TMain::PromptBackup() {
+    const QString remembered = QDir::currentPath();
+    const auto back = qScopeGuard([&remembered] { QDir::setCurrent(remembered); });
+    QString archive = fileDialogs().saveFileName(this, QStringLiteral("Backup"),
+                                                 workingDirs().ArchiveDir,
+                                                 QLatin1String(ZipFilter));
+    if (archive.isEmpty())
+        return;
+    if (QFileInfo(archive).suffix().isEmpty())
+        archive += QLatin1String(".zip");
+    LogOff();
+    {
+        TRestoBacForm progress(TRestoBacForm::Mode::Backup, m_log, backupPlaces(), this);
+        progress.BackupTo(archive);
+    }
+    QApplication::processEvents();
+}
+
+void TMain::mnuMaintBackupClick() {
+    const QString clerk = ClerkId();
+    LogOff();
+    QApplication::processEvents();
+    PromptBackup();
+    // The same clerk carries on, on the reopened tables, whether or not a backup was made.
+    if (!m_dm || clerk.isEmpty())
+        return;
+    const LogOnResult reopened = OpenTablesFor(clerk, *m_dm);
+    SetMenuItems();
+    if (reopened == LogOnResult::TablesFailed)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// A restore replaces table files, so support staff must be on the line before anything happens.
+void TMain::mnuMaintRestoreClick() {
+    const QString remembered = QDir::currentPath();
+    const auto back = qScopeGuard([&remembered] { QDir::setCurrent(remembered); });
     if (!AskSupportPassword(this, QStringLiteral("Restore")))
         return;
-    messageBoxes().information(QStringLiteral("Restore is not in this version yet."));
+    const QString archive = fileDialogs().openFileName(this, QStringLiteral("Restore"),
+                                                       workingDirs().ArchiveDir,
+                                                       QLatin1String(ZipFilter));
+    if (archive.isEmpty())
+        return;
+    LogOff();
+    QApplication::processEvents();
+    {
+        TRestoBacForm progress(TRestoBacForm::Mode::Restore, m_log, backupPlaces(), this);
+        progress.RestoreFrom(archive);
+    }
+    QApplication::processEvents();
+    // A clerk logs on anew, which opens the restored tables.
+    LogOn();
 }
 
 void TMain::tableMaintenance() {
@@ -407,7 +466,7 @@ void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not a
 
 void TMain::closeEvent(QCloseEvent* event) {
     if (ClerkId() != QLatin1String("QEL") && messageBoxes().yesNo(QStringLiteral("Backup data now?")))
-        promptBackup();
+        PromptBackup();
     LogOff();
     event->accept();
 }

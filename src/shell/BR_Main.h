@@ -71,8 +71,12 @@ private:
     void tick();
     void purge();
     void tableMaintenance();
-    void restore();
-    void promptBackup();
+    // Backup and restore: both log the clerk off before they touch the table files.
+    // PromptBackup asks where to write the archive and writes it; the menu's backup then puts
+    // the same clerk back on the reopened tables, a restore ends at the log-on window.
+    void PromptBackup();
+    void mnuMaintBackupClick();
+    void mnuMaintRestoreClick();
     void notAvailableYet();
     // Inventory > Vault: the vault inventory list, one inside the frame.
     void mnuInvVaultClick();

@@ -1,6 +1,8 @@
 #include "shell/ShowLog.h"
 
 #include "maintenance/Logview.h"
+#include "maintenance/ZipLog.h"
+#include "toolkit/core/WorkingDirs.h"
 #include "toolkit/MessageBoxes.h"
 
 #include <QFile>
@@ -9,8 +11,7 @@ namespace brl {
 
 void ShowLog(LogKind kind, QWidget* parent) {
     if (kind == LogKind::Backups) {
-        // The archive chooser belongs to backup and restore.
-        messageBoxes().information(QStringLiteral("Not available yet"));
+        ShowBackupArchives(workingDirs().ArchiveDir, parent);
         return;
     }
     const QString fileName = logFileFor(kind);

@@ -15,6 +15,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/UnexpectedError.h"
 #include "store/DM1.h"
+#include "toolkit/FileDialogs.h"
 #include "toolkit/QtMessageBoxes.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/LogFiles.h"
@@ -77,6 +78,20 @@ void pressInNextModal(const QString& buttonName) {
         button->click();
     });
 }
+
+// Cancels every file dialog, so a command that asks for a file stops there.
+class CancelledFileDialogs final : public FileDialogs {
+public:
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+
+private:
+    InstallFileDialogs m_installed{*this};
+};
 
 } // namespace
 
@@ -298,8 +313,7 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair_data() {
     QTest::addColumn<QString>("code"); // "right", "wrong", or empty for Cancel
     QTest::addColumn<QStringList>("texts");
     const QStringList wrong{"Invalid password, please contact Qel Customer Support."};
-    QTest::newRow("restore, right code")
-        << "Restore1" << "right" << QStringList{"Restore is not in this version yet."};
+    QTest::newRow("restore, right code") << "Restore1" << "right" << QStringList();
     QTest::newRow("restore, wrong code") << "Restore1" << "wrong" << wrong;
     QTest::newRow("restore, cancelled") << "Restore1" << "" << QStringList();
     QTest::newRow("repair, right code") << "TableMaintenance1" << "right" << QStringList();
@@ -312,6 +326,7 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
     QFETCH(QStringList, texts);
     TestFolder folder;
     ScriptedMessageBoxes boxes;
+    CancelledFileDialogs files;
     TMain main;
     setClerkId(QStringLiteral("ABC"));
     main.SetMenuItems();
