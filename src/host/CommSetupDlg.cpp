@@ -132,7 +132,7 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
         browse(m_certificates, QStringLiteral("Trusted Certificates"),
                QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
     });
-    auto* browseKnownHosts = new QPushButton(QStringLiteral("B&rowse..."));
+    auto* browseKnownHosts = new QPushButton(QStringLiteral("Br&owse..."));
     browseKnownHosts->setObjectName(QStringLiteral("BrowseKnownHosts"));
     connect(browseKnownHosts, &QPushButton::clicked, this, [this] {
         browse(m_knownHosts, QStringLiteral("Known Hosts"), QStringLiteral("All files (*)"));
@@ -143,8 +143,8 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Connection:"), m_entry);
     form->addRow(QStringLiteral("P&rotocol:"), m_protocol);
-    form->addRow(QStringLiteral("&Host:"), m_host);
-    form->addRow(QStringLiteral("P&ort:"), m_port);
+    form->addRow(QStringLiteral("Ho&st:"), m_host);
+    form->addRow(QStringLiteral("Por&t:"), m_port);
     form->addRow(QStringLiteral("&User:"), m_user);
     form->addRow(QStringLiteral("Pass&word:"), m_password);
     form->addRow(QString(), m_passwordState);
@@ -152,7 +152,7 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     form->addRow(QString(), m_passive);
     form->addRow(QStringLiteral("Co&nnect timeout:"), m_connectTimeout);
     form->addRow(QStringLiteral("R&esponse timeout:"), m_responseTimeout);
-    form->addRow(QStringLiteral("&Trusted certificates:"), m_ftpsRow);
+    form->addRow(QStringLiteral("Trusted certif&icates:"), m_ftpsRow);
     form->addRow(QStringLiteral("&Known hosts:"), m_sftpRow);
 
     auto* buttons = new QDialogButtonBox;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -150,6 +151,7 @@ private slots:
     void explicitFtps();
     void exchangeAsksOnceAndRunsOnWorker();
 
+    void phonebookKeepsNamedEntries();
     void setupDialogSavesEntryWithoutPassword();
     void passwordAskedEachExchangeWithoutSecretStore();
     void viewLogShowsTransferLog();
@@ -497,6 +499,46 @@ void TestComm::exchangeAsksOnceAndRunsOnWorker() {
     QCOMPARE(listing, QStringLiteral("BRINVOrder|f\n"));
     QCOMPARE(readAll(reports() + "BRINVOrder"), QByteArray("order\r\n"));
     QCOMPARE(ui.asked, 1);
+}
+
+void TestComm::phonebookKeepsNamedEntries() {
+    const TCommPhonebook phonebook = DCommPhonebook();
+    QCOMPARE(phonebook.currentEntry(), QString());
+    TCommSettings night = settingsFor(2121);
+    night.remoteFolder = QStringLiteral("/srv/qel");
+    phonebook.saveEntry(QStringLiteral("night line"), night);
+    phonebook.saveEntry(QStringLiteral("Day line"), settingsFor(21, CommProtocol::Sftp));
+    QCOMPARE(phonebook.entryNames(), (QStringList{"Day line", "night line"}));
+    QCOMPARE(phonebook.currentEntry(), QStringLiteral("Day line")); // the first, until one is used
+    DCommUseEntry(QStringLiteral("night line"));
+    QCOMPARE(phonebook.currentEntry(), QStringLiteral("night line"));
+    DCommUseEntry(QStringLiteral("no such line")); // ignored
+    QCOMPARE(phonebook.currentEntry(), QStringLiteral("night line"));
+    QCOMPARE(*phonebook.entry(QStringLiteral("night line")), night);
+    QCOMPARE(night.displayUrl(), QStringLiteral("ftp://127.0.0.1:2121/srv/qel/"));
+
+    // Names the settings file could not keep apart, and values a hand could spoil.
+    for (const QString& bad : {QString(), QStringLiteral(" x"), QStringLiteral("a/b"),
+                               QStringLiteral("a\\b"), QStringLiteral("a\tb"), QString(65, QLatin1Char('n'))})
+        QVERIFY2(!validateEntryName(bad).isEmpty(), qPrintable(bad));
+    QSettings file(commSettingsFile(), QSettings::IniFormat);
+    file.setValue(QStringLiteral("Entries/night line/ConnectTimeout"), QStringLiteral("forever"));
+    file.setValue(QStringLiteral("Entries/night line/Protocol"), QStringLiteral("9"));
+    file.sync();
+    const TCommSettings spoiled = *phonebook.entry(QStringLiteral("night line"));
+    QCOMPARE(spoiled.connectTimeout, TCommSettings{}.connectTimeout);
+    QCOMPARE(spoiled.protocol, CommProtocol::Ftps);
+
+    // The entry in use has to be usable before anything is sent.
+    TCommSettings unusable = night;
+    unusable.host = QStringLiteral("host.example/../x");
+    phonebook.saveEntry(QStringLiteral("night line"), unusable);
+    const GivenPassword ui(Secret);
+    QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QString());
+    QVERIFY(DCommLastError().startsWith(QLatin1String("The host connection \"night line\" is not usable")));
+    QCOMPARE(ui.asked, 0);
+    phonebook.removeEntry(QStringLiteral("night line"));
+    QCOMPARE(phonebook.currentEntry(), QStringLiteral("Day line"));
 }
 
 void TestComm::setupDialogSavesEntryWithoutPassword() {
