@@ -2,6 +2,8 @@
 
 #include "host/HostReports.h"
 #include "host/frmQelReportsDlg.h"
+#include "host/CommDesktop.h"
+#include "host/DComm.h"
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Inv_List.h"
 #include "inventory/Invnew.h"
@@ -93,6 +95,9 @@ bool TMain::initialise() {
     if (!priv.failure.isEmpty())
         messageBoxes().error(priv.failure);
     m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
+    // The communication library's log lives in the logs folder, known only now.
+    m_comm = std::make_unique<TCommDesktop>();
+    DCommInit();
     return true;
 }
 
@@ -211,7 +216,8 @@ void TMain::createMenus() {
          showLog(LogKind::Restore)},
         {"LogDaily1", "Daily", {}, 0, "", showLog(LogKind::Daily)},
         {"LogError1", "Error", {}, 70, "View error log", showLog(LogKind::Error)},
-        {"LogComm1", "&Communications", {}, 0, "View communication log", later},
+        {"LogComm1", "&Communications", {}, 0, "View communication log",
+         [this] { DCommViewLog(this, action(QStringLiteral("LogComm1"))); }},
     });
     action(QStringLiteral("LogDaily1"))->setVisible(false);
     // The clerk item sits after the log viewer, at the end of the menu.
@@ -223,7 +229,8 @@ void TMain::createMenus() {
         {"HostTransfer1", "&Qel Host File Transfer", {}, 0,
          "Transfer dealer inventory orders and inventory status files from Qel host computer",
          later},
-        {"CommSetup1", "&Setup", {}, 0, "Setup communication parameters", later},
+        {"CommSetup1", "&Setup", {}, 0, "Setup communication parameters",
+         [this] { DCommConfiguration(this, action(QStringLiteral("CommSetup1"))); }},
     });
 
     QMenu* help = addMenu(nullptr, "Help1", "&Help", 1270);

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace brl {
 
+class TCommDesktop;
 class TDM1;
 
 // The windows of which only one copy may be open inside the frame.
@@ -93,6 +94,7 @@ private:
 
     std::unique_ptr<TQelRegistry> m_registry;
     std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TCommDesktop> m_comm; // the communication library's windows
     TLog m_log;
     QMdiArea* m_mdi;
     std::array<QPointer<QMdiSubWindow>, 2> m_singleWindows;

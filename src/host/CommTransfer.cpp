@@ -1,0 +1,541 @@
+#include "host/CommTransfer.h"
+
+#include "host/CommLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace brl {
+
+namespace {
+
+void initialiseCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool hasControlCharacters(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QByteArray encodedSegments(const QStringList& segments) {
+    QByteArray path;
+    for (const QString& segment : segments)
+        path += QUrl::toPercentEncoding(segment) + '/';
+    return path;
+}
+
+// The URL of the entry's remote folder (ending in "/"), with no user and no password in it.
+QByteArray folderUrl(const TCommSettings& settings) {
+    const bool sftp = settings.protocol == CommProtocol::Sftp;
+    // Explicit FTPS is FTP that turns to TLS at once; "ftps:" would be TLS from the first byte.
+    QByteArray url = sftp ? "sftp://" : "ftp://";
+    const QString host = settings.host.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + settings.host + QLatin1Char(']')
+                             : settings.host;
+    url += QUrl::toAce(host).isEmpty() ? host.toUtf8() : QUrl::toAce(host);
+    url += ':' + QByteArray::number(settings.effectivePort()) + '/';
+    const bool absolute = settings.remoteFolder.startsWith(QLatin1Char('/'));
+    if (absolute)
+        url += sftp ? "" : "%2F"; // FTP paths are relative to the login folder unless so marked
+    else if (sftp)
+        url += "~/"; // SFTP paths are absolute unless so marked
+    url += encodedSegments(settings.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    return url;
+}
+
+// The remote folder as an SFTP command names it: "/~/folder/" or "/abs/folder/".
+QString sftpFolderPath(const TCommSettings& settings) {
+    const QStringList parts = settings.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = settings.remoteFolder.startsWith(QLatin1Char('/')) ? QStringLiteral("/")
+                                                                        : QStringLiteral("/~/");
+    for (const QString& part : parts)
+        path += part + QLatin1Char('/');
+    return path;
+}
+
+QString sftpQuoted(const QString& path) {
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(CurlList& list, const QString& command) {
+    curl_slist* grown = curl_slist_append(list.get(), command.toUtf8().constData());
+    if (grown) {
+        list.release();
+        list.reset(grown);
+    }
+}
+
+// Failures that happen before the host has let us in.
+bool failedBeforeLogOn(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+    case CURLE_SSH:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One libcurl easy handle set up for an entry: timeouts, TLS, host key, progress and cancel.
+class TCurlCall {
+public:
+    TCurlCall(const TCommAccount& account, const TCommLog& log, const Progress& progress)
+        : m_account(account), m_log(log), m_progress(progress) {
+        initialiseCurl();
+        m_handle.reset(curl_easy_init());
+        if (!m_handle)
+            return;
+        const TCommSettings& s = account.settings;
+        CURL* h = m_handle.get();
+        m_user = s.user.toUtf8();
+        m_password = account.password.toUtf8();
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
+        curl_easy_setopt(h, CURLOPT_USERNAME, m_user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, m_password.constData());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, s.protocol == CommProtocol::Sftp ? "sftp" : "ftp");
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(s.connectTimeout));
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(s.responseTimeout));
+        // A data connection that stops moving counts as a silent host too.
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(s.responseTimeout));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TCurlCall::onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &TCurlCall::onDebug);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L); // feeds onDebug; nothing reaches stderr
+        if (s.protocol == CommProtocol::Sftp) {
+            m_knownHosts = (s.knownHostsFile.isEmpty()
+                                ? QDir::homePath() + QLatin1String("/.ssh/known_hosts")
+                                : s.knownHostsFile).toLocal8Bit();
+            // Only a host whose key is in the file is spoken to (libcurl rejects the rest).
+            curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, m_knownHosts.constData());
+            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
+                             long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+        } else {
+            if (!s.passive)
+                curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+            if (s.protocol == CommProtocol::Ftps) {
+                // TLS on the control and the data connections, or no transfer at all.
+                curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+                curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+                curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+                if (!s.trustedCertificates.isEmpty()) {
+                    m_caFile = s.trustedCertificates.toLocal8Bit();
+                    curl_easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
+                }
+            }
+        }
+    }
+
+    ~TCurlCall() {
+        // The password leaves memory with the call.
+        m_password.fill('\0');
+    }
+
+    CURL* handle() const { return m_handle.get(); }
+
+    // Runs the transfer and writes the connect line. Throws Cancelled (after logging the
+    // action as cancelled) when the progress asked to stop.
+    CURLcode perform(const QString& action) {
+        if (!m_handle) {
+            m_log.write(action + QLatin1String(": failed: the transfer could not be set up"));
+            return CURLE_FAILED_INIT;
+        }
+        m_error[0] = '\0';
+        const CURLcode code = curl_easy_perform(m_handle.get());
+        const bool sftp = m_account.settings.protocol == CommProtocol::Sftp;
+        const bool loggedOn = code == CURLE_OK || m_loggedOn || (sftp && !failedBeforeLogOn(code));
+        QString connect = QStringLiteral("Connect %1 as %2: ")
+                              .arg(m_account.settings.displayUrl(), m_account.settings.user);
+        if (loggedOn)
+            connect += QLatin1String("ok");
+        else if (m_cancelled)
+            connect += QLatin1String("cancelled");
+        else
+            connect += QLatin1String("failed: ") + message(code);
+        log(connect);
+        if (m_cancelled) {
+            log(action + QLatin1String(": cancelled"));
+            throw Cancelled();
+        }
+        return code;
+    }
+
+    QString message(CURLcode code) const {
+        QString text = QString::fromUtf8(curl_easy_strerror(code));
+        const QString detail = QString::fromUtf8(m_error).trimmed();
+        if (!detail.isEmpty() && detail != text)
+            text += QLatin1String(" (") + detail + QLatin1Char(')');
+        if (code == CURLE_OPERATION_TIMEDOUT || code == CURLE_FTP_ACCEPT_TIMEOUT)
+            text += QStringLiteral(" - no answer within %1 s").arg(
+                m_loggedOn ? m_account.settings.responseTimeout : m_account.settings.connectTimeout);
+        return text;
+    }
+
+    void log(const QString& text) const { m_log.write(text, m_account.password); }
+
+private:
+    static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow) {
+        auto* call = static_cast<TCurlCall*>(self);
+        const qint64 total = ultotal > 0 ? ultotal : dltotal;
+        const qint64 done = ultotal > 0 ? ulnow : dlnow;
+        try {
+            if (!call->m_progress || call->m_progress(done, total))
+                return 0;
+        } catch (...) {
+            // Nothing may unwind through libcurl: whatever the progress threw means stop.
+        }
+        call->m_cancelled = true;
+        return 1;
+    }
+
+    // Watches the host's answers for the one that lets us in; the lines we send (with the
+    // password) are never looked at.
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        if (type == CURLINFO_HEADER_IN && size >= 3 && std::equal(data, data + 3, "230"))
+            static_cast<TCurlCall*>(self)->m_loggedOn = true;
+        return 0;
+    }
+
+    std::unique_ptr<CURL, CurlDeleter> m_handle;
+    const TCommAccount& m_account;
+    const TCommLog& m_log;
+    const Progress& m_progress;
+    QByteArray m_user, m_password, m_knownHosts, m_caFile;
+    char m_error[CURL_ERROR_SIZE] = {};
+    bool m_cancelled = false;
+    bool m_loggedOn = false;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* sink) {
+    auto* bytes = static_cast<QByteArray*>(sink);
+    const size_t length = size * count;
+    if (bytes->size() + qint64(length) > MaxListingBytes)
+        return 0; // CURLE_WRITE_ERROR: a listing this long is not the host's folder
+    bytes->append(data, qsizetype(length));
+    return length;
+}
+
+// A name as the listing may carry it, or empty when it may not.
+QString listedName(const QString& name) {
+    if (!isPlainFileName(name) || name.contains(QLatin1Char('|')))
+        return {};
+    return name;
+}
+
+// MLSD lines: "type=file;size=12;modify=...; name".
+QString parseMlsd(const QByteArray& raw, int& dropped) {
+    QString listing;
+    for (const QByteArray& rawLine : raw.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
+        if (line.isEmpty())
+            continue;
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        if (blank < 0) {
+            ++dropped;
+            continue;
+        }
+        QString type;
+        for (const QString& fact : line.left(blank).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (fact.startsWith(QLatin1String("type="), Qt::CaseInsensitive))
+                type = fact.mid(5).toLower();
+        }
+        if (type == QLatin1String("cdir") || type == QLatin1String("pdir"))
+            continue;
+        const QString name = listedName(line.mid(blank + 1));
+        if (name.isEmpty()) {
+            ++dropped;
+            continue;
+        }
+        const QString letter = type == QLatin1String("file") ? QStringLiteral("f")
+                               : type == QLatin1String("dir") ? QStringLiteral("d")
+                                                              : QStringLiteral("o");
+        listing += name + QLatin1Char('|') + letter + QLatin1Char('\n');
+    }
+    return listing;
+}
+
+// NLST lines: one name each; a trailing "/" marks a folder on the hosts that mark them.
+QString parseNlst(const QByteArray& raw, int& dropped) {
+    QString listing;
+    for (const QByteArray& rawLine : raw.split('\n')) {
+        QString name = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
+        if (name.isEmpty())
+            continue;
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        if (folder)
+            name.chop(1);
+        if (listedName(name).isEmpty()) {
+            if (name != QLatin1String(".") && name != QLatin1String(".."))
+                ++dropped;
+            continue;
+        }
+        listing += name + (folder ? QLatin1String("|d\n") : QLatin1String("|f\n"));
+    }
+    return listing;
+}
+
+// SFTP long listing lines: "-rw-r--r--    1 user  group  1234 Jan  1 12:00 name".
+QString parseSftpLong(const QByteArray& raw, int& dropped) {
+    static const QRegularExpression line(
+        QStringLiteral("^(\\S)\\S*\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
+    QString listing;
+    for (const QByteArray& rawLine : raw.split('\n')) {
+        const QString text = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
+        if (text.isEmpty())
+            continue;
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch()) {
+            ++dropped;
+            continue;
+        }
+        const QChar kind = match.captured(1).at(0);
+        QString name = match.captured(2);
+        if (kind == QLatin1Char('l'))
+            name = name.section(QLatin1String(" -> "), 0, 0);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (listedName(name).isEmpty()) {
+            ++dropped;
+            continue;
+        }
+        const QString letter = kind == QLatin1Char('-')   ? QStringLiteral("f")
+                               : kind == QLatin1Char('d') ? QStringLiteral("d")
+                                                          : QStringLiteral("o");
+        listing += name + QLatin1Char('|') + letter + QLatin1Char('\n');
+    }
+    return listing;
+}
+
+enum class ListMethod { Mlsd, Nlst, SftpLong };
+
+QString methodName(ListMethod method) {
+    switch (method) {
+    case ListMethod::Mlsd: return QStringLiteral("MLSD");
+    case ListMethod::Nlst: return QStringLiteral("NLST");
+    case ListMethod::SftpLong: return QStringLiteral("SFTP");
+    }
+    return {};
+}
+
+} // namespace
+
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name.size() <= 255 && name != QLatin1String(".")
+           && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+           && !name.contains(QLatin1Char('\\')) && !hasControlCharacters(name)
+           && !name.contains(QChar::LineSeparator) && !name.contains(QChar::ParagraphSeparator);
+}
+
+QString uploadTemporaryName(const QString& name) {
+    return QLatin1Char('.') + name + QLatin1String(".part");
+}
+
+Outcome commList(const TCommAccount& account, const TCommLog& log, const Progress& progress,
+                 QString& listing) {
+    listing.clear();
+    const QString action = QStringLiteral("List %1").arg(account.settings.displayUrl());
+    const QByteArray url = folderUrl(account.settings);
+    const auto attempt = [&](ListMethod method, QByteArray& raw, QString& failure) {
+        TCurlCall call(account, log, progress);
+        if (!call.handle())
+            return CURLE_FAILED_INIT;
+        curl_easy_setopt(call.handle(), CURLOPT_URL, url.constData());
+        curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &collect);
+        curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &raw);
+        if (method == ListMethod::Mlsd)
+            curl_easy_setopt(call.handle(), CURLOPT_CUSTOMREQUEST, "MLSD");
+        else if (method == ListMethod::Nlst)
+            curl_easy_setopt(call.handle(), CURLOPT_DIRLISTONLY, 1L);
+        const CURLcode code = call.perform(action);
+        failure = code == CURLE_WRITE_ERROR
+                      ? QStringLiteral("the listing is longer than %1 bytes").arg(MaxListingBytes)
+                      : call.message(code);
+        return code;
+    };
+
+    const bool sftp = account.settings.protocol == CommProtocol::Sftp;
+    ListMethod method = sftp ? ListMethod::SftpLong : ListMethod::Mlsd;
+    QByteArray raw;
+    QString failure;
+    CURLcode code = attempt(method, raw, failure);
+    // A host that does not know MLSD answers it with an error once we are in: ask for names.
+    if (code != CURLE_OK && method == ListMethod::Mlsd && !failedBeforeLogOn(code)
+        && code != CURLE_OPERATION_TIMEDOUT && code != CURLE_WRITE_ERROR) {
+        log.write(action + QLatin1String(": MLSD refused (") + failure
+                      + QLatin1String("), listing names with NLST"),
+                  account.password);
+        method = ListMethod::Nlst;
+        raw.clear();
+        code = attempt(method, raw, failure);
+    }
+    if (code != CURLE_OK) {
+        log.write(action + QLatin1String(": failed: ") + failure, account.password);
+        return Outcome::failed(QStringLiteral("The host's files could not be listed: ") +
+                               logSafeText(failure, account.password));
+    }
+    int dropped = 0;
+    listing = method == ListMethod::Mlsd   ? parseMlsd(raw, dropped)
+              : method == ListMethod::Nlst ? parseNlst(raw, dropped)
+                                           : parseSftpLong(raw, dropped);
+    QString line = QStringLiteral("%1: ok, %2 entries (%3)")
+                       .arg(action).arg(listing.count(QLatin1Char('\n'))).arg(methodName(method));
+    if (dropped > 0)
+        line += QStringLiteral(", %1 unusable names left out").arg(dropped);
+    log.write(line, account.password);
+    return Outcome::success();
+}
+
+namespace {
+
+size_t writeToFile(char* data, size_t size, size_t count, void* sink) {
+    auto* file = static_cast<QSaveFile*>(sink);
+    const qint64 length = qint64(size * count);
+    return file->write(data, length) == length ? size_t(length) : 0;
+}
+
+size_t readFromFile(char* data, size_t size, size_t count, void* source) {
+    auto* file = static_cast<QFile*>(source);
+    const qint64 read = file->read(data, qint64(size * count));
+    return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+}
+
+// A local path a fetch may write: a plain file name in an existing folder, written plainly
+// (no "." or ".." steps that could lead elsewhere).
+QString localPathProblem(const QString& localPath) {
+    const QFileInfo info(localPath);
+    if (!isPlainFileName(info.fileName()))
+        return QStringLiteral("\"%1\" does not name a file").arg(localPath);
+    const QStringList steps = QDir::fromNativeSeparators(localPath).split(QLatin1Char('/'));
+    if (steps.contains(QStringLiteral("..")) || steps.contains(QStringLiteral(".")))
+        return QStringLiteral("\"%1\" is not a plain path").arg(localPath);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("the folder of \"%1\" does not exist").arg(localPath);
+    if (info.isDir() || info.isSymLink())
+        return QStringLiteral("\"%1\" is a folder or a link").arg(localPath);
+    return {};
+}
+
+} // namespace
+
+Outcome commGet(const TCommAccount& account, const TCommLog& log, const Progress& progress,
+                const QString& remoteName, const QString& localPath, bool replace) {
+    const QString action = QStringLiteral("Get %1 to %2").arg(remoteName, localPath);
+    const auto fail = [&](const QString& why) {
+        log.write(action + QLatin1String(": failed: ") + why, account.password);
+        return Outcome::failed(logSafeText(why, account.password));
+    };
+    if (!isPlainFileName(remoteName))
+        return fail(QStringLiteral("the host's name is not a plain file name"));
+    if (const QString problem = localPathProblem(localPath); !problem.isEmpty())
+        return fail(problem);
+    if (!replace && QFileInfo::exists(localPath))
+        return fail(QStringLiteral("the local file exists and was not to be replaced"));
+
+    QSaveFile file(localPath);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    TCurlCall call(account, log, progress);
+    if (!call.handle())
+        return fail(QStringLiteral("the transfer could not be set up"));
+    const QByteArray url = folderUrl(account.settings) + QUrl::toPercentEncoding(remoteName);
+    curl_easy_setopt(call.handle(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &file);
+    const CURLcode code = call.perform(action); // a cancel leaves through here; file is dropped
+    if (code != CURLE_OK)
+        return fail(code == CURLE_WRITE_ERROR ? file.errorString() : call.message(code));
+    // Checked again: the file may have appeared while this one was on its way.
+    if (!replace && QFileInfo::exists(localPath))
+        return fail(QStringLiteral("the local file appeared meanwhile and was not replaced"));
+    const qint64 bytes = file.size();
+    if (!file.commit())
+        return fail(file.errorString());
+    log.write(action + QStringLiteral(": ok, %1 bytes").arg(bytes), account.password);
+    return Outcome::success();
+}
+
+Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress& progress,
+                const QString& localPath, const QString& remotePath) {
+    const QString action = QStringLiteral("Put %1 to %2").arg(localPath, remotePath);
+    const auto fail = [&](const QString& why) {
+        log.write(action + QLatin1String(": failed: ") + why, account.password);
+        return Outcome::failed(logSafeText(why, account.password));
+    };
+    QStringList steps = remotePath.split(QLatin1Char('/'));
+    if (!std::all_of(steps.cbegin(), steps.cend(), isPlainFileName))
+        return fail(QStringLiteral("the host's path is not a plain path"));
+    const QString name = steps.takeLast();
+    const QString temporary = uploadTemporaryName(name);
+
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    TCurlCall call(account, log, progress);
+    if (!call.handle())
+        return fail(QStringLiteral("the transfer could not be set up"));
+    const QByteArray folder = folderUrl(account.settings) + encodedSegments(steps);
+    const QByteArray url = folder + QUrl::toPercentEncoding(temporary);
+    CURL* h = call.handle();
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &readFromFile);
+    curl_easy_setopt(h, CURLOPT_READDATA, &file);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
+    CurlList rename;
+    if (account.settings.protocol == CommProtocol::Sftp) {
+        const QString dir = sftpFolderPath(account.settings) + steps.join(QLatin1Char('/'))
+                            + (steps.isEmpty() ? QString() : QStringLiteral("/"));
+        // SFTP's rename does not replace: the older copy goes first ("*": it may be missing).
+        append(rename, QLatin1String("*rm ") + sftpQuoted(dir + name));
+        append(rename, QLatin1String("rename ") + sftpQuoted(dir + temporary) + QLatin1Char(' ')
+                           + sftpQuoted(dir + name));
+    } else {
+        // After the transfer the control connection is still in the target's folder.
+        append(rename, QLatin1String("RNFR ") + temporary);
+        append(rename, QLatin1String("RNTO ") + name);
+    }
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, rename.get());
+    const CURLcode code = call.perform(action);
+    if (code != CURLE_OK)
+        return fail(call.message(code));
+    log.write(action + QStringLiteral(": ok, %1 bytes").arg(file.size()), account.password);
+    return Outcome::success();
+}
+
+} // namespace brl

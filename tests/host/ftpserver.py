@@ -1,0 +1,83 @@
+# A loopback FTP server for the communication tests: one account over a folder, on a free port
+# of 127.0.0.1 that it prints on its first line. Options:
+#   --tls DIR       explicit FTPS required on control and data, with a certificate made into DIR
+#                   (DIR/server.pem for the server, DIR/cert.pem for a client to trust)
+#   --no-mlsd       answers MLSD as an unknown command
+#   --slow BYTES    limits data transfers to BYTES per second
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def make_certificate(folder):
+    from OpenSSL import crypto
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(1)
+    cert.gmtime_adj_notBefore(-60)
+    cert.gmtime_adj_notAfter(3600)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.add_extensions([
+        crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1"),
+        crypto.X509Extension(b"basicConstraints", True, b"CA:TRUE"),
+    ])
+    cert.sign(key, "sha256")
+    pem = crypto.dump_certificate(crypto.FILETYPE_PEM, cert)
+    with open(os.path.join(folder, "cert.pem"), "wb") as f:
+        f.write(pem)
+    with open(os.path.join(folder, "server.pem"), "wb") as f:
+        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key) + pem)
+    return os.path.join(folder, "server.pem")
+
+
+def main():
+    root, user, password = sys.argv[1:4]
+    options = sys.argv[4:]
+    logging.disable(logging.CRITICAL)
+    base = FTPHandler
+    if "--tls" in options:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+
+    class Handler(base):
+        pass
+
+    if "--tls" in options:
+        from pyftpdlib.handlers import TLS_DTPHandler
+
+        # libcurl starts TLS on a data connection as soon as it is open, before it sends the
+        # command; this server closes a data connection that speaks before its command
+        # arrives. Let the handshake through, then wait for the command as usual.
+        class DataHandler(TLS_DTPHandler):
+            def readable(self):
+                if not self.receive and not self._initialized:
+                    return self._ssl_accepting or self._ssl_want_read
+                return super().readable()
+
+        Handler.dtp_handler = DataHandler
+        Handler.certfile = make_certificate(options[options.index("--tls") + 1])
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+    if "--no-mlsd" in options:
+        Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k != "MLSD"}
+    if "--slow" in options:
+        class Slow(ThrottledDTPHandler):
+            read_limit = int(options[options.index("--slow") + 1])
+            write_limit = read_limit
+        Handler.dtp_handler = Slow
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    Handler.authorizer = authorizer
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print(server.address[1], flush=True)
+    server.serve_forever()
+
+
+main()
