@@ -13,6 +13,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 #include "WindowDriving.h"
+#include "WindowShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -553,8 +554,7 @@ void TestComm::setupDialogSavesEntryWithoutPassword() {
     type(&dialog, "Password", Secret);
     type(&dialog, "RemoteFolder", QStringLiteral("inbox"));
     child<QSpinBox>(&dialog, "ResponseTimeout")->setValue(20);
-    QDir().mkpath(QStringLiteral("/work/wt/shots/comm"));
-    dialog.grab().save(QStringLiteral("/work/wt/shots/comm/setup-new-entry.png"));
+    brl::test::keepShot(&dialog, QStringLiteral("setup-new-entry"));
 
     // A host name that would change the URL is refused, nothing saved.
     type(&dialog, "Host", QStringLiteral("evil.example/x@y"));
@@ -590,7 +590,7 @@ void TestComm::setupDialogSavesEntryWithoutPassword() {
     QVERIFY(field(&again, "Password")->text().isEmpty());
     QCOMPARE(child<QLabel>(&again, "PasswordState")->text(),
              QStringLiteral("No secret store answers: the password is asked at each exchange and kept in memory only."));
-    again.grab().save(QStringLiteral("/work/wt/shots/comm/setup-saved-entry.png"));
+    brl::test::keepShot(&again, QStringLiteral("setup-saved-entry"));
 }
 
 void TestComm::passwordAskedEachExchangeWithoutSecretStore() {
@@ -610,7 +610,7 @@ void TestComm::passwordAskedEachExchangeWithoutSecretStore() {
             return;
         ++asked;
         if (asked == 1)
-            dialog->grab().save(QStringLiteral("/work/wt/shots/comm/password-question.png"));
+            brl::test::keepShot(dialog, QStringLiteral("password-question"));
         QVERIFY(!child<QCheckBox>(dialog, "KeepInStore")->isVisibleTo(dialog));
         if (declineNext) {
             dialog->reject();

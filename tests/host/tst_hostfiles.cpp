@@ -17,6 +17,7 @@
 #include "store/Query.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"
+#include "WindowShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -716,8 +717,7 @@ void TestHostFiles::reportListByDate() {
         shown << dlg.list()->item(k)->text();
     QCOMPARE(shown, (QStringList{"12/31/2025", "01/05/2026", "02/10/2026"}));
     QCOMPARE(dlg.list()->currentRow(), 2);
-    QDir().mkpath(QStringLiteral("/work/wt/shots/hostfiles"));
-    dlg.grab().save(QStringLiteral("/work/wt/shots/hostfiles/report_list.png"));
+    brl::test::keepShot(&dlg, QStringLiteral("report_list"));
 
     // With no reports the list is empty and both buttons do nothing.
     QTemporaryDir empty;
@@ -748,7 +748,7 @@ void TestHostFiles::displayAndPrint() {
         auto* view = qobject_cast<TViewRptFrm*>(QApplication::activeModalWidget());
         QVERIFY(view);
         viewed = view->windowTitle() + QLatin1Char('|') + view->text();
-        view->grab().save(QStringLiteral("/work/wt/shots/hostfiles/report_view.png"));
+        brl::test::keepShot(view, QStringLiteral("report_view"));
         view->accept();
     });
     dlg.displayButton()->click();
@@ -797,14 +797,14 @@ void TestHostFiles::printedTextFileAsPdf() {
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QCOMPARE(writeReportPdf(textFileJob(text), pdf), 2); // 12 pt lines: about 50 a page
 
-    const QString shots = QStringLiteral("/work/wt/shots/hostfiles");
-    QDir().mkpath(shots);
+    const QString shots = dir.path();
     QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"),
                                {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
                                 QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                 QStringLiteral("1"), pdf, shots + QStringLiteral("/printed")}),
              0);
     QImage page(shots + QStringLiteral("/printed-1.png"));
+    brl::test::keepFile(shots + QStringLiteral("/printed-1.png"), QStringLiteral("printed-1.png"));
     QVERIFY(!page.isNull());
     // Ink starts at the top left margin (half an inch), runs down the page, and stops where the
     // text ends: the trailing blanks of each line print nothing.

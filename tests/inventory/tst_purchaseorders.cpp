@@ -43,7 +43,7 @@ const QString QuotedDealer = QStringLiteral("O'Brien \"Best\" Motors");
 
 // Pictures of a window for a look at it by eye, when asked for.
 void shootWidget(QWidget* window, const QString& name) {
-    const QString dir = qEnvironmentVariable("BRL_SCREENSHOTS");
+    const QString dir = qEnvironmentVariable("BRL_WINDOW_SHOTS");
     if (!dir.isEmpty())
         window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

@@ -15,6 +15,7 @@
 #include "store/DM1.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Log.h"
+#include "WindowShots.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -481,7 +482,7 @@ void TestBackup::progressWindowLogsAndShows() {
     QCOMPARE(form.banner()->text(), shown);
     QVERIFY(form.positionPanel()->text().endsWith(QLatin1String(" files")));
     QVERIFY(form.sizePanel()->text().endsWith(QLatin1String(" bytes")));
-    form.grab().save(QStringLiteral("/work/wt/shots/backup/backup-progress.png"));
+    brl::test::keepShot(&form, QStringLiteral("backup-progress"));
 
     // A hostile archive: restored entries are reported, the skipped ones logged with reasons.
     writeArchive(archive, {{QStringLiteral("../escaped.db"), "x"},
@@ -597,7 +598,7 @@ void TestBackup::archiveViewer() {
     QCOMPARE(shown, (QStringList{"backup-of-the-wh", "broken", "monday"}));
     QCOMPARE(chooser.list()->currentRow(), 0);
     chooser.show();
-    chooser.grab().save(QStringLiteral("/work/wt/shots/backup/archive-chooser.png"));
+    brl::test::keepShot(&chooser, QStringLiteral("archive-chooser"));
     // The cut-short name still opens its own archive.
     const QPoint first = chooser.list()->visualItemRect(chooser.list()->item(0)).center();
     QTest::mouseClick(chooser.list()->viewport(), Qt::LeftButton, {}, first);
@@ -617,7 +618,7 @@ void TestBackup::archiveViewer() {
     QCOMPARE(detail[0]->text(6), backupEntryName(at.dirs.TablesDir));
     QVERIFY(detail[0]->text(5).endsWith(QLatin1Char('%')));
     QVERIFY(detail[0]->text(3).contains(QLatin1Char(','))); // thousands separated
-    list.grab().save(QStringLiteral("/work/wt/shots/backup/archive-contents.png"));
+    brl::test::keepShot(&list, QStringLiteral("archive-contents"));
     list.hide();
     QCOMPARE(rows->topLevelItemCount(), 0);
     QVERIFY(boxes.texts().isEmpty());
@@ -660,7 +661,7 @@ void TestBackup::restoreLogInTheViewer() {
     text->moveCursor(QTextCursor::Start);
     QTest::keyClick(text, Qt::Key_3, Qt::ControlModifier);
     QCOMPARE(text->textCursor().blockNumber(), 4);
-    viewer.grab().save(QStringLiteral("/work/wt/shots/backup/restore-log.png"));
+    brl::test::keepShot(&viewer, QStringLiteral("restore-log"));
 }
 
 QTEST_MAIN(TestBackup)

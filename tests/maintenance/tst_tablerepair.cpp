@@ -11,6 +11,7 @@
 #include "store/DM1.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"
+#include "WindowShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -499,11 +500,10 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
     QVERIFY(errorRows > 0);
     QCOMPARE(readErrorTable(form.errorTablePath()).size(), size_t(errorRows));
 
-    const QString shots = QStringLiteral("/work/wt/shots/repair/");
-    if (QDir().mkpath(shots)) {
-        form.grab().save(shots + QStringLiteral("after-verify.png"));
+    if (!brl::test::shotsFolder().isEmpty()) {
+        brl::test::keepShot(&form, QStringLiteral("after-verify"));
         form.errorViewer()->show();
-        form.errorViewer()->grab().save(shots + QStringLiteral("error-viewer.png"));
+        brl::test::keepShot(form.errorViewer(), QStringLiteral("error-viewer"));
         form.errorViewer()->hide();
     }
 
@@ -518,8 +518,7 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
     boxes.clear();
     button(&form, "ButtonVerify")->click();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The table's header and data test O.K.")});
-    if (QDir(shots).exists())
-        form.grab().save(shots + QStringLiteral("after-rebuild-verify.png"));
+    brl::test::keepShot(&form, QStringLiteral("after-rebuild-verify"));
 
     boxes.clear();
     button(&form, "ButtonIndex")->click();

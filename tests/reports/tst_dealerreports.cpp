@@ -72,9 +72,9 @@ QList<QStringList> readCsvFile(const QString& path) {
     return ok ? rows : QList<QStringList>{};
 }
 
-// Where the rendered pages of a report go for a look: REPORT_SHOTS when set.
+// Where the rendered pages of a report go for a look: BRL_WINDOW_SHOTS when set.
 void keepPdf(const ReportJob& job, const QString& name) {
-    const QString folder = qEnvironmentVariable("REPORT_SHOTS");
+    const QString folder = qEnvironmentVariable("BRL_WINDOW_SHOTS");
     if (!folder.isEmpty())
         writeReportPdf(job, folder + "/" + name + ".pdf");
 }
@@ -574,7 +574,7 @@ void TestDealerReports::windowBuildsSelectionAndRuns() {
     QCOMPARE(window.selection().statuses, AllStatuses);
     window.detailButton()->click();
     QVERIFY(window.statusBox()->isVisible());
-    if (const QString folder = qEnvironmentVariable("REPORT_SHOTS"); !folder.isEmpty())
+    if (const QString folder = qEnvironmentVariable("BRL_WINDOW_SHOTS"); !folder.isEmpty())
         window.grab().save(folder + "/window.png");
     QTest::keyClick(&window, Qt::Key_F4); // Clear all
     QCOMPARE(window.selection().statuses, QString());
