@@ -76,6 +76,8 @@ private:
     void notAvailableYet();
     // Inventory > Vault: the vault inventory list, one inside the frame.
     void mnuInvVaultClick();
+    // Inventory > Dealer: the dealer inventory window, one inside the frame.
+    void mnuInvDealerClick();
 
     void clerks();
     void mnuMaintTemplateClick();
