@@ -26,7 +26,9 @@ TVaultReturnFra::TVaultReturnFra(TDM1& dm, QWidget* parent)
         {GridColumn{QStringLiteral("IvDescription"), QStringLiteral("Description"), 35, true, {}},
          GridColumn{QStringLiteral("IvSerial"), QStringLiteral("Serial"), 11, true, {}}},
         this);
-    setUpGrid(m_items, m_itemRows, "ReturnItemGrid");
+    // The grid gets its rows at the first refresh: a list shown with a model reads its first
+    // page even on a page not in front, and the returned items are sought among every item.
+    m_items->setObjectName(QStringLiteral("ReturnItemGrid"));
     m_countRows->setHorizontalHeaderLabels({QStringLiteral("Description"), QStringLiteral("Count")});
     m_counts->setObjectName(QStringLiteral("ReturnCountGrid"));
     m_counts->setModel(m_countRows);
@@ -38,8 +40,6 @@ TVaultReturnFra::TVaultReturnFra(TDM1& dm, QWidget* parent)
                                      QStringLiteral("Read the returned items again"), this);
     refreshButton->setObjectName(QStringLiteral("RefreshButton"));
     connect(refreshButton, &QPushButton::clicked, this, &TVaultReturnFra::refresh);
-    connect(m_items->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TVaultReturnFra::itemChanged);
 
     auto* top = new QHBoxLayout;
     top->addWidget(refreshButton);
@@ -55,6 +55,11 @@ TVaultReturnFra::TVaultReturnFra(TDM1& dm, QWidget* parent)
 }
 
 void TVaultReturnFra::refresh() {
+    if (m_items->model() != m_itemRows) {
+        setUpGrid(m_items, m_itemRows, "ReturnItemGrid");
+        connect(m_items->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                &TVaultReturnFra::itemChanged);
+    }
     m_itemRows->refresh();
     readFirstRows(m_itemRows);
     if (m_itemRows->rowCount() > 0)
