@@ -43,6 +43,8 @@ inline int keyOfCurrent(const DataGrid* grid, const SqlGridModel* rows) {
 // heading.
 inline void setUpGrid(DataGrid* grid, SqlGridModel* rows, const char* name) {
     grid->setObjectName(QString::fromLatin1(name));
+    // Tab leaves the list for the next control, as in the window's other fields.
+    grid->setTabKeyNavigation(false);
     grid->setModel(rows);
     grid->setColumns(rows->columns());
     for (int c = 0; c < rows->columnCount(); ++c)

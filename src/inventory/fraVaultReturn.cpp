@@ -31,6 +31,7 @@ TVaultReturnFra::TVaultReturnFra(TDM1& dm, QWidget* parent)
     m_items->setObjectName(QStringLiteral("ReturnItemGrid"));
     m_countRows->setHorizontalHeaderLabels({QStringLiteral("Description"), QStringLiteral("Count")});
     m_counts->setObjectName(QStringLiteral("ReturnCountGrid"));
+    m_counts->setTabKeyNavigation(false);
     m_counts->setModel(m_countRows);
     m_counts->setColumns({GridColumn{QString(), QStringLiteral("Description"), 35, true, {}},
                           GridColumn{QString(), QStringLiteral("Count"), 8, true, {}}});
