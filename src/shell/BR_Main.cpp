@@ -6,6 +6,7 @@
 #include "host/DComm.h"
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Inv_List.h"
+#include "inventory/frmDealerInvTab.h"
 #include "inventory/Invnew.h"
 #include "maintenance/BR_DlrEdt.h"
 #include "maintenance/BR_EdtAgt.h"
@@ -151,7 +152,8 @@ void TMain::createMenus() {
 
     QMenu* inventory = addMenu(nullptr, "Inventory1", "&Inventory", 1220);
     addItems(inventory, {
-        {"InvDealer1", "&Dealer", {}, 1205, "View current dealer inventory", later},
+        {"InvDealer1", "&Dealer", {}, 1205, "View current dealer inventory",
+         [this] { mnuInvDealerClick(); }},
         {"InvVault1", "&Vault", {}, 1210, "View current vault inventory",
          [this] { mnuInvVaultClick(); }},
     });
@@ -355,6 +357,15 @@ void TMain::mnuInvVaultClick() {
     });
     if (!open)
         frame->move(40, 40);
+}
+
+void TMain::mnuInvDealerClick() {
+    const bool open = !m_singleWindows[static_cast<size_t>(SingleWindow::DealerInventory)].isNull();
+    QMdiSubWindow* frame = showSingleWindow(SingleWindow::DealerInventory, [this] {
+        return new TDealerInvTabFrm(*m_dm, ClerkId(), workingDirs().ReportsDir);
+    });
+    if (!open)
+        frame->move(20, 20);
 }
 
 void TMain::bringToFront() {

@@ -81,6 +81,8 @@ private:
     void notAvailableYet();
     // Inventory > Vault: the vault inventory list, one inside the frame.
     void mnuInvVaultClick();
+    // Inventory > Dealer: the dealer inventory window, one inside the frame.
+    void mnuInvDealerClick();
 
     void clerks();
     // Reports > Discrepancy: the host's discrepancy reports by date.

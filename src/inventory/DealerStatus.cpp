@@ -1,0 +1,130 @@
+#include "inventory/DealerStatus.h"
+
+#include "inventory/DealerQueries.h"
+#include "inventory/ShipmentRecords.h"
+#include "store/DM1.h"
+#include "store/Query.h"
+#include "store/Transaction.h"
+#include "toolkit/core/Error.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace brl {
+
+namespace {
+
+const QString VaultReturn = QStringLiteral("B");
+
+struct GroupItem {
+    QString status;
+    QString serial;
+    int masterId = 0;
+};
+
+// The group's items once, by key; the selection picks from them in its own order.
+QHash<int, GroupItem> itemsOfGroup(Connection& connection, int groupId) {
+    Query q(connection, QStringLiteral("SELECT DetailIdCode, IvStat, IvSerial, IvMasterID "
+                                       "FROM IvDetail WHERE IvGroupID = ?"));
+    q.bind(1, groupId);
+    QHash<int, GroupItem> items;
+    while (q.next())
+        items.insert(q.integer(0), GroupItem{q.text(1), q.text(2), q.integer(3)});
+    return items;
+}
+
+} // namespace
+
+const QList<StatusLine>& DealerStatusLines() {
+    static const QList<StatusLine> lines{
+        {QStringLiteral("On hand"), QStringLiteral("S")},
+        {QStringLiteral("Missing"), QStringLiteral("M")},
+        {QStringLiteral("Damaged"), QStringLiteral("D")},
+        {QStringLiteral("Pending Damaged"), QStringLiteral("C")},
+        {QStringLiteral("Returned to DMV"), QStringLiteral("R")},
+        {QStringLiteral("Pending Returned"), QStringLiteral("Q")},
+        {QStringLiteral("Transmitted"), QStringLiteral("T")},
+        {QStringLiteral("Voided"), QStringLiteral("X")},
+        {QStringLiteral("Vault Return"), QStringLiteral("B")},
+    };
+    return lines;
+}
+
+DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int>& detailIds,
+                                          const QString& newStatus, const QString& clerk,
+                                          const QString& reportsDir, const Progress& progress) {
+    const bool known = std::any_of(DealerStatusLines().cbegin(), DealerStatusLines().cend(),
+                                   [&](const StatusLine& l) { return l.letter == newStatus; });
+    if (!known)
+        throw Error(QStringLiteral("Unknown dealer status \"%1\"").arg(newStatus));
+    DealerStatusUpdate update;
+    if (detailIds.isEmpty())
+        return update;
+
+    Connection& connection = dm.connection();
+    Transaction transaction(dm.db());
+    std::optional<GroupRow> group = dm.group(groupId);
+    if (!group)
+        throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db").arg(groupId));
+    const QHash<int, GroupItem> items = itemsOfGroup(connection, groupId);
+    QList<DetailRow> changed;
+    QSet<int> taken;
+    for (const int id : detailIds) {
+        const auto it = items.constFind(id);
+        if (it == items.cend())
+            throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db").arg(id));
+        if (it->status == newStatus || taken.contains(id))
+            continue;
+        taken.insert(id);
+        DetailRow row;
+        row.DetailIdCode = id;
+        row.IvStat = newStatus;
+        row.IvDealerID = group->IvDealerID;
+        changed.append(row);
+    }
+    const qint64 total = detailIds.size();
+    if (!progress(total - changed.size(), total))
+        throw Cancelled();
+    dm.postItemStatuses(changed, clerk, [&](qint64 posted, qint64) {
+        return progress(total - changed.size() + posted, total);
+    });
+    update.changed = static_cast<int>(changed.size());
+    group->IvAvailable = OnHandOfGroup(connection, groupId);
+    dm.postGroup(*group, clerk);
+    update.available = group->IvAvailable.value_or(0);
+
+    // The host hears of each item back in the vault; an item of a series without a tag code
+    // has no record to give.
+    QStringList records;
+    if (newStatus == VaultReturn && !changed.isEmpty()) {
+        const std::optional<DealerRow> dealer = DealerById(connection, group->IvDealerID);
+        if (!dealer)
+            throw Error(QStringLiteral("Record not found: DealerIdCode %1 in BRDealer.db")
+                            .arg(group->IvDealerID));
+        QHash<int, std::optional<QString>> tagCodes;
+        for (const DetailRow& row : changed) {
+            const GroupItem& item = items[row.DetailIdCode];
+            if (!tagCodes.contains(item.masterId))
+                tagCodes.insert(item.masterId, TagCodeOfBatch(connection, item.masterId));
+            const std::optional<QString>& tagCode = tagCodes[item.masterId];
+            if (!tagCode)
+                continue;
+            records.append(VaultReturnShipmentRecord(
+                {row.IvModDate, dealer->QelCode, *tagCode, item.serial, dealer->DMVLicense, clerk}));
+        }
+    }
+    ShipmentAppend appended(reportsDir, records);
+    try {
+        transaction.commit();
+    } catch (...) {
+        appended.undo();
+        throw;
+    }
+    update.records = static_cast<int>(records.size());
+    return update;
+}
+
+} // namespace brl
