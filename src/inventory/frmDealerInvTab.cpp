@@ -3,6 +3,7 @@
 #include "inventory/DealerCombo.h"
 #include "inventory/fraDlrAssign.h"
 #include "inventory/fraInv_Dlr.h"
+#include "inventory/PurchaseOrderFra.h"
 #include "inventory/fraVaultReturn.h"
 #include "toolkit/Help.h"
 #include "toolkit/ProfileForm.h"
@@ -101,15 +102,21 @@ TDealerInvTabFrm::TDealerInvTabFrm(TDM1& dm, QString clerk, QString reportsDir, 
 void TDealerInvTabFrm::createPages() {
     m_dealerList = new TInvDlrFra(m_dm, m_clerk, m_reportsDir, m_pages);
     m_manualAssign = new TDlrAssignFra(m_dm, m_clerk, m_pages);
+    m_purchaseOrders = new TPurchaseOrderFra(m_dm, m_clerk, m_reportsDir, m_status, m_pages);
     m_returnList = new TVaultReturnFra(m_dm, m_pages);
     m_pages->addTab(m_dealerList, QStringLiteral("Dealer List"));
     m_pages->addTab(m_manualAssign, QStringLiteral("Manual Assign"));
-    // The "Purchase Orders" page (TPurchaseOrderFra) goes here, at index 2.
+    m_pages->addTab(m_purchaseOrders, QStringLiteral("Purchase Orders"));
     m_pages->addTab(m_returnList, QStringLiteral("Return List"));
 
     connect(m_dealerList, &TInvDlrFra::dealerChosen, this, &TDealerInvTabFrm::setDealer);
     connect(m_manualAssign, &TDlrAssignFra::dealerChosen, this, &TDealerInvTabFrm::setDealer);
     connect(m_dealerList, &TInvDlrFra::itemsChanged, this, &TDealerInvTabFrm::refreshReturnList);
+    // Filling orders moves stock: from the vault to dealers, or out of the returned items.
+    connect(m_purchaseOrders, &TPurchaseOrderFra::stockMoved, this, [this] {
+        m_dealerList->reread();
+        refreshReturnList();
+    });
     connect(m_manualAssign, &TDlrAssignFra::assigned, this, [this](int dealerId) {
         // The new group shows on the Dealer List.
         setDealer(dealerId);
@@ -131,6 +138,8 @@ void TDealerInvTabFrm::pageChanged(int) {
         m_dealerList->showDealer(m_dealerId);
     else if (page == m_manualAssign)
         m_manualAssign->showDealer(m_dealerId);
+    else if (page == m_purchaseOrders)
+        m_purchaseOrders->pageShown();
     refreshReturnList();
 }
 

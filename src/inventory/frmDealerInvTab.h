@@ -11,6 +11,7 @@ namespace brl {
 class TDM1;
 class TDlrAssignFra;
 class TInvDlrFra;
+class TPurchaseOrderFra;
 class TVaultReturnFra;
 
 // "Dealer Inventory": stock that has left the vault for dealers, in pages: a dealer's groups
@@ -32,6 +33,7 @@ public:
     QStatusBar* statusBar() const { return m_status; }
     TInvDlrFra* dealerList() const { return m_dealerList; }
     TDlrAssignFra* manualAssign() const { return m_manualAssign; }
+    TPurchaseOrderFra* purchaseOrders() const { return m_purchaseOrders; }
     TVaultReturnFra* returnList() const { return m_returnList; }
 
 public slots:
@@ -58,6 +60,7 @@ private:
     QStatusBar* m_status;
     TInvDlrFra* m_dealerList = nullptr;
     TDlrAssignFra* m_manualAssign = nullptr;
+    TPurchaseOrderFra* m_purchaseOrders = nullptr;
     TVaultReturnFra* m_returnList = nullptr;
     int m_dealerId = 0;
     bool m_watchingFrame = false;

@@ -16,6 +16,7 @@
 #include "inventory/fraDlrAssign.h"
 #include "inventory/fraInv_Dlr.h"
 #include "inventory/fraVaultReturn.h"
+#include "inventory/PurchaseOrderFra.h"
 #include "inventory/frmDealerInvTab.h"
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
@@ -336,11 +337,11 @@ void TestDealerWindow::dealerListUpdateDetailAndReturnList() {
     TDealerInvTabFrm w(st.s.dm, Clerk, st.s.folder.dirs().ReportsDir);
     w.show();
     QCOMPARE(w.windowTitle(), QString("Dealer Inventory"));
-    QCOMPARE(w.pages()->count(), 3);
+    QCOMPARE(w.pages()->count(), 4);
     QStringList tabs;
     for (int i = 0; i < w.pages()->count(); ++i)
         tabs << w.pages()->tabText(i);
-    QCOMPARE(tabs, QStringList({"Dealer List", "Manual Assign", "Return List"}));
+    QCOMPARE(tabs, QStringList({"Dealer List", "Manual Assign", "Purchase Orders", "Return List"}));
     QCOMPARE(w.pages()->currentWidget(), w.dealerList());
     // The first dealer by name is current: no groups yet.
     TInvDlrFra& list = *w.dealerList();
@@ -392,6 +393,16 @@ void TestDealerWindow::dealerListUpdateDetailAndReturnList() {
     QCOMPARE(w.manualAssign()->dealerCombo()->currentText(), Quoted);
     w.pages()->setCurrentWidget(w.dealerList());
     QCOMPARE(list.dealerCombo()->currentText(), Quoted);
+    // The Purchase Orders page looks for the order file each time it is shown.
+    QPushButton* newOrders = w.purchaseOrders()->button(QStringLiteral("NewOrdersButton"));
+    w.pages()->setCurrentWidget(w.purchaseOrders());
+    QVERIFY(!newOrders->isEnabled());
+    QFile order(st.s.folder.dirs().ReportsDir + QStringLiteral("BRINVOrder"));
+    QVERIFY(order.open(QIODevice::WriteOnly));
+    order.close();
+    w.pages()->setCurrentWidget(w.dealerList());
+    w.pages()->setCurrentWidget(w.purchaseOrders());
+    QVERIFY(newOrders->isEnabled());
 }
 
 void TestDealerWindow::dealerDropDownJumpsByLetter() {
