@@ -59,6 +59,41 @@ private:
     QWidget* m_window;
 };
 
+// Ctrl+Tab belongs to the frame (it moves between its windows), so the pages turn with
+// Ctrl+PgDn and Ctrl+PgUp wherever the focus is in this window.
+class PageTurnKeys final : public QObject {
+public:
+    PageTurnKeys(QWidget* window, QTabWidget* pages) : QObject(window), m_window(window), m_pages(pages) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !m_window->isAncestorOf(widget))
+            return false;
+        const auto& key = static_cast<QKeyEvent&>(*event);
+        if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+            return false;
+        int step = 0;
+        if (key.key() == Qt::Key_PageDown)
+            step = 1;
+        else if (key.key() == Qt::Key_PageUp)
+            step = -1;
+        if (step == 0 || m_pages->count() == 0)
+            return false;
+        const int count = m_pages->count();
+        m_pages->setCurrentIndex((m_pages->currentIndex() + step + count) % count);
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    QTabWidget* m_pages;
+};
+
 } // namespace
 
 TDealerInvTabFrm::TDealerInvTabFrm(TDM1& dm, QString clerk, QString reportsDir, QWidget* parent)
@@ -90,6 +125,7 @@ TDealerInvTabFrm::TDealerInvTabFrm(TDM1& dm, QString clerk, QString reportsDir, 
     new ChildMnemonics(this);
     new StatusHints(this, m_status);
     new EnterMovesOn(this);
+    new PageTurnKeys(this, m_pages);
 
     // The first dealer by name is current; the Dealer List shows first.
     SqlGridModel* dealers = m_dealerList->dealerCombo()->rows();

@@ -33,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -403,6 +404,15 @@ void TestDealerWindow::dealerListUpdateDetailAndReturnList() {
     w.pages()->setCurrentWidget(w.dealerList());
     w.pages()->setCurrentWidget(w.purchaseOrders());
     QVERIFY(newOrders->isEnabled());
+    // The pages turn from the keyboard wherever the focus is.
+    w.activateWindow();
+    newOrders->setFocus();
+    QTest::keyClick(newOrders, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(w.pages()->currentWidget(), w.returnList());
+    QTest::keyClick(w.pages()->tabBar(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(w.pages()->currentWidget(), w.dealerList());
+    QTest::keyClick(w.returnList(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(w.pages()->currentWidget(), w.returnList());
 }
 
 void TestDealerWindow::dealerDropDownJumpsByLetter() {
