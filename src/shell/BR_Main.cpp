@@ -9,6 +9,7 @@
 #include "maintenance/Logview.h"
 #include "reports/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
+#include "reports/fRptVault.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -159,7 +160,7 @@ void TMain::createMenus() {
     });
     addItems(reports, {
         {"VaultReports1", "&Vault", {}, 0, "View/print current inventory levels and status",
-         later},
+         [this] { mnuRptVaultClick(); }},
         {"Discrepancy1", "&Discrepancy", {}, 0, "", later},
         {"QelHost1", "Qel &Host", {}, 0, "Print daily bundle reports", later},
         {"VaultAudit1", "Vault &Audit", {}, 0, "", later},
@@ -373,6 +374,20 @@ void TMain::tableMaintenance() {
 }
 
 void TMain::mnuMaintTemplateClick() { openModal<TfrmTemplateEdit>(); }
+
+void TMain::mnuRptVaultClick() {
+    // "Shipdays" is text (kind 2), "10" until the window first closes.
+    const QString name = QStringLiteral("Shipdays");
+    ShipdaysSetting shipdays{
+        [this, name] {
+            return m_registry->ReadSetting(name, SettingKind::Text, {}, QStringLiteral("10")).toString();
+        },
+        [this, name](const QString& days) {
+            m_registry->WriteSetting(name, days, {}, SettingKind::Text);
+        }};
+    TfrmRptVault window(*m_dm, std::move(shipdays), this);
+    window.exec();
+}
 
 void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }
 

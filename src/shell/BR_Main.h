@@ -77,6 +77,8 @@ private:
     // Inventory > Vault: the vault inventory list, one inside the frame.
     void mnuInvVaultClick();
 
+    // Reports > Vault: the vault reports window, modal.
+    void mnuRptVaultClick();
     void clerks();
     void mnuMaintTemplateClick();
     // Modal windows on the data module: made when chosen, freed when closed.
