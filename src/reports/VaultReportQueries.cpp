@@ -123,9 +123,12 @@ private:
     // The first and last item of a series (the lowest key minus one, to read from).
     bool seriesBounds(const QString& description) {
         Query q(m_dm.connection(),
-                QStringLiteral("SELECT MIN(d.DetailIdCode), MAX(d.DetailIdCode) FROM IvTplate t "
-                               "JOIN IvMaster m ON m.TemplateID = t.TemplateIdCode "
-                               "JOIN IvDetail d ON d.IvMasterID = m.MasterIdCode "
+                // Range by range through the item index, never walking the series' items.
+                QStringLiteral("SELECT MIN((SELECT MIN(d.DetailIdCode) FROM IvDetail d "
+                               "WHERE d.IvMasterID = m.MasterIdCode)), "
+                               "MAX((SELECT MAX(d.DetailIdCode) FROM IvDetail d "
+                               "WHERE d.IvMasterID = m.MasterIdCode)) "
+                               "FROM IvTplate t JOIN IvMaster m ON m.TemplateID = t.TemplateIdCode "
                                "WHERE COALESCE(t.IvDescription, '') = ?"));
         q.statement().bind(1, description.toStdString());
         if (!q.next() || q.isNull(0))

@@ -9,11 +9,11 @@ namespace {
 constexpr double LineH = 4.6;
 constexpr double SeriesX = 1, SeriesW = 56;
 constexpr double SerialX = 58, SerialW = 24;
-constexpr double StatusX = 83, StatusW = 36;
-constexpr double DateX = 120, DateW = 22;
-constexpr double DealerX = 143, DealerW = 12;
-constexpr double ClerkX = 157, ClerkW = 17;
-constexpr double ControlX = 175, ControlW = 20.9;
+constexpr double StatusX = 83, StatusW = 34;
+constexpr double DateX = 118, DateW = 21;
+constexpr double DealerX = 139, DealerW = 10;
+constexpr double ClerkX = 151, ClerkW = 18;
+constexpr double ControlX = 170, ControlW = 25.9;
 } // namespace
 
 TrptVaultDtl::TrptVaultDtl(TDM1& dm) : TVaultReport(dm) {
