@@ -21,6 +21,7 @@
 #include "reports/DlrRptFrm.h"
 #include "reports/rptDealerAudit.h"
 #include "reports/rptdlrlst.h"
+#include "reports/fRptVault.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -181,7 +182,7 @@ void TMain::createMenus() {
     });
     addItems(reports, {
         {"VaultReports1", "&Vault", {}, 0, "View/print current inventory levels and status",
-         later},
+         [this] { mnuRptVaultClick(); }},
         {"Discrepancy1", "&Discrepancy", {}, 0, "", [this] { discrepancyReports(); }},
         {"QelHost1", "Qel &Host", {}, 0, "Print daily bundle reports",
          [this] { PrintHostReport(workingDirs().ReportsDir, this); }},
@@ -478,6 +479,21 @@ void TMain::discrepancyReports() {
     reports.setFolder(workingDirs().ReportsDir);
     reports.setWindowTitle(QStringLiteral("Inventory Discrepancy Reports"));
     reports.exec();
+}
+
+void TMain::mnuRptVaultClick() {
+    // "Shipdays" is text (kind 2), "10" until the window first closes.
+    const QString name = QStringLiteral("Shipdays");
+    ShipdaysSetting shipdays{
+        [this, name] {
+            return m_registry->ReadSetting(name, SettingKind::Text, {}, QStringLiteral("10")).toString();
+        },
+        [this, name](const QString& days) {
+            m_registry->WriteSetting(name, days, {}, SettingKind::Text);
+        }};
+    TfrmRptVault window(*m_dm, std::move(shipdays), this);
+    window.exec();
+>>>>>>> vaultrpt
 }
 
 void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }

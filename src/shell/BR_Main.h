@@ -84,6 +84,8 @@ private:
     // Inventory > Dealer: the dealer inventory window, one inside the frame.
     void mnuInvDealerClick();
 
+    // Reports > Vault: the vault reports window, modal.
+    void mnuRptVaultClick();
     void clerks();
     // Reports > Discrepancy: the host's discrepancy reports by date.
     void discrepancyReports();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "reports/VaultRptFrame.h"
+
+namespace brl {
+
+// "In Vault": the vault's count sheet. One block per received range that still has available
+// items: the series on a silver band, then the first and last available serial, the range's
+// available count, a box to tick and room to write the count found. With no such range, one
+// page with the title and the headings prints.
+class TrptInVault final : public TVaultReport {
+public:
+    explicit TrptInVault(TDM1& dm);
+
+protected:
+    RowOpener rows() const override;
+};
+
+} // namespace brl
