@@ -1,5 +1,6 @@
 // Backup and restore of a large vault: a million items with their history rows, beside Debian's
-// zip -6 and unzip doing the same files in the same run.
+// zip -6 and unzip doing the same files in the same run; the restore also beside unzip followed
+// by SQLite's integrity check of each table file, which a restore must do before it swaps.
 //   bench_backup [--quick]      (--quick: 100,000 items)
 #include "BenchClock.h"
 
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -144,7 +146,21 @@ int main(int argc, char* argv[]) {
     });
     const Timing unzipping = runTool(unzip, {QStringLiteral("-q"), QStringLiteral("-o"), ours,
                                              QStringLiteral("-d"), unzipped});
+    // The fair baseline for a restore that checks before it swaps: unzip, then SQLite's own
+    // integrity check of every table file it wrote.
+    const Timing checking = msOf([&] {
+        QDirIterator it(unzipped, {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            SQLite::Database db(it.next().toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement q(db, "PRAGMA integrity_check");
+            q.executeStep();
+            if (q.getColumn(0).getString() != "ok")
+                std::fprintf(stderr, "integrity_check: %s\n", q.getColumn(0).getString().c_str());
+        }
+    });
+    const Timing unzipChecked{unzipping.wall + checking.wall, unzipping.cpu + checking.cpu};
     line("restore", restore, unzipping, "unzip");
+    line("restore", restore, unzipChecked, "unzip+ic");
     std::printf("           total meter moved %d times\n", moves.load());
     return 0;
 }

@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(ticks));
     print("copy into the same structure, indexes after", copy, copy);
     print("copy of the rows alone (no indexes)", plain, copy);
-    print("rebuildTable (row by row, checked, indexes, swap)", rebuild, copy);
+    print("rebuildTable (blocks, checked, indexes, swap)", rebuild, copy);
     std::printf("goal: at most 2x the plain SQLite work\n");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -40,8 +41,9 @@ QString quoted(const QString& name) {
 // connection is closed, and needs the engine's error codes to tell damage from other failures.
 class Db {
 public:
-    Db(const QString& path, bool writable) {
-        const int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    Db(const QString& path, bool writable, bool uris = false) {
+        const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                          (uris ? SQLITE_OPEN_URI : 0);
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
@@ -286,20 +288,43 @@ public:
     }
 
     void run(const OnRow& onRow, const OnGap& onGap, const Progress& progress, qint64 total) {
-        qint64 start = std::numeric_limits<qint64>::min();
         std::optional<qint64> lastGood;
         qint64 rows = 0;
+        runFrom(std::numeric_limits<qint64>::min(), lastGood, {}, 0, rows, onRow, onGap, progress, total);
+    }
+
+    // Reads from start on, the row before it being lastGood; stops before the first row at or
+    // past until, or after limit rows (0: none). Returns where reading goes on, nothing at the
+    // table's end. rows counts the rows read for the progress.
+    std::optional<qint64> runFrom(qint64 start, std::optional<qint64>& lastGood, std::optional<qint64> until,
+                                  qint64 limit, qint64& rows, const OnRow& onRow, const OnGap& onGap,
+                                  const Progress& progress, qint64 total) {
+        qint64 taken = 0;
+        std::optional<qint64> stoppedAt;
         while (true) {
             bool readAny = false;
             const int rc = from(start, [&](sqlite3_stmt* s, qint64 id) {
+                if (until && id >= *until) {
+                    stoppedAt = id;
+                    return false;
+                }
                 readAny = true;
                 lastGood = id;
                 onRow(s, id);
                 if (++rows % ProgressEveryRows == 0 && progress && !progress(rows, total))
                     throw Cancelled();
+                if (limit > 0 && ++taken >= limit) {
+                    if (id == std::numeric_limits<qint64>::max())
+                        return false;
+                    stoppedAt = id + 1;
+                    return false;
+                }
+                return true;
             });
+            if (stoppedAt)
+                return stoppedAt;
             if (rc == SQLITE_DONE)
-                return;
+                return std::nullopt;
             if (!isDamage(rc))
                 throw Error(m_db.message());
             if (readAny && *lastGood < std::numeric_limits<qint64>::max()) {
@@ -310,12 +335,13 @@ public:
             const std::optional<qint64> resume = nextReadable(start);
             onGap(lastGood, resume);
             if (!resume)
-                return;
+                return std::nullopt;
             start = *resume;
         }
     }
 
 private:
+    // Steps the rows from start while each answers true; SQLITE_DONE also when each stopped.
     template <class F>
     int from(qint64 start, F&& each) {
         m_stmt->reset();
@@ -323,7 +349,10 @@ private:
         int rc;
         while ((rc = m_stmt->step()) == SQLITE_ROW) {
             // A row whose values cannot all be decoded shows as an error of the step itself.
-            each(m_stmt->handle(), sqlite3_column_int64(m_stmt->handle(), 0));
+            if (!each(m_stmt->handle(), sqlite3_column_int64(m_stmt->handle(), 0))) {
+                rc = SQLITE_DONE;
+                break;
+            }
         }
         const int result = rc;
         m_stmt->reset();
@@ -484,6 +513,8 @@ public:
         }
     }
 
+    bool checks() const { return m_kind != Kind::Any; }
+
     bool fits(sqlite3_value* v) const {
         const int type = sqlite3_value_type(v);
         if (type == SQLITE_NULL || m_kind == Kind::Any)
@@ -600,6 +631,7 @@ private:
 // cannot be read) a scratch copy whose header carries the borrowed structure.
 struct Source {
     std::unique_ptr<Db> db;
+    QString path;        // the file db reads
     QString table;
     QStringList columns; // the columns read, in the order of the new table
     QString scratch;     // the copy to remove afterwards
@@ -624,6 +656,7 @@ qint64 sequenceOf(Db& db, const QString& table) {
 
 void openSource(Source& source, const QString& path, const TableStructure& target) {
     source.db = std::make_unique<Db>(path, false);
+    source.path = path;
     const std::optional<Header> header = readHeader(*source.db);
     const SchemaEntry* entry = header ? tableEntry(*header, path) : nullptr;
     if (!entry)
@@ -662,11 +695,140 @@ void openSource(Source& source, const QString& path, const TableStructure& targe
         scratch.tryExec(QStringLiteral("DELETE FROM sqlite_master WHERE type IN ('index', 'trigger')"));
     }
     source.db = std::make_unique<Db>(source.scratch, false);
+    source.path = source.scratch;
     if (!columnsOf(*source.db, target.tableName))
         throw Error(QStringLiteral("The borrowed structure does not fit the rows of %1.").arg(shown(path)));
     source.table = target.tableName;
     source.columns = target.fields;
 }
+
+// The source file attached read-only to the connection that builds the new table, so that
+// rows can be copied by the engine; false when it cannot be (the rows are then read one by one).
+constexpr auto SourceSchema = "rebuild_source";
+bool attachSource(Db& out, const QString& path) {
+    Stmt attach(out, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QLatin1String(SourceSchema)));
+    if (!attach.prepared())
+        return false;
+    const QByteArray uri = QByteArrayLiteral("file:") + QUrl::toPercentEncoding(path, "/") +
+                           QByteArrayLiteral("?mode=ro");
+    sqlite3_bind_text(attach.handle(), 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+    return attach.step() == SQLITE_DONE;
+}
+
+// Copies the rows of one block of row numbers from the attached source into the new table in
+// one statement. The block is read first on the source's own connection, every value decoded
+// and checked against its field: damage found there cannot touch the new table's transaction
+// (the engine stops writing in a transaction once it has met a damaged page), and the copy then
+// reads the same bytes again. A repeated key fails the copy, which is taken back whole.
+class BlockCopy {
+public:
+    static constexpr qint64 Rows = 8192;
+
+    struct Outcome {
+        bool copied = false;        // the block is in the new table (rows may be 0: the end)
+        qint64 rows = 0;
+        std::optional<qint64> last; // the block's last row number, when its rows all read and fit
+        bool more = false;          // the block was full: rows may follow it
+    };
+
+    BlockCopy(Db& out, bool attached, Db& sourceDb, const Source& source, const TableStructure& target,
+              const std::vector<FieldRule>& rules)
+        : m_out(out), m_source(sourceDb) {
+        if (!attached)
+            return;
+        QStringList names, values, read;
+        for (int i = 0; i < target.fields.size(); ++i) {
+            names << quoted(target.fields.at(i));
+            const QString& column = source.columns.at(i);
+            if (column.isEmpty()) {
+                values << QStringLiteral("NULL");
+                continue;
+            }
+            values << quoted(column);
+            read << quoted(column);
+            const FieldRule& rule = rules[static_cast<size_t>(i)];
+            m_rules.push_back(rule.checks() ? &rule : nullptr);
+        }
+        if (read.isEmpty() ||
+            sqlite3_create_function_v2(sourceDb.handle(), "rebuild_fits", static_cast<int>(m_rules.size()),
+                                       SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &BlockCopy::fitsCall,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        m_probe = std::make_unique<Stmt>(
+            sourceDb, QStringLiteral("SELECT count(*), max(r), min(f) FROM (SELECT rowid AS r, rebuild_fits(%1) AS f "
+                                     "FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2)")
+                          .arg(read.join(QLatin1String(", ")), quoted(source.table)));
+        m_copy = std::make_unique<Stmt>(
+            out, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%5 WHERE rowid BETWEEN ?1 AND ?2 "
+                                "ORDER BY rowid")
+                     .arg(quoted(target.tableName), names.join(QLatin1String(", ")),
+                          values.join(QLatin1String(", ")), QLatin1String(SourceSchema), quoted(source.table)));
+        m_usable = m_probe->prepared() && m_copy->prepared();
+    }
+    ~BlockCopy() {
+        m_probe.reset();
+        m_copy.reset();
+        if (!m_rules.empty())
+            sqlite3_create_function_v2(m_source.handle(), "rebuild_fits", static_cast<int>(m_rules.size()),
+                                       SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    BlockCopy(const BlockCopy&) = delete;
+    BlockCopy& operator=(const BlockCopy&) = delete;
+
+    bool usable() const { return m_usable; }
+
+    Outcome copy(qint64 start) {
+        Outcome outcome;
+        sqlite3_bind_int64(m_probe->handle(), 1, start);
+        sqlite3_bind_int64(m_probe->handle(), 2, Rows);
+        const int probed = m_probe->step();
+        const qint64 count = probed == SQLITE_ROW ? m_probe->integer(0) : 0;
+        const qint64 last = m_probe->integer(1);
+        m_probe->reset();
+        if (probed != SQLITE_ROW)
+            return outcome; // damage or a value that does not fit: the caller reads row by row // damage: the caller reads past it row by row
+        if (count == 0) {
+            outcome.copied = true;
+            return outcome;
+        }
+        outcome.last = last;
+        outcome.more = count >= Rows;
+        m_out.exec(QStringLiteral("SAVEPOINT rebuild_block"));
+        sqlite3_bind_int64(m_copy->handle(), 1, start);
+        sqlite3_bind_int64(m_copy->handle(), 2, last);
+        const int rc = m_copy->step();
+        const qint64 copied = sqlite3_changes64(m_out.handle());
+        m_copy->reset();
+        if (rc == SQLITE_DONE && copied == count) {
+            m_out.exec(QStringLiteral("RELEASE rebuild_block"));
+            outcome.copied = true;
+            outcome.rows = copied;
+            return outcome;
+        }
+        if (sqlite3_get_autocommit(m_out.handle()))
+            throw Error(QStringLiteral("The rebuilt table cannot be written: %1").arg(m_out.message()));
+        m_out.exec(QStringLiteral("ROLLBACK TO rebuild_block"));
+        m_out.exec(QStringLiteral("RELEASE rebuild_block"));
+        return outcome;
+    }
+
+private:
+    static void fitsCall(sqlite3_context* context, int count, sqlite3_value** values) {
+        const auto* self = static_cast<const BlockCopy*>(sqlite3_user_data(context));
+        for (int i = 0; i < count; ++i)
+            if (const FieldRule* rule = self->m_rules[static_cast<size_t>(i)]; rule && !rule->fits(values[i])) {
+                sqlite3_result_error(context, "A value does not fit its field.", -1);
+                return;
+            }
+        sqlite3_result_int(context, 1);
+    }
+
+    Db& m_out;
+    Db& m_source;
+    std::vector<const FieldRule*> m_rules; // per column read; none where anything fits
+    std::unique_ptr<Stmt> m_probe, m_copy;
+    bool m_usable = false;
+};
 
 // Renames the borrowed table inside statements so the new table keeps its own name.
 TableStructure underName(TableStructure s, const QString& name) {
@@ -937,10 +1099,12 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
     RejectTable keyViolations(plan.keyViolationPath, structure, false);
     RejectTable problems(plan.problemsPath, structure, true);
     {
-        Db out(made, true);
-        // The file is thrown away if anything fails: no journal is needed while it is built.
-        out.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+        Db out(made, true, true);
+        // The file is thrown away if anything fails; the journal is kept in memory only so that
+        // a block of rows that fails can be taken back (its pages are new and cost no copies).
+        out.exec(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
         out.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        const bool attached = attachSource(out, source.path);
         out.exec(QStringLiteral("BEGIN"));
         out.exec(structure.createTable);
         QStringList names, params;
@@ -978,8 +1142,7 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
         }
         const bool direct = std::all_of(sourceColumn.begin(), sourceColumn.end(), [](int c) { return c >= 0; });
         RowScan scan(*source.db, source.table, scanColumns);
-        scan.run(
-            [&](sqlite3_stmt* row, qint64 rowid) {
+        const RowScan::OnRow onRow = [&](sqlite3_stmt* row, qint64 rowid) {
                 largestKey = std::max(largestKey, rowid);
                 sqlite3_stmt* ins = insert.handle();
                 QString problem;
@@ -1016,13 +1179,51 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
                     return;
                 }
                 throw Error(QStringLiteral("The rebuilt table cannot be written: %1").arg(out.message()));
-            },
-            [&](std::optional<qint64> lastGood, std::optional<qint64> resumedAt) {
+            };
+        const RowScan::OnGap onGap = [&](std::optional<qint64> lastGood, std::optional<qint64> resumedAt) {
                 result.unreadableRanges << rangeText(lastGood, resumedAt);
                 if (lastGood && resumedAt)
                     result.rowsUnreadable += *resumedAt - *lastGood - 1;
-            },
-            progress, total);
+            };
+
+        // Sound blocks of rows are copied by the engine in one statement each, their values
+        // checked against the fields in the same statement; a block that fails (a page that
+        // cannot be read, a repeated key, a value that does not fit) is taken back and read row
+        // by row above, which steps past damage and sorts out the rejected rows.
+        BlockCopy blocks(out, attached, *source.db, source, structure, rules);
+        std::optional<qint64> lastGood;
+        qint64 rows = 0;
+        std::optional<qint64> next{std::numeric_limits<qint64>::min()};
+        while (next) {
+            const qint64 start = *next;
+            if (!blocks.usable()) {
+                next = scan.runFrom(start, lastGood, {}, 0, rows, onRow, onGap, progress, total);
+                break;
+            }
+            const BlockCopy::Outcome block = blocks.copy(start);
+            if (block.copied) {
+                if (block.rows == 0)
+                    break;
+                const qint64 last = *block.last;
+                result.rowsRecovered += block.rows;
+                rows += block.rows;
+                lastGood = last;
+                largestKey = std::max(largestKey, last);
+                next = block.more && last < std::numeric_limits<qint64>::max() ? std::optional<qint64>(last + 1)
+                                                                               : std::nullopt;
+            } else if (block.last) {
+                // The rows are there but one of them is rejected: only this block row by row.
+                next = scan.runFrom(start, lastGood, *block.last == std::numeric_limits<qint64>::max()
+                                                         ? std::nullopt
+                                                         : std::optional<qint64>(*block.last + 1),
+                                    0, rows, onRow, onGap, progress, total);
+            } else {
+                // The block's rows cannot all be read: row by row past the damage, a block's worth.
+                next = scan.runFrom(start, lastGood, {}, BlockCopy::Rows, rows, onRow, onGap, progress, total);
+            }
+            if (progress && !progress(rows, total))
+                throw Cancelled();
+        }
 
         // Indexes and triggers after the rows: one sort per index instead of a tree walk per row.
         for (const QString& sql : structure.indexes)
@@ -1047,7 +1248,7 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
             }
         }
         out.exec(QStringLiteral("COMMIT"));
-        out.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        out.exec(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
     }
     if (progress && !progress(result.rowsRecovered, result.rowsRecovered))
         throw Cancelled();

@@ -699,17 +699,25 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
         }
         if (done != size)
             return failure(ZipStatus::Corrupted, file.entry);
-        if (!out.flush() || ::fsync(out.handle()) != 0)
+        if (!out.flush())
             return failure(ZipStatus::DiskFull, QDir::toNativeSeparators(file.staged));
         out.close();
-        if (const QString name = QFileInfo(file.target).fileName(); isTableFile(name))
-            checks.push_back(std::async(std::launch::async, checkTableFile, file.staged, name));
+        // The flush to disk and the check run beside the next entries' reading; both end
+        // before anything live is touched.
+        const QString name = QFileInfo(file.target).fileName();
+        checks.push_back(std::async(std::launch::async, [staged = file.staged, name] {
+            if (!fsyncPath(staged, false))
+                return QStringLiteral("%1 could not be flushed to disk").arg(name);
+            return isTableFile(name) ? checkTableFile(staged, name) : QString();
+        }));
         if (progress.status)
             progress.status(done);
     }
     for (std::future<QString>& check : checks)
         if (const QString problem = check.get(); !problem.isEmpty())
-            return failure(ZipStatus::TestFailed, problem);
+            return failure(problem.endsWith(QLatin1String("flushed to disk")) ? ZipStatus::DiskFull
+                                                                              : ZipStatus::TestFailed,
+                           problem);
 
     // Each file moves next to the file it replaces (a copy where the folder is on another
     // disk), so that the swaps below are renames within one folder.
