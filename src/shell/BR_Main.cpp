@@ -493,7 +493,6 @@ void TMain::mnuRptVaultClick() {
         }};
     TfrmRptVault window(*m_dm, std::move(shipdays), this);
     window.exec();
->>>>>>> vaultrpt
 }
 
 void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }
