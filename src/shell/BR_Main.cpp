@@ -19,6 +19,7 @@
 #include "reports/DealerAuditRuns.h"
 #include "reports/DealerReportQueries.h"
 #include "reports/DlrRptFrm.h"
+#include "shipping/ShpListSel.h"
 #include "reports/rptDealerAudit.h"
 #include "reports/rptdlrlst.h"
 #include "reports/fRptVault.h"
@@ -167,7 +168,8 @@ void TMain::createMenus() {
         {"DealerReprint1", "&Dealer Reprint Packing List", {}, 0,
          "View/reprint packing lists for dealer orders", later},
         {"DmvPackingList1", "&DMV Packing List", {}, 501,
-         "View/print packing lists for return items to DMV", later},
+         "View/print packing lists for return items to DMV",
+         [this] { openModal<TfrmShpListSel>(); }},
     });
     QMenu* dealerReports = addMenu(reports, "DealerReports1", "&Dealer", 1240);
     addItems(dealerReports, {

@@ -300,6 +300,13 @@ void TDM1::postEachItem(QList<DetailRow>& rows, const QString& clerk, const Prog
 }
 
 int TDM1::postItemWithoutRules(DetailRow& row) { return rowio::post(connection(), row); }
+
+bool TDM1::postItemStatusWithoutRules(int detailId, const QString& status) {
+    Query update(connection(),
+                 QStringLiteral("UPDATE IvDetail SET IvStat = ? WHERE DetailIdCode = ?"));
+    update.bind(1, status.left(1)).bind(2, detailId);
+    return update.exec() > 0;
+}
 void TDM1::deleteItem(int detailId) { rowio::remove<DetailRow>(connection(), detailId); }
 
 // --- history ---

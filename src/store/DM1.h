@@ -125,6 +125,10 @@ public:
     void postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
                           const Progress& progress = {});
     int postItemWithoutRules(DetailRow& row);
+    // The DMV return list's move of an item on file to its final status: writes IvStat alone,
+    // with neither stamp nor history row, and leaves every other field (and index) as stored.
+    // False when no item has that id. The caller holds the transaction.
+    bool postItemStatusWithoutRules(int detailId, const QString& status);
     void deleteItem(int detailId);
 
     // --- history ---

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "toolkit/ReportOutput.h"
+
+class QWidget;
+
+namespace brl {
+
+// The DMV return shipping list, "Packing List": for each DMV office, on a page of its own, the
+// office as the addressee ("Ship To:"), the agency's address as the sender, the batch number,
+// one ruled line per run of the batch (quantity, description, first and last serial, boxes
+// for "Packed By" and "Received By") and the lines to sign on receipt. Rows as
+// ShippingListRows gives them; nothing prints for no rows.
+class TrptShpList {
+public:
+    static const QString Title;
+
+    TrptShpList();
+
+    std::shared_ptr<const Report> report() const { return m_report; }
+    ReportJob job(RowOpener rows) const { return ReportJob{m_report, std::move(rows), {}}; }
+
+private:
+    std::shared_ptr<Report> m_report;
+};
+
+} // namespace brl
