@@ -4,6 +4,8 @@
 #include "host/frmQelReportsDlg.h"
 #include "host/CommDesktop.h"
 #include "host/DComm.h"
+#include "host/frmFTP.h"
+#include "toolkit/core/Error.h"
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Inv_List.h"
 #include "inventory/frmDealerInvTab.h"
@@ -233,7 +235,7 @@ void TMain::createMenus() {
     addItems(communications, {
         {"HostTransfer1", "&Qel Host File Transfer", {}, 0,
          "Transfer dealer inventory orders and inventory status files from Qel host computer",
-         later},
+         [this] { hostTransfer(); }},
         {"CommSetup1", "&Setup", {}, 0, "Setup communication parameters",
          [this] { DCommConfiguration(this, action(QStringLiteral("CommSetup1"))); }},
     });
@@ -471,6 +473,19 @@ void TMain::tableMaintenance() {
 }
 
 void TMain::mnuMaintTemplateClick() { openModal<TfrmTemplateEdit>(); }
+
+void TMain::hostTransfer() {
+    std::unique_ptr<TfrmFTP> window;
+    try {
+        window = std::make_unique<TfrmFTP>(*m_dm, ClerkId(), LastDialSetting{ReadLastDial, WriteLastDial},
+                                           this);
+    } catch (const Error& e) {
+        // The waiting order file could not be set aside: the window does not open.
+        messageBoxes().error(e.message());
+        return;
+    }
+    window->exec();
+}
 
 void TMain::discrepancyReports() {
     TQelReportsDlg reports(

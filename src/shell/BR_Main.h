@@ -89,6 +89,8 @@ private:
     void clerks();
     // Reports > Discrepancy: the host's discrepancy reports by date.
     void discrepancyReports();
+    // Communications > Qel Host File Transfer.
+    void hostTransfer();
     void mnuMaintTemplateClick();
     // Modal windows on the data module: made when chosen, freed when closed.
     template <typename Window> void openModal() {

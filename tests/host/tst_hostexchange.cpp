@@ -1,0 +1,420 @@
+// The host transfer window against a real FTP server on loopback: a whole exchange in its fixed
+// order, a send that fails and a fetch that fails reported as such, an exchange that stops
+// part-way keeping the waiting orders until the window closes, the replace question, a dead
+// host, and the connection entry remembered as "LastDial".
+#include "OpenStore.h"
+#include "ScriptedMessageBoxes.h"
+
+#include "host/DComm.h"
+#include "host/HostFiles.h"
+#include "host/frmFTP.h"
+#include "store/Ovra.h"
+#include "store/PlainRows.h"
+#include "toolkit/core/Error.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <optional>
+
+using namespace brl;
+using namespace brl::test;
+
+namespace {
+
+const QString User = QStringLiteral("brhost");
+const QString Secret = QStringLiteral("Pw-ex4mple");
+const QString Clerk = QStringLiteral("FTPTEST");
+
+QString python() {
+    static const QString found = [] {
+        QProcess probe;
+        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
+        return probe.waitForFinished(20000) && probe.exitCode() == 0 ? QStringLiteral("/usr/bin/python3")
+                                                                      : QString();
+    }();
+    return found;
+}
+
+// pyftpdlib over a folder, on a free port of 127.0.0.1, for as long as it lives.
+class FtpServer {
+public:
+    explicit FtpServer(const QString& root) {
+        m_process.start(python(), {QStringLiteral(FTP_SERVER_SCRIPT), root, User, Secret});
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_process.canReadLine() && clock.elapsed() < 30000
+               && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(200);
+        m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~FtpServer() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+class GivenPassword final : public TCommUi {
+public:
+    GivenPassword() : m_installed(*this) {}
+    QString editEntry(QWidget*, const QString& name) override {
+        edited << name;
+        if (name.isEmpty() && !newEntry.isEmpty()) {
+            DCommPhonebook().saveEntry(newEntry, *DCommPhonebook().entry(DCommPhonebook().currentEntry()));
+            return newEntry;
+        }
+        return {};
+    }
+    void viewLog(QWidget*) override {}
+    std::optional<QString> password(const TCommSettings&) override { return Secret; }
+    QStringList edited;
+    QString newEntry;
+
+private:
+    InstallCommUi m_installed;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray record(const QString& letter, const QString& serial) {
+    QString r(OvraRecordSize, QLatin1Char(' '));
+    WriteOvraField(r, 2, QStringLiteral("CMF1"));
+    WriteOvraField(r, 4, QStringLiteral("1"));
+    WriteOvraField(r, 6, serial);
+    WriteOvraField(r, 8, letter);
+    WriteOvraField(r, 12, QStringLiteral("20260115"));
+    return r.toLatin1() + "\r\n";
+}
+
+QStringList items(QListWidget* list) {
+    QStringList names;
+    for (int k = 0; k < list->count(); ++k)
+        names << list->item(k)->text();
+    return names;
+}
+
+// A dealer with a group of two items on hand, and the program's folders.
+struct Agency : OpenStore {
+    int dealerId = 0, groupId = 0;
+    QList<int> itemIds;
+    QString host() const { return folder.path(QStringLiteral("host")); }
+    QString reports() const { return folder.dirs().ReportsDir; }
+
+    Agency() {
+        QDir().mkpath(host());
+        DealerRow d;
+        d.QelCode = QStringLiteral("CMF1");
+        d.Name = QStringLiteral("Alpha Motors");
+        dealerId = postRow(dm.connection(), d);
+        TemplateRow t;
+        t.IvDescription = QStringLiteral("PLATES");
+        t.IvTagCode = QStringLiteral("PL1");
+        MasterRow m;
+        m.TemplateID = dm.postTemplate(t);
+        m.IvSerialBeg = QStringLiteral("X001");
+        m.IvSerialEnd = QStringLiteral("X002");
+        const int masterId = dm.postBatch(m, Clerk);
+        GroupRow g;
+        g.IvMasterID = masterId;
+        g.IvDealerID = dealerId;
+        g.IvStat = QStringLiteral("P");
+        g.IvSerialBeg = QStringLiteral("X001");
+        g.IvSerialEnd = QStringLiteral("X002");
+        g.IvAvailable = 2;
+        groupId = dm.postGroup(g, Clerk);
+        for (const QString& serial : {QStringLiteral("X001"), QStringLiteral("X002")}) {
+            DetailRow r;
+            r.IvMasterID = masterId;
+            r.IvGroupID = groupId;
+            r.IvDealerID = dealerId;
+            r.IvSerial = serial;
+            r.IvStat = QStringLiteral("S");
+            itemIds << dm.postItem(r, Clerk);
+        }
+        DCommInit();
+    }
+    void useServer(int port, const QString& name = QStringLiteral("Qel Host")) const {
+        TCommSettings s;
+        s.protocol = CommProtocol::Ftp;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = port;
+        s.user = User;
+        s.connectTimeout = 5;
+        s.responseTimeout = 5;
+        DCommPhonebook().saveEntry(name, s);
+        DCommPhonebook().setCurrentEntry(name);
+    }
+    QStringList setAsideFiles() const {
+        return QDir(reports()).entryList({QStringLiteral("ORD*.TMP")}, QDir::Files);
+    }
+};
+
+struct Dial {
+    QString value;
+    int writes = 0;
+    LastDialSetting setting() {
+        return {[this] { return value; }, [this](const QString& v) { value = v; ++writes; }};
+    }
+};
+
+void shoot(QWidget& window, const QString& name) {
+    const QByteArray dir = qgetenv("BRL_SHOTS_DIR");
+    if (!dir.isEmpty())
+        window.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+class TestHostExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (python().isEmpty())
+            QSKIP("python3 with pyftpdlib is not installed");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    void wholeExchangeInFixedOrder();
+    void sendAndFetchFailuresAreReported();
+    void stopPartWayKeepsWaitingOrdersUntilClose();
+    void replaceAnsweredNoKeepsLocalFile();
+    void deadHostStopsWithItsReason();
+    void entryRememberedAsLastDial();
+};
+
+void TestHostExchange::wholeExchangeInFixedOrder() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    // Waiting here from earlier: orders not yet imported, shipments, the last exchange's batch.
+    writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
+    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(a.reports() + "INVBatch.BR", record("I", "X001"));
+    // On the host: new orders, a new batch, an address file in lower case, a report.
+    writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
+    writeAll(a.host() + "/INVBatch.BR", record("D", "X002"));
+    writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
+    writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
+    writeAll(a.host() + "/README.txt", "not ours\r\n");
+    const FtpServer server(a.host());
+    QVERIFY(server.port());
+    a.useServer(server.port());
+
+    Dial dial;
+    {
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        QCOMPARE(a.setAsideFiles().size(), 1);
+        QVERIFY(!QFileInfo::exists(a.reports() + "BRINVOrder"));
+        window.show();
+        button(&window, "GetAllBtn")->click();
+
+        QCOMPARE(window.statusText(), QStringLiteral("Processing Complete"));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(items(window.findChild<QListWidget*>("lbFilesReceived")),
+                 (QStringList{"BRINVDisc", "BRINVOrder", "INVBatch.BR", "BRINVAddress"}));
+        QCOMPARE(window.findChild<QListWidget*>("lbFilesAvailable")->count(), 0);
+        auto* bar = window.findChild<QProgressBar*>("ProgressBar1");
+        QCOMPARE(bar->value(), 4);
+        QCOMPARE(bar->maximum(), 4);
+        QVERIFY(button(&window, "GetAllBtn")->isEnabled());
+        QVERIFY(button(&window, "btnProperties")->isEnabled());
+        shoot(window, "ftp-after-exchange.png");
+        // The orders are joined at once, older first; no set-aside is left.
+        QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\nNEW ORDER\r\n"));
+        QVERIFY(a.setAsideFiles().isEmpty());
+    }
+    // Sent and removed here.
+    QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), record("S", "X001"));
+    QVERIFY(!QFileInfo::exists(a.reports() + "BRINVShip"));
+    // The waiting batch was applied before the fetch; the new one waits for the next exchange.
+    QCOMPARE(a.dm.item(a.itemIds[0])->IvStat, QStringLiteral("T"));
+    QCOMPARE(a.dm.item(a.itemIds[1])->IvStat, QStringLiteral("S"));
+    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), record("D", "X002"));
+    // The report filed under today's date; the address file applied under its standard name.
+    QCOMPARE(readAll(a.reports() + "BRINVDisc." + today), QByteArray("REPORT ONE\r\n"));
+    QVERIFY(!QFileInfo::exists(a.reports() + "BRINVDisc"));
+    QVERIFY(!QFileInfo::exists(a.reports() + "BRINVAddress"));
+    QVERIFY(!QFileInfo::exists(a.reports() + "brinvaddress"));
+    QCOMPARE(a.count("SELECT COUNT(*) FROM BRDealer WHERE Name = 'Alpha Motors Renamed' "
+                     "AND DMVLicense = 'LIC9' AND PhoneFax = '(555) 123-4567'"),
+             1);
+    QVERIFY(!QFileInfo::exists(a.reports() + "README.txt"));
+}
+
+void TestHostExchange::sendAndFetchFailuresAreReported() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
+    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(a.host() + "/Shipped", "a file where the folder should be\r\n"); // the send fails
+    writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
+    QFile(a.host() + "/BRINVOrder").setPermissions({}); // the fetch fails
+    writeAll(a.host() + "/BRINVDisc", "REPORT\r\n");
+    const FtpServer server(a.host());
+    QVERIFY(server.port());
+    a.useServer(server.port());
+    Dial dial;
+    {
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        window.transfer();
+        QVERIFY(!window.statusText().startsWith(QLatin1String("Processing Complete")) ||
+                window.statusText().contains(QLatin1String("problems")));
+        QVERIFY(window.statusText().contains(QLatin1String("Send Failure")));
+        QVERIFY(window.statusText().contains(QLatin1String("BRINVOrder was not received")));
+        QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error), QStringList{"Send Failure"});
+        QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Warning).size(), 1);
+        QCOMPARE(items(window.findChild<QListWidget*>("lbFilesReceived")), QStringList{"BRINVDisc"});
+    }
+    QFile(a.host() + "/BRINVOrder").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // The shipments file stays for the next exchange; the waiting orders are back unchanged.
+    QCOMPARE(readAll(a.reports() + "BRINVShip"), record("S", "X001"));
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\n"));
+    QVERIFY(a.setAsideFiles().isEmpty());
+}
+
+void TestHostExchange::stopPartWayKeepsWaitingOrdersUntilClose() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
+    // The host lists its files sorted: the new orders arrive, then the report's filing fails
+    // (a folder stands where today's report file goes) and the exchange stops.
+    writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
+    writeAll(a.host() + "/brinvdisc", "REPORT\r\n");
+    QDir().mkpath(a.reports() + "BRINVDisc." + today + "/x");
+    const FtpServer server(a.host());
+    QVERIFY(server.port());
+    a.useServer(server.port());
+    Dial dial;
+    {
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        window.show();
+        QVERIFY_THROWS_EXCEPTION(Error, window.transfer());
+        QVERIFY(window.statusText().startsWith(QLatin1String("Exchange stopped: ")));
+        QVERIFY(button(&window, "GetAllBtn")->isEnabled());
+        QVERIFY(button(&window, "btnProperties")->isEnabled());
+        // The new orders are here, the old ones still aside and never deleted.
+        QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("NEW ORDER\r\n"));
+        QCOMPARE(a.setAsideFiles().size(), 1);
+        QCOMPARE(readAll(window.setAsideOrderFile()), QByteArray("OLD ORDER\r\n"));
+        window.close();
+        QVERIFY(!window.isVisible());
+    }
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\nNEW ORDER\r\n"));
+    QVERIFY(a.setAsideFiles().isEmpty());
+}
+
+void TestHostExchange::replaceAnsweredNoKeepsLocalFile() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    writeAll(a.reports() + "BRINVDisc", "LOCAL REPORT\r\n");
+    writeAll(a.host() + "/BRINVDisc", "HOST REPORT\r\n");
+    const FtpServer server(a.host());
+    QVERIFY(server.port());
+    a.useServer(server.port());
+    Dial dial;
+    TfrmFTP window(a.dm, Clerk, dial.setting());
+    boxes.answer(Answer::No);
+    window.transfer();
+    QCOMPARE(boxes.texts(),
+             QStringList{"File \"BRINVDisc\" exists!\rDo you want to replace it?"});
+    QCOMPARE(window.statusText(), QStringLiteral("Processing Complete"));
+    QCOMPARE(readAll(a.reports() + "BRINVDisc"), QByteArray("LOCAL REPORT\r\n"));
+    QVERIFY(!QFileInfo::exists(a.reports() + "BRINVDisc." + today));
+    QCOMPARE(window.findChild<QListWidget*>("lbFilesReceived")->count(), 0);
+}
+
+void TestHostExchange::deadHostStopsWithItsReason() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
+    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    int port = 0;
+    {
+        QTcpServer probe; // a port nobody listens on once it closes
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    a.useServer(port);
+    Dial dial;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        window.transfer();
+        QVERIFY(window.statusText().startsWith(QLatin1String("The host's files could not be listed: ")));
+        QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error), QStringList{window.statusText()});
+    }
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(readAll(a.reports() + "BRINVShip"), record("S", "X001"));
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\n"));
+    QVERIFY(a.setAsideFiles().isEmpty());
+}
+
+void TestHostExchange::entryRememberedAsLastDial() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    a.useServer(2121, QStringLiteral("Day line"));
+    a.useServer(2122, QStringLiteral("Night line"));
+    DCommPhonebook().setCurrentEntry(QStringLiteral("Day line"));
+    writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
+    Dial dial;
+    dial.value = QStringLiteral("Night line");
+    {
+        // Opened and closed at once: nothing written, the orders exactly as they were.
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        QCOMPARE(window.entryText(), QStringLiteral("Night line"));
+        QCOMPARE(DCommPhonebook().currentEntry(), QStringLiteral("Night line"));
+        window.reject();
+    }
+    QCOMPARE(dial.writes, 0);
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\n"));
+
+    dial.value = QStringLiteral("Gone line"); // not in the phonebook: no entry text
+    {
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        QCOMPARE(window.entryText(), QString());
+        ui.newEntry = QStringLiteral("Evening line");
+        window.newDialUpEntry();
+        QCOMPARE(window.entryText(), QStringLiteral("Evening line"));
+        QCOMPARE(DCommPhonebook().currentEntry(), QStringLiteral("Evening line"));
+        window.editDialUpEntry(); // cancelled: stays
+        QCOMPARE(ui.edited, (QStringList{QString(), QStringLiteral("Evening line")}));
+        shoot(window, "ftp-window.png");
+        window.reject();
+    }
+    QCOMPARE(dial.value, QStringLiteral("Evening line"));
+    QCOMPARE(dial.writes, 1);
+}
+
+QTEST_MAIN(TestHostExchange)
+#include "tst_hostexchange.moc"
