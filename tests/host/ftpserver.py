@@ -46,8 +46,24 @@ def main():
         from pyftpdlib.handlers import TLS_FTPHandler
         base = TLS_FTPHandler
 
+    # Listings in name order, whatever order the file system keeps, so that tests see the
+    # files of an exchange in a known order.
+    from pyftpdlib.filesystems import AbstractedFS
+
+    refused = options[options.index("--refuse") + 1] if "--refuse" in options else None
+
+    class SortedFS(AbstractedFS):
+        def listdir(self, path):
+            return sorted(super().listdir(path))
+
+        # A file the host lists but will not send ("--refuse NAME").
+        def open(self, filename, mode):
+            if refused and os.path.basename(filename) == refused and "r" in mode:
+                raise PermissionError(13, "Permission denied", filename)
+            return super().open(filename, mode)
+
     class Handler(base):
-        pass
+        abstracted_fs = SortedFS
 
     if "--tls" in options:
         from pyftpdlib.handlers import TLS_DTPHandler

@@ -4,6 +4,8 @@
 // host, and the connection entry remembered as "LastDial".
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
+#include "WindowDriving.h"
+#include "WindowShots.h"
 
 #include "host/DComm.h"
 #include "host/HostFiles.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -46,8 +49,8 @@ QString python() {
 // pyftpdlib over a folder, on a free port of 127.0.0.1, for as long as it lives.
 class FtpServer {
 public:
-    explicit FtpServer(const QString& root) {
-        m_process.start(python(), {QStringLiteral(FTP_SERVER_SCRIPT), root, User, Secret});
+    explicit FtpServer(const QString& root, const QStringList& options = {}) {
+        m_process.start(python(), QStringList{QStringLiteral(FTP_SERVER_SCRIPT), root, User, Secret} + options);
         QElapsedTimer clock;
         clock.start();
         while (!m_process.canReadLine() && clock.elapsed() < 30000
@@ -180,9 +183,7 @@ struct Dial {
 };
 
 void shoot(QWidget& window, const QString& name) {
-    const QByteArray dir = qgetenv("BRL_SHOTS_DIR");
-    if (!dir.isEmpty())
-        window.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+    keepShot(&window, QString(name).remove(QStringLiteral(".png")));
 }
 
 } // namespace
@@ -271,10 +272,11 @@ void TestHostExchange::sendAndFetchFailuresAreReported() {
     writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
     writeAll(a.reports() + "BRINVShip", record("S", "X001"));
     writeAll(a.host() + "/Shipped", "a file where the folder should be\r\n"); // the send fails
+    // The fetch fails: the host lists the order file but refuses to send it (file permissions
+    // would not stop a test run as root).
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
-    QFile(a.host() + "/BRINVOrder").setPermissions({}); // the fetch fails
     writeAll(a.host() + "/BRINVDisc", "REPORT\r\n");
-    const FtpServer server(a.host());
+    const FtpServer server(a.host(), {QStringLiteral("--refuse"), QStringLiteral("BRINVOrder")});
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;

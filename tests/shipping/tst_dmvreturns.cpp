@@ -56,9 +56,9 @@ const PageItem* itemWithText(const Page& page, const QString& text) {
 }
 
 // The pages rendered to PDF and from there to PNG images for a look (pdftoppm), in
-// DMV_SHOTS when it is set.
+// BRL_WINDOW_SHOTS when it is set.
 void keepShots(const ReportJob& job, const QString& name) {
-    const QString folder = qEnvironmentVariable("DMV_SHOTS");
+    const QString folder = qEnvironmentVariable("BRL_WINDOW_SHOTS");
     if (folder.isEmpty())
         return;
     const QString pdf = folder + "/" + name + ".pdf";
