@@ -20,6 +20,7 @@
 #include "reports/DlrRptFrm.h"
 #include "reports/rptDealerAudit.h"
 #include "reports/rptdlrlst.h"
+#include "shipping/PkListSel.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -160,7 +161,7 @@ void TMain::createMenus() {
     QMenu* packing = addMenu(reports, "PackingLists1", "&Packing Lists", 1240);
     addItems(packing, {
         {"DealerPackingList1", "&Dealer Packing List", {}, 500,
-         "View/print packing lists for dealer orders", later},
+         "View/print packing lists for dealer orders", [this] { openModal<TfrmPackListSel>(); }},
         {"DealerReprint1", "&Dealer Reprint Packing List", {}, 0,
          "View/reprint packing lists for dealer orders", later},
         {"DmvPackingList1", "&DMV Packing List", {}, 501,
