@@ -25,6 +25,9 @@
 #include "reports/rptDealerAudit.h"
 #include "reports/rptdlrlst.h"
 #include "reports/fRptVault.h"
+#include "shipping/PackList.h"
+#include "shipping/PkListArchive.h"
+#include "shipping/PkListSel.h"
 #include "shell/BR_About.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -166,9 +169,12 @@ void TMain::createMenus() {
     QMenu* packing = addMenu(reports, "PackingLists1", "&Packing Lists", 1240);
     addItems(packing, {
         {"DealerPackingList1", "&Dealer Packing List", {}, 500,
-         "View/print packing lists for dealer orders", later},
+         "View/print packing lists for dealer orders", [this] { openModal<TfrmPackListSel>(); }},
         {"DealerReprint1", "&Dealer Reprint Packing List", {}, 0,
-         "View/reprint packing lists for dealer orders", later},
+         "View/reprint packing lists for dealer orders", [this] {
+             TfrmPackListArchive archive(*m_dm, TrptPackList().report(), this);
+             archive.exec();
+         }},
         {"DmvPackingList1", "&DMV Packing List", {}, 501,
          "View/print packing lists for return items to DMV",
          [this] { openModal<TfrmShpListSel>(); }},
