@@ -20,6 +20,7 @@
 #include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Error.h"
 
+#include <QStandardItemModel>
 #include <QAction>
 #include <QDir>
 #include <QListWidget>
