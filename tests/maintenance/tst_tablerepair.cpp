@@ -223,10 +223,12 @@ class TestTableRepair : public QObject {
     Q_OBJECT
 private slots:
     void soundTableVerifiesClean();
+    void damagedPageLosesOnlyItsRows_data();
     void damagedPageLosesOnlyItsRows();
     void truncatedFileKeepsPagesBeforeTheCut();
     void droppedIndexIsOutOfDateAndComesBack();
     void repeatedKeyGoesToKeyViolations();
+    void misfitValueGoesToProblems();
     void brokenStructureNeedsABorrowedOne();
     void notATableFileCannotBeRepaired();
     void rebuildKeepsNumberingAndEarlierBackups();
@@ -250,8 +252,17 @@ void TestTableRepair::soundTableVerifiesClean() {
     QVERIFY_THROWS_EXCEPTION(Error, checkTable(t.items + QStringLiteral("x")));
 }
 
+void TestTableRepair::damagedPageLosesOnlyItsRows_data() {
+    QTest::addColumn<int>("rows");
+    // The rebuild copies sound blocks of rows whole and reads a damaged block row by row: a
+    // table of one block, and one of three where the damage sits in the middle block.
+    QTest::newRow("one block") << Items;
+    QTest::newRow("several blocks") << 20000;
+}
+
 void TestTableRepair::damagedPageLosesOnlyItsRows() {
-    Tables t;
+    QFETCH(int, rows);
+    Tables t(rows);
     Pages pages(t.items);
     std::vector<std::pair<int, std::vector<qint64>>> leaves;
     pages.leaves(rootPage(t.items), leaves);
@@ -265,7 +276,7 @@ void TestTableRepair::damagedPageLosesOnlyItsRows() {
 
     const QByteArray damaged = fileBytes(t.items);
     const RebuildResult result = rebuildTable(planFor(t));
-    std::set<qint64> expected = allIds(Items);
+    std::set<qint64> expected = allIds(rows);
     for (qint64 id : victim.second)
         expected.erase(id);
     QCOMPARE(idsIn(t.items), expected);
@@ -356,6 +367,24 @@ void TestTableRepair::repeatedKeyGoesToKeyViolations() {
     QCOMPARE(q.getColumn(0).getInt(), 9);
     QCOMPARE(QString::fromStdString(q.getColumn(1).getString()), serialOf(10));
     QVERIFY(!q.executeStep());
+}
+
+void TestTableRepair::misfitValueGoesToProblems() {
+    // A status wider than its one-letter field, in the middle block of a table of three.
+    Tables t(20000);
+    {
+        SQLite::Database db(t.items.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE IvDetail SET IvStat = 'TOOLONG' WHERE DetailIdCode = 12345");
+    }
+    const RebuildResult result = rebuildTable(planFor(t));
+    QCOMPARE(result.problems, qint64(1));
+    QCOMPARE(result.keyViolations, qint64(0));
+    std::set<qint64> expected = allIds(20000);
+    expected.erase(12345);
+    QCOMPARE(idsIn(t.items), expected);
+    QCOMPARE(result.rowsRecovered, qint64(expected.size()));
+    QCOMPARE(idsIn(result.problemsFile), (std::set<qint64>{12345}));
+    QCOMPARE(checkTable(t.items).status, int(VerifySound));
 }
 
 void TestTableRepair::brokenStructureNeedsABorrowedOne() {
