@@ -7,6 +7,7 @@
 #include "store/DM1.h"
 #include "store/GridViews.h"
 #include "store/Query.h"
+#include "toolkit/ChildWindow.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/Edits.h"
 #include "toolkit/Help.h"
@@ -22,7 +23,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -167,6 +167,7 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
             &TfrmInvList::batchChanged);
     // Alt+X is Exit's own mnemonic; inside the frame, Alt+R is Receive, not the Reports menu.
     new ChildMnemonics(this);
+    new ActivationWatch(this, [this] { rereadItems(); });
     new StatusHints(this, m_status);
 
     auto* lists = new QGridLayout;
@@ -350,31 +351,7 @@ void TfrmInvList::rereadItems() {
     updateButtons();
 }
 
-bool TfrmInvList::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate)
-        rereadItems();
-    return QWidget::event(event);
-}
-
-void TfrmInvList::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Inside the frame the window is activated through its frame window.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && !m_watchingFrame) {
-        m_watchingFrame = true;
-        connect(frame, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates before, Qt::WindowStates now) {
-                    if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                        rereadItems();
-                });
-    }
-}
-
-void TfrmInvList::exit() {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
-}
+void TfrmInvList::exit() { closeChildWindow(this); }
 
 void TfrmInvList::receive() {
     if (!m_actions.receive)

@@ -71,10 +71,6 @@ public slots:
     void rereadItems();
     void exit();
 
-protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void templateChanged();
     void batchChanged();
@@ -103,7 +99,6 @@ private:
     QStatusBar* m_status;
     int m_shownTemplate = -1;
     int m_shownBatch = -1;
-    bool m_watchingFrame = false;
 };
 
 } // namespace brl

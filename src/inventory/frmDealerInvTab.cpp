@@ -5,6 +5,7 @@
 #include "inventory/fraInv_Dlr.h"
 #include "inventory/PurchaseOrderFra.h"
 #include "inventory/fraVaultReturn.h"
+#include "toolkit/ChildWindow.h"
 #include "toolkit/Help.h"
 #include "toolkit/ProfileForm.h"
 #include "toolkit/SqlGridModel.h"
@@ -16,7 +17,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -125,6 +125,7 @@ TDealerInvTabFrm::TDealerInvTabFrm(TDM1& dm, QString clerk, QString reportsDir, 
     new ChildMnemonics(this);
     new StatusHints(this, m_status);
     new EnterMovesOn(this);
+    new ActivationWatch(this, [this] { activated(); });
     new PageTurnKeys(this, m_pages);
 
     // The first dealer by name is current; the Dealer List shows first.
@@ -188,30 +189,6 @@ void TDealerInvTabFrm::refreshReturnList() {
 
 void TDealerInvTabFrm::activated() { m_manualAssign->rebuildSeries(); }
 
-bool TDealerInvTabFrm::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate)
-        activated();
-    return QWidget::event(event);
-}
-
-void TDealerInvTabFrm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Inside the frame the window is activated through its frame window.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && !m_watchingFrame) {
-        m_watchingFrame = true;
-        connect(frame, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates before, Qt::WindowStates now) {
-                    if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                        activated();
-                });
-    }
-}
-
-void TDealerInvTabFrm::exit() {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
-}
+void TDealerInvTabFrm::exit() { closeChildWindow(this); }
 
 } // namespace brl

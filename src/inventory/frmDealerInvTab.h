@@ -42,10 +42,6 @@ public slots:
     void refreshReturnList();
     void exit();
 
-protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     // The pages in tab order.
     void createPages();
@@ -63,7 +59,6 @@ private:
     TPurchaseOrderFra* m_purchaseOrders = nullptr;
     TVaultReturnFra* m_returnList = nullptr;
     int m_dealerId = 0;
-    bool m_watchingFrame = false;
 };
 
 } // namespace brl
