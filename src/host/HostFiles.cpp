@@ -1,6 +1,8 @@
 #include "host/HostFiles.h"
 
+#include "inventory/OrderImport.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/FileJoin.h"
 #include "toolkit/core/FileOps.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -34,16 +37,6 @@ void moveTo(const QString& from, const QString& to) {
     if (!file.rename(to))
         throw Error(QStringLiteral("Cannot move the file %1 to %2: %3")
                         .arg(nativeName(from), nativeName(to), file.errorString()));
-}
-
-// The lines of both files, each ended by CR LF: the order file's own record ends.
-QByteArray joinedLines(const QByteArray& older, const QByteArray& newer) {
-    QByteArray joined;
-    joined.reserve(older.size() + newer.size() + 4);
-    for (const QByteArray* part : {&older, &newer})
-        for (const QByteArray& line : hostFileLines(*part))
-            joined += line + "\r\n";
-    return joined;
 }
 
 } // namespace
@@ -164,24 +157,107 @@ QString SetAsideOrderFile(const QString& reportsDir) {
     return name;
 }
 
+namespace {
+
+QString orderJoinRecord(const QString& reportsDir) {
+    return reportsDir + QLatin1String(OrderJoinRecordName);
+}
+
+// "ORD" + four hex digits + the extension: the set-aside (".TMP") and incoming (".NEW") order
+// files this program makes in the reports folder.
+bool isOrderFileAside(const QString& name, const QString& extension) {
+    if (name.size() != 7 + extension.size() || !name.startsWith(QLatin1String("ORD")) ||
+        !name.endsWith(extension))
+        return false;
+    for (qsizetype k = 3; k < 7; ++k)
+        if (!isxdigit(name[k].toLatin1()))
+            return false;
+    return true;
+}
+
+// The order files aside in the folder, oldest first.
+QStringList orderFilesAside(const QString& reportsDir, const QString& extension,
+                            const QString& except) {
+    QDir folder(reportsDir);
+    const QFileInfoList found =
+        folder.entryInfoList({QStringLiteral("ORD*") + extension}, QDir::Files | QDir::Hidden,
+                             QDir::Time | QDir::Reversed);
+    QStringList names;
+    for (const QFileInfo& info : found)
+        if (isOrderFileAside(info.fileName(), extension) &&
+            info.absoluteFilePath() != QFileInfo(except).absoluteFilePath())
+            names << info.fileName();
+    return names;
+}
+
+} // namespace
+
+QString KeepHostFileAside(const QString& reportsDir, const QString& name) {
+    for (int n = 1; n < 1000; ++n) {
+        const QString kept = reportsDir + name + QStringLiteral(".kept%1").arg(n);
+        if (QFileInfo::exists(kept))
+            continue;
+        moveTo(reportsDir + name, kept);
+        return kept;
+    }
+    throw Error(QStringLiteral("Too many files are kept aside beside %1.")
+                    .arg(nativeName(reportsDir + name)));
+}
+
+QString NewOrderFileName(const QString& reportsDir) {
+    QRandomGenerator* random = QRandomGenerator::global();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString name = QStringLiteral("ORD%1.NEW").arg(
+            QString::number(random->bounded(0x10000), 16).toUpper(), 4, QLatin1Char('0'));
+        if (!QFileInfo::exists(reportsDir + name))
+            return name;
+    }
+    throw Error(QStringLiteral("Error Getting Temp Filename"));
+}
+
+void JoinReceivedOrderFile(const QString& reportsDir, const QString& received) {
+    const QString order = reportsDir + QLatin1String(HostOrderFile);
+    QStringList parts;
+    if (QFileInfo::exists(order))
+        parts << QLatin1String(HostOrderFile);
+    parts << received;
+    JoinFiles(order, parts, orderJoinRecord(reportsDir));
+}
+
 void MergeOrderFile(const QString& reportsDir, const QString& setAside) {
     if (setAside.isEmpty() || !QFileInfo::exists(setAside))
         return;
     const QString order = reportsDir + QLatin1String(HostOrderFile);
-    if (!QFileInfo::exists(order)) {
-        moveTo(setAside, order);
-        return;
-    }
-    writeWhole(order, joinedLines(readHostFile(setAside), readHostFile(order)));
-    if (!QFile::remove(setAside))
-        throw Error(QStringLiteral("The waiting order lines were joined into %1, but the file %2 "
-                                   "could not be removed: remove it, its lines are in the order "
-                                   "file.")
-                        .arg(nativeName(order), nativeName(setAside)));
+    QStringList parts{QFileInfo(setAside).fileName()};
+    if (QFileInfo::exists(order))
+        parts << QLatin1String(HostOrderFile);
+    JoinFiles(order, parts, orderJoinRecord(reportsDir));
 }
 
 void RestoreOrderFile(const QString& reportsDir, const QString& setAside) {
     MergeOrderFile(reportsDir, setAside);
+}
+
+QStringList RecoverOrderFiles(const QString& reportsDir, const QString& ownSetAside) {
+    QStringList done;
+    const QString order = reportsDir + QLatin1String(HostOrderFile);
+    if (FinishFileJoin(order, orderJoinRecord(reportsDir)))
+        done << QStringLiteral("A join of order files that was cut off was finished in %1.")
+                    .arg(nativeName(order));
+    const QStringList older = orderFilesAside(reportsDir, QStringLiteral(".TMP"), ownSetAside);
+    const QStringList newer = orderFilesAside(reportsDir, QStringLiteral(".NEW"), QString());
+    if (older.isEmpty() && newer.isEmpty())
+        return done;
+    // Orders set aside by a transfer window that never closed are older than the order file;
+    // an order file received but not yet joined is newer.
+    QStringList parts = older;
+    if (QFileInfo::exists(order))
+        parts << QLatin1String(HostOrderFile);
+    parts << newer;
+    JoinFiles(order, parts, orderJoinRecord(reportsDir));
+    done << QStringLiteral("Order lines left aside in %1 were joined into %2.")
+                .arg((older + newer).join(QStringLiteral(", ")), nativeName(order));
+    return done;
 }
 
 QString FormatPhoneNumber(const QString& text) {

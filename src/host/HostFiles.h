@@ -58,17 +58,39 @@ QString StoreDiscrepancyReport(const QString& reportsDir, const QDate& today = Q
 QString SetAsideOrderFile(const QString& reportsDir);
 
 // Joins the set-aside order file with the order file that arrived meanwhile, older lines
-// first, into the order file (written under a temporary name and moved into place), then
-// removes the set-aside file. With no new order file the set-aside file simply moves back,
-// byte for byte. Nothing happens when `setAside` is empty or gone. Throws Error when a file
-// cannot be read, written or moved; the set-aside file is removed only once its lines are in
-// the order file.
+// first, into the order file, then removes the set-aside file. With no new order file the
+// set-aside file simply moves back, byte for byte. Nothing happens when `setAside` is empty or
+// gone. The join survives being cut off at any step (toolkit/core/FileJoin.h: the record
+// "BRINVOrder.join" beside it; RecoverOrderFiles completes it). Throws Error when a file cannot
+// be read, written or moved; the set-aside file is removed only once its lines are in the order
+// file.
 void MergeOrderFile(const QString& reportsDir, const QString& setAside);
 
 // When the transfer window closes: puts the set-aside order file back. It is never dropped:
 // when a new order file is there too (an exchange that stopped before joining them), the two
 // are joined as MergeOrderFile does.
 void RestoreOrderFile(const QString& reportsDir, const QString& setAside);
+
+// Moves a host file that has not been processed out of the way of a new one of its name: to
+// the first free name "<name>.kept1", "<name>.kept2", ... in `reportsDir`. Answers that path.
+// Throws Error when it cannot be moved (it then stays).
+QString KeepHostFileAside(const QString& reportsDir, const QString& name);
+
+// A free name "ORDxxxx.NEW" in `reportsDir` for an order file being received while an order
+// file is there: it is joined after it by JoinReceivedOrderFile, never put in its place.
+QString NewOrderFileName(const QString& reportsDir);
+
+// Joins the received order file `received` (a name in `reportsDir`) after the order file's
+// lines, or makes it the order file when there is none; the same safe join as MergeOrderFile.
+void JoinReceivedOrderFile(const QString& reportsDir, const QString& received);
+
+// After a process was cut off: completes a join of order files that was under way, then joins
+// order files left aside (set aside by a transfer window that never closed, "ORDxxxx.TMP";
+// received and not yet joined, "ORDxxxx.NEW") with the order file, the set-aside ones before
+// it and the received ones after it. `ownSetAside` (the open transfer window's own set-aside
+// file) stays aside. Answers what it did, for the clerk; throws Error when a file cannot be
+// read, written or moved, leaving every file as it is or in a state the next call completes.
+QStringList RecoverOrderFiles(const QString& reportsDir, const QString& ownSetAside = {});
 
 // The phone display form: the text laid from the right into "(000) 000-0000". Ten digits give
 // "(555) 123-4567", seven leave three blanks inside the parentheses, characters beyond ten

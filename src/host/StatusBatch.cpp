@@ -1,10 +1,10 @@
 #include "host/StatusBatch.h"
 
+#include "store/AppliedFiles.h"
 #include "store/DM1.h"
 #include "store/Ovra.h"
 #include "store/Query.h"
 #include "store/Transaction.h"
-#include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Error.h"
 
 #include <QDir>
@@ -119,31 +119,15 @@ std::optional<FoundItem> locateBatchItem(Connection& connection, const QString& 
     return FoundItem{q.integer(0), q.integer(1), q.text(2).left(1)};
 }
 
-// Renames the applied file out of the way before the transaction commits, so a batch is never
-// applied twice; its name says what it was.
-QString parkApplied(const QString& path) {
-    for (int n = 1; n < 1000; ++n) {
-        const QString parked = path + QStringLiteral(".applied%1").arg(n);
-        if (QFileInfo::exists(parked))
-            continue;
-        QFile file(path);
-        if (file.rename(parked))
-            return parked;
-        throw Error(QStringLiteral("The status batch %1 cannot be removed after it is applied (%2); "
-                                   "nothing was changed.")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    throw Error(QStringLiteral("Too many applied status batches are left beside %1; nothing was "
-                               "changed.")
-                    .arg(QDir::toNativeSeparators(path)));
-}
-
 } // namespace
 
 StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QString& reportsDir,
                                     const QString& logsDir, const StatusText& status,
                                     const Progress& progress) {
     StatusBatchOutcome outcome;
+    // A batch cut off after its commit is finished, never applied again.
+    outcome.finishedEarlier = FinishAppliedFiles(dm.connection(), reportsDir, logsDir,
+                                                 QLatin1String(AppliedStatusBatch));
     QString path = reportsDir + QLatin1String(HostStatusUpdateFile);
     if (!QFileInfo::exists(path))
         path = reportsDir + QLatin1String(HostBatchFile);
@@ -227,19 +211,27 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
         throw Error(QStringLiteral("The status batch %1 changed while it was applied; nothing was "
                                    "changed. Apply it again.")
                         .arg(QDir::toNativeSeparators(path)));
-    // One write for all of them, before the commit: a log that cannot be written leaves the
-    // batch unapplied and in place.
-    if (!exceptions.isEmpty())
-        TAutoLog(QLatin1String(UpdateExceptionsLog), logsDir, false)
-            .AppendLogLine(exceptions.join(QLatin1String("\r\n")));
-    const QString parked = parkApplied(path);
+    // The record of the batch commits with its changes and carries the exceptions: they are
+    // logged once, after the commit, and a process cut off before the file goes leaves the
+    // record, so the next exchange or log-on finishes the batch instead of applying it again.
+    AppliedFile applied;
+    applied.kind = QLatin1String(AppliedStatusBatch);
+    applied.fileName = QFileInfo(path).fileName();
+    applied.size = bytes.size();
+    applied.sha256 = contentDigest(bytes);
+    applied.records = outcome.records;
+    applied.offset = bytes.size();
+    applied.logName = QLatin1String(UpdateExceptionsLog);
+    applied.logText = exceptions.join(QLatin1String("\r\n"));
+    RecordAppliedFile(connection, applied);
+    transaction.commit();
     try {
-        transaction.commit();
-    } catch (...) {
-        QFile::rename(parked, path);
-        throw;
+        FinishAppliedFile(connection, applied, reportsDir, logsDir);
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("The status batch %1 was applied. %2 It is finished at the "
+                                   "next transfer or log-on; it is not applied again.")
+                        .arg(QDir::toNativeSeparators(path), errorText(e)));
     }
-    QFile::remove(parked);
     tell("Update Complete");
     return outcome;
 }

@@ -4,6 +4,7 @@
 #include "toolkit/core/Progress.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace brl {
 
@@ -21,6 +22,8 @@ struct StatusBatchOutcome {
     int unchanged = 0;    // records whose letter was already the item's status
     int exceptions = 0;   // records written to the update-exceptions log
     int itemsChanged = 0; // item posts (each with its stamp and history row)
+    // Batches cut off after their commit that this call finished first, as the clerk reads it.
+    QStringList finishedEarlier;
 };
 
 // Applies the host's status batch of `reportsDir` ("BRInvStatusUpdate", else "INVBatch.BR") to
@@ -37,8 +40,11 @@ struct StatusBatchOutcome {
 // - moves the group's IvAvailable by the items that changed, each judged on its own old
 //   status (to C, M, Q or T from another: -1; to S from other than G or S: +1), and with the
 //   letter S and the group's own first and last serials marks the group "S".
-// One transaction for the whole batch: an error or a cancel through `progress` leaves items,
-// groups, the log and the file as they were (the error passes on). `status` hears "Updating
+// One transaction for the whole batch, which also records the batch as applied
+// (store/AppliedFiles.h): an error or a cancel through `progress` leaves items, groups, the log
+// and the file as they were (the error passes on). After the commit the exceptions are logged
+// and the file removed; a batch cut off between its commit and those steps is finished first
+// by the next call (or the log-on), never applied twice, its exceptions logged once. `status` hears "Updating
 // Inventory Status" and, once the file is gone, "Update Complete".
 StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QString& reportsDir,
                                     const QString& logsDir, const StatusText& status = {},

@@ -3,7 +3,9 @@
 #include "host/AddressFile.h"
 #include "host/DComm.h"
 #include "host/HostFiles.h"
+#include "host/HostRecovery.h"
 #include "host/StatusBatch.h"
+#include "store/AppliedFiles.h"
 #include "store/DM1.h"
 #include "toolkit/BusyCursor.h"
 #include "toolkit/Help.h"
@@ -25,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QShortcut>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -139,6 +142,13 @@ TfrmFTP::TfrmFTP(TDM1& dm, QString clerk, LastDialSetting lastDial, QWidget* par
     m_entryText = m_entries.contains(m_lastDial) ? m_lastDial : QString();
     useEntry(m_entryText);
 
+    // Work a process cut off is finished first: an order file already imported is never set
+    // aside and joined again, orders left aside come back.
+    const QStringList recovered =
+        RecoverHostFiles(m_dm.connection(), reportsDir(), workingDirs().LogsDir);
+    if (!recovered.isEmpty())
+        ShowStatus(recovered.join(QLatin1Char(' ')));
+
     // Last, so that nothing after it can fail and leave the order file aside with no window
     // to bring it back.
     m_setAside = SetAsideOrderFile(reportsDir());
@@ -245,6 +255,16 @@ void TfrmFTP::RunExchange() {
         return;
     }
 
+    // Work a process cut off is finished before anything is fetched or applied; the window's
+    // own set-aside orders stay aside until step 6.
+    {
+        const BusyCursor busy;
+        const QStringList recovered =
+            RecoverHostFiles(m_dm.connection(), reports, workingDirs().LogsDir, m_setAside);
+        if (!recovered.isEmpty())
+            ShowStatus(recovered.join(QLatin1Char(' ')));
+    }
+
     // 1. What the host holds.
     if (!ListHostFiles())
         return;
@@ -280,23 +300,18 @@ void TfrmFTP::RunExchange() {
     m_progress->setRange(0, m_available->count());
     m_progress->setValue(0);
     ShowStatus(QStringLiteral("Receiving Files"));
+    QSet<QString> fetchedNow; // local names fetched in this exchange
     while (m_available->count() > 0) {
         const QString hostName = m_available->item(0)->text();
         const QString localName = standardHostFileName(hostName);
-        bool fetch = true;
-        if (QFileInfo::exists(reports + localName))
-            fetch = messageBoxes().yesNo(QStringLiteral("File \"%1\" exists!\rDo you want to replace it?")
-                                             .arg(localName));
-        if (fetch) {
-            bool received = false;
-            if (FetchHostFile(hostName, localName, received) == Step::Cancelled) {
-                ShowStatus(QStringLiteral("Transfer cancelled"));
-                return;
-            }
-            if (received && localName == QLatin1String(HostDiscrepancyFile)) {
-                const BusyCursor busy;
-                StoreDiscrepancyReport(reports);
-            }
+        const bool again = fetchedNow.contains(localName);
+        fetchedNow.insert(localName);
+        const Step step = localName == QLatin1String(HostOrderFile)
+                              ? FetchOrderFile(hostName, again)
+                              : FetchOtherFile(hostName, localName, again);
+        if (step == Step::Cancelled) {
+            ShowStatus(QStringLiteral("Transfer cancelled"));
+            return;
         }
         delete m_available->takeItem(0);
         m_progress->setValue(m_progress->value() + 1);
@@ -388,7 +403,8 @@ TfrmFTP::Step TfrmFTP::SendShipments() {
     return Step::Failed;
 }
 
-TfrmFTP::Step TfrmFTP::FetchHostFile(const QString& hostName, const QString& localName, bool& received) {
+TfrmFTP::Step TfrmFTP::FetchHostFile(const QString& hostName, const QString& localName, bool& received,
+                                      const QString& shownAs) {
     received = false;
     QString failure;
     TLongWork work(this, QStringLiteral("Receiving %1").arg(hostName));
@@ -405,8 +421,62 @@ TfrmFTP::Step TfrmFTP::FetchHostFile(const QString& hostName, const QString& loc
         m_problems << QStringLiteral("%1 was not received: %2").arg(hostName, failure);
         return Step::Failed;
     }
-    m_received->addItem(localName);
+    m_received->addItem(shownAs.isEmpty() ? localName : shownAs);
     return Step::Done;
+}
+
+TfrmFTP::Step TfrmFTP::FetchOrderFile(const QString& hostName, bool again) {
+    // An order file is never replaced: orders not yet imported would be lost. It arrives under
+    // a name of its own and its lines are joined after those already waiting.
+    const QString reports = reportsDir();
+    const QString incoming = NewOrderFileName(reports);
+    bool received = false;
+    const Step step = FetchHostFile(hostName, incoming, received, QLatin1String(HostOrderFile));
+    if (step != Step::Done || !received)
+        return step;
+    const BusyCursor busy;
+    const QByteArray digest = contentDigest(readHostFile(reports + incoming));
+    if (m_ordersReceived.contains(digest)) {
+        QFile::remove(reports + incoming); // made by this fetch
+        m_problems << QStringLiteral("%1 held the same orders as an order file received before; "
+                                     "they were not added a second time.")
+                          .arg(hostName);
+        return Step::Done;
+    }
+    JoinReceivedOrderFile(reports, incoming);
+    m_ordersReceived.insert(digest);
+    if (again)
+        m_problems << QStringLiteral("A second order file (\"%1\") arrived in this exchange; its "
+                                     "orders were added after those of the first.")
+                          .arg(hostName);
+    return Step::Done;
+}
+
+TfrmFTP::Step TfrmFTP::FetchOtherFile(const QString& hostName, const QString& localName, bool again) {
+    const QString reports = reportsDir();
+    if (again)
+        m_problems << QStringLiteral("A second file named %1 (\"%2\") was listed in this exchange.")
+                          .arg(localName, hostName);
+    if (QFileInfo::exists(reports + localName)) {
+        // The file there has not been processed yet: it is never overwritten.
+        if (!messageBoxes().yesNo(QStringLiteral("File \"%1\" exists!\rDo you want to replace it?")
+                                      .arg(localName))) {
+            m_problems << QStringLiteral("%1 was not received: the earlier %2, not yet processed, "
+                                         "was kept.")
+                              .arg(hostName, localName);
+            return Step::Failed;
+        }
+        const QString kept = KeepHostFileAside(reports, localName);
+        m_problems << QStringLiteral("The earlier %1 had not been processed; it is kept as %2.")
+                          .arg(localName, QFileInfo(kept).fileName());
+    }
+    bool received = false;
+    const Step step = FetchHostFile(hostName, localName, received);
+    if (received && localName == QLatin1String(HostDiscrepancyFile)) {
+        const BusyCursor busy;
+        StoreDiscrepancyReport(reports);
+    }
+    return step;
 }
 
 void TfrmFTP::done(int result) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +64,12 @@ private:
 
     bool ListHostFiles();
     Step SendShipments();
-    Step FetchHostFile(const QString& hostName, const QString& localName, bool& received);
+    Step FetchHostFile(const QString& hostName, const QString& localName, bool& received,
+                       const QString& shownAs = {});
+    // Fetches an order file under a name of its own and joins it after the waiting orders.
+    Step FetchOrderFile(const QString& hostName, bool again);
+    // Fetches another host file; one not yet processed is never overwritten.
+    Step FetchOtherFile(const QString& hostName, const QString& localName, bool again);
     void ListPhonebookEntries();
     void useEntry(const QString& name);
     void properties();
@@ -77,6 +84,7 @@ private:
     QStringList m_entries;
     QString m_setAside;
     QStringList m_problems; // of the running exchange, for the clerk at its end
+    QSet<QByteArray> m_ordersReceived; // digests of the order files this window received
     bool m_running = false;
     bool m_closeRequested = false;
     bool m_closed = false;

@@ -1,14 +1,16 @@
 #include "inventory/OrderImport.h"
 
+#include "store/AppliedFiles.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "store/Query.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/FileJoin.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <optional>
 #include <variant>
@@ -217,10 +219,22 @@ QString OrderFilePath(const QString& reportsDir) {
 OrderImportOutcome ImportOrderFile(Connection& connection, const QString& reportsDir,
                                    const Progress& progress, const QDate& today) {
     const QString path = OrderFilePath(reportsDir);
+    OrderImportOutcome outcome;
+    // An import cut off after its commit: its file is finished, never imported again.
+    outcome.finishedEarlier =
+        FinishAppliedFiles(connection, reportsDir, QString(), QLatin1String(AppliedOrderFile));
+    // A join of order files cut off after the joined file took its place: its parts go before
+    // the file is read, or they would be joined again after its lines are imported.
+    if (FinishFileJoin(path, reportsDir + QLatin1String(OrderJoinRecordName)))
+        outcome.finishedEarlier << QStringLiteral("A join of order files that was cut off was "
+                                                  "finished.");
+    if (!outcome.finishedEarlier.isEmpty() && !QFileInfo::exists(path)) {
+        outcome.fileDeleted = true;
+        return outcome;
+    }
     const QByteArray bytes = readOrderFile(path);
     const QList<FileLine> lines = splitLines(bytes);
 
-    OrderImportOutcome outcome;
     std::optional<qsizetype> stopOffset; // where the unstored rest of the file begins
     Lookups lookups(connection);
     Transaction transaction(connection.database());
@@ -262,31 +276,29 @@ OrderImportOutcome ImportOrderFile(Connection& connection, const QString& report
 
     if (stopOffset == 0)
         return outcome; // stopped at its first record: the file stays as it is
-    if (stopOffset) {
-        // The rest is written beside the file first and moved into place only once the stored
-        // lines are committed, so the file never loses a record nor keeps a stored one.
-        QSaveFile rest(path);
-        if (!rest.open(QIODevice::WriteOnly)
-            || rest.write(bytes.constData() + *stopOffset, bytes.size() - *stopOffset)
-                   != bytes.size() - *stopOffset)
-            throw Error(QStringLiteral("Cannot write the order file %1 back: %2")
-                            .arg(path, rest.errorString()));
-        transaction.commit();
-        if (!rest.commit())
-            throw Error(QStringLiteral("%1 order lines were stored, but the order file %2 could "
-                                       "not be cut down to the records from line %3 on (%4): "
-                                       "remove those lines before the next import.")
-                            .arg(outcome.stored)
-                            .arg(path)
-                            .arg(outcome.recordNumber)
-                            .arg(rest.errorString()));
-        return outcome;
-    }
 
+    // The record of what was imported commits with the order lines: a process cut off before
+    // the file below is removed or cut down leaves the record, and the next import, exchange or
+    // log-on finishes the file instead of importing its lines again.
+    AppliedFile applied;
+    applied.kind = QLatin1String(AppliedOrderFile);
+    applied.fileName = QLatin1String(OrderFileName);
+    applied.size = bytes.size();
+    applied.sha256 = contentDigest(bytes);
+    applied.records = outcome.stored;
+    applied.offset = stopOffset ? *stopOffset : bytes.size();
+    RecordAppliedFile(connection, applied);
     transaction.commit();
-    // Only the file that was read goes: one the host put there meanwhile stays.
-    if (unchanged(path, bytes))
-        outcome.fileDeleted = QFile::remove(path);
+    try {
+        FinishAppliedFile(connection, applied, reportsDir, QString());
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("%1 order lines were stored. %2 It is finished at the next "
+                                   "import, transfer or log-on; its stored lines are not "
+                                   "imported again.")
+                        .arg(outcome.stored)
+                        .arg(errorText(e)));
+    }
+    outcome.fileDeleted = !stopOffset && !QFileInfo::exists(path);
     return outcome;
 }
 

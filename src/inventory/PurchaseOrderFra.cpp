@@ -310,6 +310,10 @@ void TPurchaseOrderFra::newOrders() {
         throw;
     }
     reopenOrders();
+    if (!outcome.finishedEarlier.isEmpty())
+        messageBoxes().information(QStringLiteral("An earlier import was cut off after its orders "
+                                                  "were stored; it has been finished now:\r%1")
+                                       .arg(outcome.finishedEarlier.join(QLatin1Char('\r'))));
     // A record that stopped the import is an error of the program's handler: logged and shown.
     if (outcome.stopped())
         throw Error(importStopText(outcome, path));

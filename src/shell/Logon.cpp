@@ -7,6 +7,7 @@
 #include "shell/SecurityLog.h"
 #include "toolkit/Help.h"
 #include "toolkit/core/WorkingDirs.h"
+#include "host/HostRecovery.h"
 #include "store/DM1.h"
 #include "store/Schema.h"
 #include "toolkit/BusyCursor.h"
@@ -336,6 +337,27 @@ void reportDamagedTables(const QStringList& damaged) {
             .arg(listed(damaged)));
 }
 
+// Host files an import or a transfer applied just before the program was cut off are finished
+// before the clerk works, and orders left aside come back.
+void finishHostFiles(TDM1& dm) {
+    try {
+        const QStringList done =
+            RecoverHostFiles(dm.connection(), workingDirs().ReportsDir, workingDirs().LogsDir);
+        if (done.isEmpty())
+            return;
+        logTableLine(QStringLiteral("Host files finished at log-on: %1").arg(done.join(QLatin1Char(' '))));
+        messageBoxes().information(QStringLiteral("Work on host files was cut off last time and has "
+                                                  "been finished now:\r%1")
+                                       .arg(listed(done)));
+    } catch (const std::exception& e) {
+        logTableLine(QStringLiteral("Host files could not be finished at log-on: %1").arg(errorText(e)));
+        messageBoxes().warning(QStringLiteral("Work on host files was cut off last time and cannot "
+                                              "be finished now:\r%1\r\rIt is tried again at the "
+                                              "next import, transfer or log-on.")
+                                   .arg(errorText(e)));
+    }
+}
+
 } // namespace
 
 LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {
@@ -363,6 +385,7 @@ LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {
     if (opened) {
         if (const QStringList damaged = dm.damagedFiles(); !damaged.isEmpty())
             reportDamagedTables(damaged);
+        finishHostFiles(dm);
         return LogOnResult::LoggedOn;
     }
     logCreationFailure(dm.creationError());

@@ -201,6 +201,7 @@ private slots:
     void sendAndFetchFailuresAreReported();
     void stopPartWayKeepsWaitingOrdersUntilClose();
     void replaceAnsweredNoKeepsLocalFile();
+    void namesInAnotherCaseNeverOverwrite();
     void deadHostStopsWithItsReason();
     void entryRememberedAsLastDial();
 };
@@ -351,6 +352,63 @@ void TestHostExchange::replaceAnsweredNoKeepsLocalFile() {
     QCOMPARE(readAll(a.reports() + "BRINVDisc"), QByteArray("LOCAL REPORT\r\n"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVDisc." + today));
     QCOMPARE(window.findChild<QListWidget*>("lbFilesReceived")->count(), 0);
+}
+
+// The host lists the order file and the status batch twice, in two letter cases: both order
+// files are joined after the waiting orders (reported), a second exchange that finds the same
+// files again adds nothing twice, and the second batch never overwrites the first unasked.
+void TestHostExchange::namesInAnotherCaseNeverOverwrite() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    writeAll(a.reports() + "BRINVOrder", "WAITING ORDER\r\n");
+    writeAll(a.host() + "/BRINVOrder", "UPPER ORDER\r\n");
+    writeAll(a.host() + "/brinvorder", "LOWER ORDER\r\n");
+    writeAll(a.host() + "/INVBatch.BR", record("D", "X002"));
+    writeAll(a.host() + "/invbatch.br", record("I", "X001"));
+    const FtpServer server(a.host());
+    QVERIFY(server.port());
+    a.useServer(server.port());
+    Dial dial;
+    {
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        boxes.answer(Answer::No); // keep the first batch, do not take the second
+        window.transfer();
+        // The replace question is asked for the batch only; orders are never replaced.
+        QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::YesNo),
+                 QStringList{"File \"INVBatch.BR\" exists!\rDo you want to replace it?"});
+        const QString status = window.statusText();
+        QVERIFY2(status.startsWith(QLatin1String("Processing Complete, with problems: ")), qPrintable(status));
+        QVERIFY2(status.contains(QLatin1String("A second order file (\"brinvorder\")")), qPrintable(status));
+        QVERIFY2(status.contains(QLatin1String("A second file named INVBatch.BR (\"invbatch.br\")")),
+                 qPrintable(status));
+        QVERIFY2(status.contains(QLatin1String("invbatch.br was not received")), qPrintable(status));
+        QCOMPARE(readAll(a.reports() + "BRINVOrder"),
+                 QByteArray("WAITING ORDER\r\nUPPER ORDER\r\nLOWER ORDER\r\n"));
+        QCOMPARE(readAll(a.reports() + "INVBatch.BR"), record("D", "X002"));
+        QVERIFY(a.setAsideFiles().isEmpty());
+
+        // The same files again in a second exchange of this window: the batch received above
+        // is applied first, the orders already joined are not joined twice.
+        boxes.clear();
+        boxes.answer(Answer::Yes); // replace: the unapplied earlier batch is kept aside
+        window.transfer();
+        QCOMPARE(readAll(a.reports() + "BRINVOrder"),
+                 QByteArray("WAITING ORDER\r\nUPPER ORDER\r\nLOWER ORDER\r\n"));
+        const QString again = window.statusText();
+        QVERIFY2(again.contains(QLatin1String("BRINVOrder held the same orders")), qPrintable(again));
+        QVERIFY2(again.contains(QLatin1String("brinvorder held the same orders")), qPrintable(again));
+        QVERIFY2(again.contains(QLatin1String("it is kept as INVBatch.BR.kept1")), qPrintable(again));
+        QVERIFY(a.setAsideFiles().isEmpty());
+        QVERIFY(QDir(a.reports()).entryList({QStringLiteral("ORD*")}).isEmpty());
+    }
+    // First exchange's batch applied in the second; the host's two batches: the upper-case one
+    // kept aside, the lower-case one in place for the next exchange. Nothing lost.
+    QCOMPARE(a.dm.item(a.itemIds[1])->IvStat, QStringLiteral("C"));
+    QCOMPARE(readAll(a.reports() + "INVBatch.BR.kept1"), record("D", "X002"));
+    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), record("I", "X001"));
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"),
+             QByteArray("WAITING ORDER\r\nUPPER ORDER\r\nLOWER ORDER\r\n"));
 }
 
 void TestHostExchange::deadHostStopsWithItsReason() {

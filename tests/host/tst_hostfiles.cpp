@@ -10,6 +10,7 @@
 #include "host/HostFiles.h"
 #include "host/HostReports.h"
 #include "host/StatusBatch.h"
+#include "store/AppliedFiles.h"
 #include "host/frmQelReportsDlg.h"
 #include "host/frmViewRpt.h"
 #include "store/Ovra.h"
@@ -206,6 +207,8 @@ private slots:
     void failurePartWayChangesNothing();
     void cancelChangesNothing();
     void mangledBatchesNeverHalfApply();
+    void batchCutOffAfterCommitIsFinishedOnce_data();
+    void batchCutOffAfterCommitIsFinishedOnce();
 
     void addressFileUpdatesAndAddsDealers();
     void badAddressLineStopsWithNothingChanged();
@@ -215,6 +218,7 @@ private slots:
     void orderFileSetAsideAndJoined();
     void interruptedExchangeKeepsTheWaitingOrders();
     void mangledOrderFilesJoinLineForLine();
+    void orderFilesLeftAsideAreJoinedBack();
 
     void reportListByDate();
     void displayAndPrint();
@@ -494,6 +498,52 @@ void TestHostFiles::mangledBatchesNeverHalfApply() {
     }
 }
 
+// The state a process leaves when it dies after the batch's commit: the changes and the record
+// are in, the file is still there, and the exceptions were or were not logged yet. The next
+// exchange finishes the file and logs the exceptions exactly once; nothing is applied again.
+void TestHostFiles::batchCutOffAfterCommitIsFinishedOnce_data() {
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("cut off before the log") << false;
+    QTest::newRow("cut off after the log") << true;
+}
+
+void TestHostFiles::batchCutOffAfterCommitIsFinishedOnce() {
+    QFETCH(bool, logged);
+    BatchStore s;
+    writeAll(s.exceptionsLog(), "EARLIER\r\n");
+    s.writeBatch({batchRecord({QStringLiteral("I"), QStringLiteral("2"), QStringLiteral("X001"), {}}),
+                  batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("NOPE"), {}})});
+    const QByteArray file = readAll(s.batchFile());
+    const StatusBatchOutcome first = s.apply();
+    QCOMPARE(first.exceptions, 1);
+    const QByteArray log = readAll(s.exceptionsLog());
+    const QString applied = s.dump();
+
+    // Put back what the process would have left: the file, the log as it was, the record.
+    writeAll(s.batchFile(), file);
+    if (!logged)
+        writeAll(s.exceptionsLog(), "EARLIER\r\n");
+    AppliedFile record;
+    record.kind = QLatin1String(AppliedStatusBatch);
+    record.fileName = QLatin1String(HostBatchFile);
+    record.size = file.size();
+    record.sha256 = contentDigest(file);
+    record.records = 2;
+    record.offset = file.size();
+    record.logName = QLatin1String(UpdateExceptionsLog);
+    record.logText = QString::fromLatin1(batchRecord({QStringLiteral("I"), QStringLiteral("1"),
+                                                      QStringLiteral("NOPE"), {}}));
+    RecordAppliedFile(s.dm.connection(), record);
+
+    const StatusBatchOutcome next = s.apply();
+    QCOMPARE(next.finishedEarlier.size(), 1);
+    QCOMPARE(next.records, 0); // nothing applied again
+    QCOMPARE(s.dump(), applied);
+    QCOMPARE(readAll(s.exceptionsLog()), log);
+    QVERIFY(!QFile::exists(s.batchFile()));
+    QVERIFY(AppliedFiles(s.dm.connection()).isEmpty());
+}
+
 // --- address file ---
 
 void TestHostFiles::addressFileUpdatesAndAddsDealers() {
@@ -634,6 +684,28 @@ void TestHostFiles::orderFileSetAsideAndJoined() {
         QCOMPARE(readAll(order), odd);
         QCOMPARE(QDir(reports).entryList(QDir::Files), QStringList{QLatin1String(HostOrderFile)});
     }
+}
+
+// Orders left aside by a process that died while the transfer window was open: the set-aside
+// file (older) and a received file not yet joined (newer) come back around the order file,
+// every line once; the open window's own set-aside file stays aside.
+void TestHostFiles::orderFilesLeftAsideAreJoinedBack() {
+    QTemporaryDir dir;
+    const QString reports = dir.path() + QLatin1Char('/');
+    const QString order = reports + QLatin1String(HostOrderFile);
+    writeAll(order, "OLD1\r\nOLD2");
+    const QString aside = SetAsideOrderFile(reports);
+    writeAll(order, "NEW1\r\n");
+    writeAll(reports + NewOrderFileName(reports), "NEWER\r\n");
+
+    QCOMPARE(RecoverOrderFiles(reports, aside).size(), 1); // the window's own stays aside
+    QCOMPARE(readAll(order), QByteArray("NEW1\r\nNEWER\r\n"));
+    QVERIFY(QFile::exists(aside));
+    QCOMPARE(RecoverOrderFiles(reports).size(), 1); // the window is gone
+    QCOMPARE(readAll(order), QByteArray("OLD1\r\nOLD2\r\nNEW1\r\nNEWER\r\n"));
+    QCOMPARE(QDir(reports).entryList(QDir::Files), QStringList{QLatin1String(HostOrderFile)});
+    QVERIFY(RecoverOrderFiles(reports).isEmpty());
+    QCOMPARE(readAll(order), QByteArray("OLD1\r\nOLD2\r\nNEW1\r\nNEWER\r\n"));
 }
 
 void TestHostFiles::interruptedExchangeKeepsTheWaitingOrders() {

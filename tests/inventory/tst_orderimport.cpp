@@ -3,6 +3,7 @@
 #include "OpenStore.h"
 
 #include "inventory/OrderImport.h"
+#include "store/AppliedFiles.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "toolkit/core/Error.h"
@@ -115,6 +116,8 @@ private slots:
     void badRecordStopsWithTheRestKept();
     void laterImportResumesAtTheBadRecord();
     void cancelStoresNothing();
+    void importCutOffAfterCommitIsFinished_data();
+    void importCutOffAfterCommitIsFinished();
     void fileChangedMeanwhileStoresNothing();
     void mangledFiles();
 };
@@ -259,6 +262,52 @@ void TestOrderImport::laterImportResumesAtTheBadRecord() {
     QVERIFY(!QFile::exists(s.orderFile()));
     QCOMPARE(s.count("SELECT COUNT(*) FROM IvOrders"), 4);
     QCOMPARE(s.lines().at(2).IvDescription, QStringLiteral("NEW SERIES"));
+}
+
+// The state a process leaves when it dies between the import's commit and its file step: the
+// lines and the record of the file are stored, the file is still whole. The next import
+// finishes the file (removed, or cut down to the bad record) and stores nothing twice.
+void TestOrderImport::importCutOffAfterCommitIsFinished_data() {
+    QTest::addColumn<int>("badLine"); // 0: none
+    QTest::newRow("every record stored") << 0;
+    QTest::newRow("stopped at line 11") << 11;
+}
+
+void TestOrderImport::importCutOffAfterCommitIsFinished() {
+    QFETCH(int, badLine);
+    Store s;
+    QList<QByteArray> records;
+    for (int n = 1; n <= 20; ++n)
+        records << (n == badLine ? record({QStringLiteral("NOBODY"), QStringLiteral("PL1"),
+                                           QStringLiteral("1")})
+                                 : good(n));
+    const QByteArray bytes = joined(records, "\r\n", true);
+    s.writeOrderFile(bytes);
+    const OrderImportOutcome first = s.import();
+    const int stored = badLine ? badLine - 1 : 20;
+    QCOMPARE(first.stored, stored);
+    const QByteArray rest = s.orderFileBytes();
+
+    s.writeOrderFile(bytes);
+    AppliedFile applied;
+    applied.kind = QLatin1String(AppliedOrderFile);
+    applied.fileName = QLatin1String(OrderFileName);
+    applied.size = bytes.size();
+    applied.sha256 = contentDigest(bytes);
+    applied.records = stored;
+    applied.offset = bytes.size() - rest.size();
+    RecordAppliedFile(s.dm.connection(), applied);
+
+    const OrderImportOutcome next = s.import();
+    QCOMPARE(next.finishedEarlier.size(), 1);
+    QCOMPARE(s.lines().size(), stored);
+    QCOMPARE(s.orderFileBytes(), rest);
+    QCOMPARE(QFile::exists(s.orderFile()), badLine != 0);
+    QVERIFY(AppliedFiles(s.dm.connection()).isEmpty());
+    if (badLine) { // the rest stops again at its first record, storing nothing
+        QCOMPARE(next.recordNumber, 1);
+        QCOMPARE(next.stored, 0);
+    }
 }
 
 void TestOrderImport::cancelStoresNothing() {
