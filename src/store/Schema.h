@@ -9,7 +9,9 @@ namespace brl {
 
 // The eleven table files: the profile tables live in AppDir, the inventory tables in TablesDir.
 // Each file holds one table named like the file without ".db", so SQL on the logged-on
-// connection names tables plainly (IvMaster, BRDealer).
+// connection names tables plainly (IvMaster, BRDealer). IvOrders.db may also hold the small
+// record table of applied host files (store/AppliedFiles.h), which no check counts as the
+// file's table.
 enum class TableFolder { App, Tables };
 
 enum class FieldType { AutoInc, Char, Integer, Date, Timestamp, Boolean };

@@ -10,7 +10,9 @@
 #include "host/HostFiles.h"
 #include "host/HostReports.h"
 #include "host/StatusBatch.h"
+#include "maintenance/TableUtility.h"
 #include "store/AppliedFiles.h"
+#include "store/Transaction.h"
 #include "host/frmQelReportsDlg.h"
 #include "host/frmViewRpt.h"
 #include "store/Ovra.h"
@@ -209,6 +211,7 @@ private slots:
     void mangledBatchesNeverHalfApply();
     void batchCutOffAfterCommitIsFinishedOnce_data();
     void batchCutOffAfterCommitIsFinishedOnce();
+    void recordTableLeavesTheOrderFileSound();
 
     void addressFileUpdatesAndAddsDealers();
     void badAddressLineStopsWithNothingChanged();
@@ -541,6 +544,36 @@ void TestHostFiles::batchCutOffAfterCommitIsFinishedOnce() {
     QCOMPARE(s.dump(), applied);
     QCOMPARE(readAll(s.exceptionsLog()), log);
     QVERIFY(!QFile::exists(s.batchFile()));
+    QVERIFY(AppliedFiles(s.dm.connection()).isEmpty());
+}
+
+// The records of applied files live in a table of their own inside IvOrders.db: the log-on's
+// open check and Table Maintenance's verify still see the order table, sound.
+void TestHostFiles::recordTableLeavesTheOrderFileSound() {
+    OpenStore s;
+    AppliedFile record;
+    record.kind = QLatin1String(AppliedOrderFile);
+    record.fileName = QLatin1String(HostOrderFile);
+    record.size = 10;
+    record.sha256 = contentDigest("0123456789");
+    {
+        Transaction transaction(s.dm.db());
+        RecordAppliedFile(s.dm.connection(), record);
+        transaction.commit();
+    }
+    s.dm.CloseInventoryTables();
+    s.dm.CloseProfileTables();
+    const QString orders = s.folder.dirs().TablesDir + QStringLiteral("IvOrders.db");
+    const TableCheck check = checkTable(orders);
+    QCOMPARE(check.status, int(VerifySound));
+    QCOMPARE(check.properties.tableName, QStringLiteral("IvOrders"));
+    QCOMPARE(readStructure(orders).tableName, QStringLiteral("IvOrders"));
+    QVERIFY(s.dm.OpenProfileTables() && s.dm.OpenInventoryTables());
+    const QList<AppliedFile> kept = AppliedFiles(s.dm.connection());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.front().sha256, record.sha256);
+    // A record whose file is gone is finished by removing the record alone.
+    QVERIFY(!FinishAppliedFile(s.dm.connection(), kept.front(), s.folder.dirs().ReportsDir, {}));
     QVERIFY(AppliedFiles(s.dm.connection()).isEmpty());
 }
 
