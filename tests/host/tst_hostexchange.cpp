@@ -346,9 +346,13 @@ void TestHostExchange::replaceAnsweredNoKeepsLocalFile() {
     TfrmFTP window(a.dm, Clerk, dial.setting());
     boxes.answer(Answer::No);
     window.transfer();
-    QCOMPARE(boxes.texts(),
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::YesNo),
              QStringList{"File \"BRINVDisc\" exists!\rDo you want to replace it?"});
-    QCOMPARE(window.statusText(), QStringLiteral("Processing Complete"));
+    // The host's report was not taken: said so, never dropped silently.
+    QCOMPARE(window.statusText(),
+             QStringLiteral("Processing Complete, with problems: BRINVDisc was not received: the "
+                            "earlier BRINVDisc, not yet processed, was kept."));
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Warning).size(), 1);
     QCOMPARE(readAll(a.reports() + "BRINVDisc"), QByteArray("LOCAL REPORT\r\n"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVDisc." + today));
     QCOMPARE(window.findChild<QListWidget*>("lbFilesReceived")->count(), 0);
