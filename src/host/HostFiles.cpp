@@ -241,6 +241,9 @@ void RestoreOrderFile(const QString& reportsDir, const QString& setAside) {
 QStringList RecoverOrderFiles(const QString& reportsDir, const QString& ownSetAside) {
     QStringList done;
     const QString order = reportsDir + QLatin1String(HostOrderFile);
+    // Writes cut off before their rename: the file they were for is still whole.
+    RemoveUnfinishedWrites(order);
+    RemoveUnfinishedWrites(orderJoinRecord(reportsDir));
     if (FinishFileJoin(order, orderJoinRecord(reportsDir)))
         done << QStringLiteral("A join of order files that was cut off was finished in %1.")
                     .arg(nativeName(order));

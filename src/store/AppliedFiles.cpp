@@ -4,12 +4,12 @@
 #include "store/Sql.h"
 #include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/FileJoin.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -160,15 +160,15 @@ bool FinishAppliedFile(Connection& connection, const AppliedFile& file, const QS
         } else {
             // The rest goes beside the file and takes its name in one step: the file never
             // holds less than its unapplied records.
-            QSaveFile rest(path);
-            const qint64 restSize = file.size - file.offset;
-            if (!rest.open(QIODevice::WriteOnly) ||
-                rest.write(bytes->constData() + file.offset, restSize) != restSize || !rest.commit())
+            try {
+                WriteFileInPlace(path, bytes->mid(file.offset));
+            } catch (const Error& e) {
                 throw Error(QStringLiteral("The file %1 was applied up to record %2 but cannot be "
                                            "cut down to the rest: %3")
                                 .arg(shown(path))
                                 .arg(file.records)
-                                .arg(rest.errorString()));
+                                .arg(e.message()));
+            }
         }
     }
     Query remove(connection, QStringLiteral("DELETE FROM %1 WHERE IdCode = ?")

@@ -6,9 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <optional>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace brl {
 
@@ -44,12 +51,6 @@ std::optional<QByteArray> readIfThere(const QString& path) {
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read the file %1: %2").arg(shown(path), file.errorString()));
     return bytes;
-}
-
-void writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot write the file %1: %2").arg(shown(path), file.errorString()));
 }
 
 bool holds(const std::optional<QByteArray>& bytes, qint64 size, const QByteArray& sha256) {
@@ -106,7 +107,7 @@ void complete(const QString& target, const QString& intentPath, const Intent& in
               const QByteArray& joined) {
     const QString folder = folderOf(target);
     const QString targetName = QFileInfo(target).fileName();
-    writeWhole(target, joined);
+    WriteFileInPlace(target, joined);
     for (const Part& p : intent.parts) {
         if (p.name == targetName)
             continue;
@@ -120,7 +121,70 @@ void complete(const QString& target, const QString& intentPath, const Intent& in
         throw Error(QStringLiteral("The join record %1 cannot be removed.").arg(shown(intentPath)));
 }
 
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+constexpr auto UnfinishedMark = ".new-";
+
 } // namespace
+
+void WriteFileInPlace(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + QLatin1String(UnfinishedMark) +
+                    QString::number(QRandomGenerator::global()->generate64() % 2176782336ULL, 36);
+        fd = ::open(QFile::encodeName(temporary).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                    0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot write the file %1: %2").arg(shown(path), systemError(errno)));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(temporary).constData());
+        return Error(QStringLiteral("Cannot write the file %1: %2").arg(shown(path), systemError(error)));
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw fail(errno);
+        }
+        written += n;
+    }
+    if (::fsync(fd) != 0)
+        throw fail(errno);
+    ::close(fd);
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(QFile::encodeName(temporary).constData());
+        throw Error(QStringLiteral("Cannot write the file %1: %2").arg(shown(path), systemError(error)));
+    }
+    // The new name itself lasts only once the folder is on disk too.
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void RemoveUnfinishedWrites(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1String(UnfinishedMark);
+    const QDir folder(info.absolutePath());
+    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        // Only names this program gives: the mark and letters or digits after it.
+        const QString tail = name.mid(prefix.size());
+        if (tail.isEmpty() || tail.size() > 13 ||
+            std::any_of(tail.begin(), tail.end(), [](QChar c) { return !c.isLetterOrNumber() || c.unicode() > 127; }))
+            continue;
+        QFile::remove(folder.filePath(name));
+    }
+}
 
 QByteArray joinedLines(const QList<QByteArray>& parts) {
     QByteArray joined;
@@ -180,7 +244,7 @@ void JoinFiles(const QString& target, const QStringList& parts, const QString& i
     const QByteArray joined = joinedLines(contents);
     intent.size = joined.size();
     intent.sha256 = digest(joined);
-    writeWhole(intentPath, intentText(intent));
+    WriteFileInPlace(intentPath, intentText(intent));
     complete(target, intentPath, intent, joined);
 }
 

@@ -16,6 +16,16 @@ namespace brl {
 //
 // Lines end at CR, LF or the pair; each line of the result ends in CR LF.
 
+// Writes the bytes under a temporary name beside `path` ("<name>.new-" + random letters), makes
+// them durable and gives them the name in one rename, replacing the file there. A process cut
+// off before that rename leaves the file as it was and, at most, the temporary file, which
+// RemoveUnfinishedWrites takes away. Throws Error naming the file.
+void WriteFileInPlace(const QString& path, const QByteArray& bytes);
+
+// Removes what writes of `path` that were cut off left beside it ("<name>.new-..."). Call it
+// only when no write of that file is under way (after a restart, before the file is used).
+void RemoveUnfinishedWrites(const QString& path);
+
 // The lines of the parts, in order, each ended by CR LF.
 QByteArray joinedLines(const QList<QByteArray>& parts);
 
