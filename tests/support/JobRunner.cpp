@@ -3,6 +3,9 @@
 // and then look at what the next start makes of the files and tables it left.
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 unknown job or arguments.
 
+#include "host/HostFiles.h"
+#include "host/StatusBatch.h"
+#include "inventory/OrderImport.h"
 #include "shell/StartupRecovery.h"
 #include "store/DM1.h"
 #include "toolkit/core/WorkingDirs.h"
@@ -53,10 +56,45 @@ int selfTest(const QStringList& args) {
     return 0;
 }
 
+// New Orders: imports REPORTS/BRINVOrder into the order table. A record that stops the import
+// is part of a normal run.
+int importOrders(const QStringList&) {
+    TDM1 dm(workingDirs().AppDir, workingDirs().TablesDir);
+    if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
+        return fail(QStringLiteral("the tables do not open: ") + dm.creationError());
+    const OrderImportOutcome outcome = ImportOrderFile(dm.connection(), workingDirs().ReportsDir);
+    std::printf("%d order lines stored%s\n", outcome.stored,
+                outcome.stopped() ? qPrintable(QStringLiteral("; stopped: ") + outcome.error) : "");
+    return 0;
+}
+
+// The exchange's status-batch step: applies the batch waiting in REPORTS.
+int statusBatch(const QStringList&) {
+    TDM1 dm(workingDirs().AppDir, workingDirs().TablesDir);
+    if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
+        return fail(QStringLiteral("the tables do not open: ") + dm.creationError());
+    const StatusBatchOutcome outcome = ApplyStatusBatch(dm, QStringLiteral("KILLTEST"),
+                                                        workingDirs().ReportsDir,
+                                                        workingDirs().LogsDir);
+    std::printf("%d of %d records applied\n", outcome.applied, outcome.records);
+    return 0;
+}
+
+// The exchange's join of the set-aside order file (its name in REPORTS) with the new one.
+int mergeOrders(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    MergeOrderFile(workingDirs().ReportsDir, workingDirs().ReportsDir + args.front());
+    return 0;
+}
+
 const std::map<QString, Job>& jobs() {
     static const std::map<QString, Job> all{
         {QStringLiteral("start"), start},
         {QStringLiteral("selftest"), selfTest},
+        {QStringLiteral("import-orders"), importOrders},
+        {QStringLiteral("status-batch"), statusBatch},
+        {QStringLiteral("merge-orders"), mergeOrders},
     };
     return all;
 }
