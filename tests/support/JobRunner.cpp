@@ -4,6 +4,7 @@
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 unknown job or arguments.
 
 #include "host/HostFiles.h"
+#include "host/HostRecovery.h"
 #include "host/StatusBatch.h"
 #include "inventory/OrderImport.h"
 #include "shell/StartupRecovery.h"
@@ -37,6 +38,11 @@ int start(const QStringList&) {
     TDM1 dm(workingDirs().AppDir, workingDirs().TablesDir);
     if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
         return fail(QStringLiteral("the tables do not open: ") + dm.creationError());
+    // As the log-on: host files applied just before a cut are finished, orders left aside
+    // come back.
+    for (const QString& told :
+         RecoverHostFiles(dm.connection(), workingDirs().ReportsDir, workingDirs().LogsDir))
+        std::printf("%s\n", qPrintable(told));
     return 0;
 }
 
