@@ -172,10 +172,12 @@ QString batchState() {
         .arg(readAll(logs() + QLatin1String(UpdateExceptionsLog)).count("\r\n"));
 }
 
-// What the program does after a kill: the log-on, then the next exchange's batch step.
+// What the program does after a kill: the next start with its log-on (the job "start", in a
+// process of its own), then the next exchange's batch step.
 void recoverAndApply() {
+    const JobRun start = runJob({QStringLiteral("start")});
+    QVERIFY2(!start.killed && start.exitCode == 0, qPrintable(start.output));
     Tables t;
-    RecoverHostFiles(t.dm.connection(), reports(), logs());
     ApplyStatusBatch(t.dm, Clerk, reports(), logs());
 }
 
