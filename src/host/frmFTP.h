@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,8 @@ private:
     QStringList m_entries;
     QString m_setAside;
     QStringList m_problems; // of the running exchange, for the clerk at its end
+    QStringList m_rejectedAtOpen; // oversized host files set aside when the window opened
+    QHash<QString, qint64> m_listedSizes; // the sizes the last listing gave, by host name
     bool m_running = false;
     bool m_closeRequested = false;
     bool m_closed = false;
