@@ -278,6 +278,9 @@ private:
     bool m_connectLogged = false;
 };
 
+// What the host says about a file when only its size was asked for is not kept.
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
 size_t collect(char* data, size_t size, size_t count, void* sink) {
     auto* bytes = static_cast<QByteArray*>(sink);
     const size_t length = size * count;
@@ -309,13 +312,29 @@ QString listingLine(const QString& name, const QString& letter, qint64 size) {
     return line + QLatin1Char('\n');
 }
 
+// The lines of an FTP listing, without their ends. libcurl receives listings as text and turns
+// every CR into a line end, so a name ending in CR comes as a line followed by an empty one:
+// such a line names no file we could ask for by that name and is left out (counted).
+QStringList ftpListingLines(const QByteArray& raw, int& dropped) {
+    const QList<QByteArray> pieces = raw.split('\n');
+    QStringList lines;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const QByteArray& piece = pieces[k];
+        if (piece.isEmpty())
+            continue;
+        if (k + 2 < pieces.size() && pieces[k + 1].isEmpty()) {
+            ++dropped;
+            continue;
+        }
+        lines << QString::fromUtf8(piece.endsWith('\r') ? piece.chopped(1) : piece);
+    }
+    return lines;
+}
+
 // MLSD lines: "type=file;size=12;modify=...; name".
 QString parseMlsd(const QByteArray& raw, int& dropped) {
     QString listing;
-    for (const QByteArray& rawLine : raw.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
-        if (line.isEmpty())
-            continue;
+    for (const QString& line : ftpListingLines(raw, dropped)) {
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         if (blank < 0) {
             ++dropped;
@@ -347,10 +366,7 @@ QString parseMlsd(const QByteArray& raw, int& dropped) {
 // NLST lines: one name each; a trailing "/" marks a folder on the hosts that mark them.
 QString parseNlst(const QByteArray& raw, int& dropped) {
     QString listing;
-    for (const QByteArray& rawLine : raw.split('\n')) {
-        QString name = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
-        if (name.isEmpty())
-            continue;
+    for (QString name : ftpListingLines(raw, dropped)) {
         const bool folder = name.endsWith(QLatin1Char('/'));
         if (folder)
             name.chop(1);
@@ -732,6 +748,7 @@ Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress
     // 2. What the host kept: a host may answer "complete" for less than it was sent.
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
     code = call.perform(action);
     curl_off_t held = -1;
     if (code == CURLE_OK)
@@ -740,6 +757,8 @@ Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress
         held = listedSizeOf(call, folder, temporary, sftp, action);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     CurlList after;
     if (held != bytes) {
         // The partial copy goes: the whole file is sent again with the next exchange.

@@ -225,10 +225,15 @@ QString busyText(const WorkingDirs& dirs) {
 ShipmentsAppendLock::ShipmentsAppendLock(const QString& reportsDir)
     : m_lock(std::make_unique<QLockFile>(reportsDir + QLatin1String(ShipmentsAppendLockFile))) {
     m_lock->setStaleLockTime(StaleLockMs);
-    if (!m_lock->tryLock(30000))
+    const QString lockName = nativeName(reportsDir + QLatin1String(ShipmentsAppendLockFile));
+    if (m_lock->tryLock(30000))
+        return;
+    if (m_lock->error() == QLockFile::LockFailedError)
         throw Error(QStringLiteral("The shipments file is in use by another copy of the program "
                                    "(%1); try again.")
-                        .arg(nativeName(reportsDir + QLatin1String(ShipmentsAppendLockFile))));
+                        .arg(lockName));
+    throw Error(QStringLiteral("The shipments file cannot be locked for writing: %1 cannot be made.")
+                    .arg(lockName));
 }
 
 ShipmentsAppendLock::~ShipmentsAppendLock() = default;

@@ -416,6 +416,7 @@ void TestComm::hostileNamesChooseNoLocalPath() {
     writeFile(root() + QStringLiteral("/x\nBRINVAddress|f"), "forged");
     writeFile(root() + QStringLiteral("/pipe|f"), "pipe");
     writeFile(root() + QStringLiteral("/esc\x1b[2Jname"), "escape");
+    writeFile(root() + QStringLiteral("/BRINVDisc\r"), "not the report"); // never fetched as BRINVDisc
     const FtpServer server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
@@ -426,7 +427,7 @@ void TestComm::hostileNamesChooseNoLocalPath() {
     QStringList lines = DCommGetFTPDirectory(QLatin1String(HostIdentity), {}).split(QLatin1Char('\n'));
     lines.sort();
     QCOMPARE(lines, (QStringList{"", "BRINVOrder|f|5", "x|f|6"}));
-    QVERIFY(log().contains(QLatin1String("3 unusable names left out")));
+    QVERIFY2(log().contains(QLatin1String("4 unusable names left out")), qPrintable(log()));
     QVERIFY(!log().contains(QLatin1String("\x1b")));
 
     // A name that would climb out of the reports folder, or a local path that does.
@@ -575,7 +576,11 @@ void TestComm::fetchKeepsRoomOnTheDataDisk() {
                                                     QStringLiteral("tmpfs"), small}) != 0)
         return;
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
-    got = commGet(account, transfers, noProgress(), QStringLiteral("BRINVOrder"), small + "/BRINVOrder",
+    // A host that gives no size: the write that meets the full disk says so.
+    const FtpServer sizeless(root(), {QStringLiteral("--no-size")});
+    QVERIFY(sizeless.port());
+    const TCommAccount other{settingsFor(sizeless.port()), Secret};
+    got = commGet(other, transfers, noProgress(), QStringLiteral("BRINVOrder"), small + "/BRINVOrder",
                   true, FetchLimits{DefaultFetchLimit, -1, 0});
     QVERIFY(!got);
     QVERIFY2(got.failure.startsWith(QLatin1String("Disk full")), qPrintable(got.failure));
