@@ -182,6 +182,9 @@ public:
         }
         m_error[0] = '\0';
         m_overdue = false;
+        m_tooSlow = false;
+        m_windowStart = -1;
+        m_windowBytes = 0;
         m_clock.start();
         const CURLcode code = curl_easy_perform(m_handle.get());
         if (!m_connectLogged) {
@@ -211,7 +214,7 @@ public:
             return QStringLiteral("the transfer did not end within its deadline of %1 s")
                 .arg(deadlineMs() / 1000);
         const QString detail = QString::fromUtf8(m_error).trimmed();
-        if (code == CURLE_OPERATION_TIMEDOUT && detail.contains(QLatin1String("too slow")))
+        if (m_tooSlow || (code == CURLE_OPERATION_TIMEDOUT && detail.contains(QLatin1String("too slow"))))
             return QStringLiteral("the host sent or took less than %1 bytes a second for %2 s")
                 .arg(s.minimumSpeed)
                 .arg(s.responseTimeout);
@@ -235,6 +238,27 @@ private:
         return qint64(s.deadlineSeconds) * 1000 + size * 1000 / std::max(1, s.deadlineRate);
     }
 
+    // Once data moves, each window of responseTimeout seconds must move minimumSpeed bytes a
+    // second (libcurl's own check ends up reported as whatever the host answers to the abort).
+    bool slowerThanMinimum(qint64 done) {
+        if (done <= 0 || !m_clock.isValid())
+            return false;
+        const TCommSettings& s = m_account.settings;
+        const qint64 now = m_clock.elapsed();
+        if (m_windowStart < 0) {
+            m_windowStart = now;
+            m_windowBytes = done;
+            return false;
+        }
+        if (now - m_windowStart < qint64(s.responseTimeout) * 1000)
+            return false;
+        if (done - m_windowBytes < qint64(s.minimumSpeed) * s.responseTimeout)
+            return true;
+        m_windowStart = now;
+        m_windowBytes = done;
+        return false;
+    }
+
     static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                           curl_off_t ulnow) {
         auto* call = static_cast<TCurlCall*>(self);
@@ -243,6 +267,10 @@ private:
         call->m_sizeSeen = std::max({call->m_sizeSeen, qint64(total), qint64(done)});
         if (call->m_clock.isValid() && call->m_clock.elapsed() > call->deadlineMs()) {
             call->m_overdue = true;
+            return 1;
+        }
+        if (call->slowerThanMinimum(done)) {
+            call->m_tooSlow = true;
             return 1;
         }
         try {
@@ -274,6 +302,9 @@ private:
     qint64 m_sizeSeen = 0;
     bool m_cancelled = false;
     bool m_overdue = false;
+    bool m_tooSlow = false;
+    qint64 m_windowStart = -1; // ms into the step when the current speed window began
+    qint64 m_windowBytes = 0;
     bool m_loggedOn = false;
     bool m_connectLogged = false;
 };

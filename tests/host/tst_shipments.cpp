@@ -5,6 +5,7 @@
 #include "host/ShipmentLedger.h"
 #include "inventory/ShipmentRecords.h"
 
+#include "KillHarness.h"
 #include "TestFolder.h"
 
 #include "toolkit/core/Progress.h"
@@ -65,6 +66,7 @@ private slots:
     void failedSendPutsRecordsBack();
     void appendWaitsWhileFileMovesAside();
     void restoreDropsRecordsAlreadySent();
+    void sendKilledAtEachStepReachesHostOnce();
 };
 
 void TestShipments::sendTakesSnapshotAndRecordsIt() {
@@ -254,6 +256,44 @@ void TestShipments::restoreDropsRecordsAlreadySent() {
     QCOMPARE(DropSentShipmentRecords(dirs), 1);
     QVERIFY(!QFileInfo::exists(ship));
     QCOMPARE(DropSentShipmentRecords(dirs), 0);
+}
+
+// The send run as its own process and killed before each of its renames and removals; the
+// next start and the next exchange then bring every record to the host exactly once.
+void TestShipments::sendKilledAtEachStepReachesHostOnce() {
+    TestFolder folder;
+    const WorkingDirs& dirs = folder.dirs();
+    const QString host = folder.path(QStringLiteral("host"));
+    const QStringList send{QStringLiteral("send-shipments"), host};
+    const auto fixture = [&] {
+        QDir(host).removeRecursively();
+        QDir().mkpath(host);
+        for (const QString& name : QDir(dirs.ReportsDir).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dirs.ReportsDir + name);
+        QFile::remove(dirs.LogsDir + QLatin1String(ShipmentLedgerFile));
+        writeAll(dirs.ReportsDir + "BRINVShip", line('A') + line('B'));
+    };
+    const auto received = [&] {
+        QByteArray all;
+        for (const QString& name : QDir(host).entryList(QDir::Files, QDir::Name))
+            all += readAll(host + QLatin1Char('/') + name);
+        return all;
+    };
+    fixture();
+    const QStringList calls = traceJob(send, QStringLiteral("BRINVShip"));
+    QVERIFY2(calls.size() >= 2, qPrintable(calls.join(u'\n'))); // at least: aside, removed
+    QCOMPARE(received(), line('A') + line('B'));
+    for (int n = 1; n <= calls.size(); ++n) {
+        fixture();
+        const JobRun killed = runJob(send, n, QStringLiteral("BRINVShip"));
+        QVERIFY2(killed.killed, qPrintable(QStringLiteral("%1: %2").arg(calls[n - 1], killed.output)));
+        const JobRun start = runJob({QStringLiteral("start")});
+        QVERIFY2(!start.killed && start.exitCode == 0, qPrintable(start.output));
+        const JobRun again = runJob(send);
+        QVERIFY2(!again.killed && again.exitCode == 0, qPrintable(again.output));
+        QVERIFY2(received() == line('A') + line('B'), qPrintable(calls[n - 1]));
+        QVERIFY(!ShipmentsWaiting(dirs));
+    }
 }
 
 QTEST_MAIN(TestShipments)

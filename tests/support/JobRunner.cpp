@@ -3,11 +3,13 @@
 // and then look at what the next start makes of the files and tables it left.
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 unknown job or arguments.
 
+#include "host/ShipmentLedger.h"
 #include "shell/StartupRecovery.h"
 #include "store/DM1.h"
 #include "toolkit/core/WorkingDirs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -53,10 +55,34 @@ int selfTest(const QStringList& args) {
     return 0;
 }
 
+// Sends the shipments file to a folder standing in for the host: each file the host gets
+// becomes the next "sent-<n>" there, written in place, so every kill point is the send's own.
+int sendShipments(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    const QString host = args.front();
+    const ShipmentSendOutcome outcome =
+        SendShipmentsFile(workingDirs(), [&](const QString& path, QString& failure) {
+            QFile in(path);
+            QFile out(host + QStringLiteral("/sent-%1").arg(QDir(host).entryList(QDir::Files).size() + 1));
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                failure = QStringLiteral("cannot copy %1").arg(path);
+                return false;
+            }
+            const QByteArray bytes = in.readAll();
+            return out.write(bytes) == bytes.size() && out.flush();
+        });
+    if (outcome.result == ShipmentSendOutcome::Result::Busy
+        || outcome.result == ShipmentSendOutcome::Result::Failed)
+        return fail(outcome.failure);
+    return 0;
+}
+
 const std::map<QString, Job>& jobs() {
     static const std::map<QString, Job> all{
         {QStringLiteral("start"), start},
         {QStringLiteral("selftest"), selfTest},
+        {QStringLiteral("send-shipments"), sendShipments},
     };
     return all;
 }
