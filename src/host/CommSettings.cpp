@@ -146,6 +146,12 @@ std::optional<TCommSettings> TCommPhonebook::entry(const QString& name) const {
                                       defaults.connectTimeout, 1, MaxCommTimeout);
     settings.responseTimeout = readInt(store, QStringLiteral("ResponseTimeout"),
                                        defaults.responseTimeout, 1, MaxCommTimeout);
+    settings.minimumSpeed = readInt(store, QStringLiteral("MinimumSpeed"), defaults.minimumSpeed,
+                                    1, 1024 * 1024);
+    settings.deadlineSeconds = readInt(store, QStringLiteral("DeadlineSeconds"),
+                                       defaults.deadlineSeconds, 1, MaxDeadlineSeconds);
+    settings.deadlineRate = readInt(store, QStringLiteral("DeadlineRate"), defaults.deadlineRate,
+                                    1, 1024 * 1024 * 1024);
     settings.trustedCertificates = store.value(QStringLiteral("TrustedCertificates")).toString();
     settings.knownHostsFile = store.value(QStringLiteral("KnownHosts")).toString();
     return settings;
@@ -162,6 +168,9 @@ void TCommPhonebook::saveEntry(const QString& name, const TCommSettings& setting
     store.setValue(QStringLiteral("Passive"), QString::number(settings.passive ? 1 : 0));
     store.setValue(QStringLiteral("ConnectTimeout"), QString::number(settings.connectTimeout));
     store.setValue(QStringLiteral("ResponseTimeout"), QString::number(settings.responseTimeout));
+    store.setValue(QStringLiteral("MinimumSpeed"), QString::number(settings.minimumSpeed));
+    store.setValue(QStringLiteral("DeadlineSeconds"), QString::number(settings.deadlineSeconds));
+    store.setValue(QStringLiteral("DeadlineRate"), QString::number(settings.deadlineRate));
     store.setValue(QStringLiteral("TrustedCertificates"), settings.trustedCertificates);
     store.setValue(QStringLiteral("KnownHosts"), settings.knownHostsFile);
     store.endGroup();

@@ -25,6 +25,13 @@ struct TCommSettings {
     bool passive = true;
     int connectTimeout = 15;  // seconds to reach the host and log on
     int responseTimeout = 15; // seconds the host may stay silent once connected
+    // A transfer slower than this many bytes a second for responseTimeout seconds has stalled:
+    // a host that trickles a few bytes a second would otherwise hold an exchange for hours.
+    int minimumSpeed = 256;
+    // Each transfer must end within deadlineSeconds plus one second per deadlineRate bytes of
+    // the file, whatever the host does.
+    int deadlineSeconds = 60;
+    int deadlineRate = 16 * 1024;
     // FTPS: a certificate file (PEM) to trust for this host in place of the system's
     // authorities, for a host whose certificate no authority signed. Empty: the system's.
     QString trustedCertificates;
@@ -42,6 +49,7 @@ struct TCommSettings {
 };
 
 inline constexpr int MaxCommTimeout = 600;
+inline constexpr int MaxDeadlineSeconds = 24 * 3600;
 
 // Why the settings cannot be used, as the settings dialog tells the clerk; empty when they can.
 QString validateCommSettings(const TCommSettings& settings);

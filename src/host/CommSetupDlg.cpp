@@ -175,7 +175,8 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     // The first entry of a fresh phonebook gets the usual name; the clerk may change it.
     const bool first = m_newEntry && phonebook.entryNames().isEmpty();
     m_entry->setText(m_newEntry ? (first ? QLatin1String(DefaultEntryName) : QString()) : entryName);
-    showSettings(stored.value_or(TCommSettings{}));
+    m_stored = stored.value_or(TCommSettings{});
+    showSettings(m_stored);
     showPasswordState();
     resize(sizeHint().expandedTo(QSize(480, 0)));
     (m_newEntry ? m_entry : m_host)->setFocus();
@@ -196,7 +197,7 @@ void TCommSetupDlg::showSettings(const TCommSettings& settings) {
 }
 
 TCommSettings TCommSetupDlg::settings() const {
-    TCommSettings settings;
+    TCommSettings settings = m_stored; // keeps what the dialog does not show (speed, deadline)
     settings.protocol = static_cast<CommProtocol>(m_protocol->currentData().toInt());
     settings.host = m_host->text().trimmed();
     settings.port = m_port->value();

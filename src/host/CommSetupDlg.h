@@ -57,6 +57,7 @@ private:
     const TCommPhonebook& m_phonebook;
     QString m_name;
     bool m_newEntry;
+    TCommSettings m_stored;
     TSecretStore m_store;
     QLineEdit* m_entry;
     QComboBox* m_protocol;

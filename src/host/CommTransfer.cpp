@@ -3,10 +3,12 @@
 #include "host/CommLog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -107,6 +109,7 @@ bool failedBeforeLogOn(CURLcode code) {
 }
 
 // One libcurl easy handle set up for an entry: timeouts, TLS, host key, progress and cancel.
+// The handle may run several steps (send, check, rename) over one connection.
 class TCurlCall {
 public:
     TCurlCall(const TCommAccount& account, const TCommLog& log, const Progress& progress)
@@ -126,8 +129,8 @@ public:
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, s.protocol == CommProtocol::Sftp ? "sftp" : "ftp");
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(s.connectTimeout));
         curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(s.responseTimeout));
-        // A data connection that stops moving counts as a silent host too.
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        // A data connection that barely moves counts as a silent host too.
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(std::max(1, s.minimumSpeed)));
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(s.responseTimeout));
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TCurlCall::onProgress);
@@ -166,26 +169,38 @@ public:
 
     CURL* handle() const { return m_handle.get(); }
 
-    // Runs the transfer and writes the connect line. Throws Cancelled (after logging the
-    // action as cancelled) when the progress asked to stop.
+    // The size the transfer is expected to have, for its deadline; -1 when not known (the
+    // host's own figure, or the bytes so far, count then).
+    void expectSize(qint64 bytes) { m_expected = bytes; }
+
+    // Runs one step and, on the first, writes the connect line. Throws Cancelled (after logging
+    // the action as cancelled) when the progress asked to stop.
     CURLcode perform(const QString& action) {
         if (!m_handle) {
             m_log.write(action + QLatin1String(": failed: the transfer could not be set up"));
             return CURLE_FAILED_INIT;
         }
         m_error[0] = '\0';
+        m_overdue = false;
+        m_tooSlow = false;
+        m_windowStart = -1;
+        m_windowBytes = 0;
+        m_clock.start();
         const CURLcode code = curl_easy_perform(m_handle.get());
-        const bool sftp = m_account.settings.protocol == CommProtocol::Sftp;
-        const bool loggedOn = code == CURLE_OK || m_loggedOn || (sftp && !failedBeforeLogOn(code));
-        QString connect = QStringLiteral("Connect %1 as %2: ")
-                              .arg(m_account.settings.displayUrl(), m_account.settings.user);
-        if (loggedOn)
-            connect += QLatin1String("ok");
-        else if (m_cancelled)
-            connect += QLatin1String("cancelled");
-        else
-            connect += QLatin1String("failed: ") + message(code);
-        log(connect);
+        if (!m_connectLogged) {
+            m_connectLogged = true;
+            const bool sftp = m_account.settings.protocol == CommProtocol::Sftp;
+            const bool loggedOn = code == CURLE_OK || m_loggedOn || (sftp && !failedBeforeLogOn(code));
+            QString connect = QStringLiteral("Connect %1 as %2: ")
+                                  .arg(m_account.settings.displayUrl(), m_account.settings.user);
+            if (loggedOn)
+                connect += QLatin1String("ok");
+            else if (m_cancelled)
+                connect += QLatin1String("cancelled");
+            else
+                connect += QLatin1String("failed: ") + message(code);
+            log(connect);
+        }
         if (m_cancelled) {
             log(action + QLatin1String(": cancelled"));
             throw Cancelled();
@@ -194,24 +209,70 @@ public:
     }
 
     QString message(CURLcode code) const {
-        QString text = QString::fromUtf8(curl_easy_strerror(code));
+        const TCommSettings& s = m_account.settings;
+        if (m_overdue)
+            return QStringLiteral("the transfer did not end within its deadline of %1 s")
+                .arg(deadlineMs() / 1000);
         const QString detail = QString::fromUtf8(m_error).trimmed();
+        if (m_tooSlow || (code == CURLE_OPERATION_TIMEDOUT && detail.contains(QLatin1String("too slow"))))
+            return QStringLiteral("the host sent or took less than %1 bytes a second for %2 s")
+                .arg(s.minimumSpeed)
+                .arg(s.responseTimeout);
+        QString text = QString::fromUtf8(curl_easy_strerror(code));
         if (!detail.isEmpty() && detail != text)
             text += QLatin1String(" (") + detail + QLatin1Char(')');
         if (code == CURLE_OPERATION_TIMEDOUT || code == CURLE_FTP_ACCEPT_TIMEOUT)
             text += QStringLiteral(" - no answer within %1 s").arg(
-                m_loggedOn ? m_account.settings.responseTimeout : m_account.settings.connectTimeout);
+                m_loggedOn ? s.responseTimeout : s.connectTimeout);
         return text;
     }
 
     void log(const QString& text) const { m_log.write(text, m_account.password); }
 
 private:
+    // The deadline of the running step: a base plus one second per deadlineRate bytes of the
+    // biggest size known (expected, announced by the host, or moved so far).
+    qint64 deadlineMs() const {
+        const TCommSettings& s = m_account.settings;
+        const qint64 size = std::max(m_expected, m_sizeSeen);
+        return qint64(s.deadlineSeconds) * 1000 + size * 1000 / std::max(1, s.deadlineRate);
+    }
+
+    // Once data moves, each window of responseTimeout seconds must move minimumSpeed bytes a
+    // second (libcurl's own check ends up reported as whatever the host answers to the abort).
+    bool slowerThanMinimum(qint64 done) {
+        if (done <= 0 || !m_clock.isValid())
+            return false;
+        const TCommSettings& s = m_account.settings;
+        const qint64 now = m_clock.elapsed();
+        if (m_windowStart < 0) {
+            m_windowStart = now;
+            m_windowBytes = done;
+            return false;
+        }
+        if (now - m_windowStart < qint64(s.responseTimeout) * 1000)
+            return false;
+        if (done - m_windowBytes < qint64(s.minimumSpeed) * s.responseTimeout)
+            return true;
+        m_windowStart = now;
+        m_windowBytes = done;
+        return false;
+    }
+
     static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                           curl_off_t ulnow) {
         auto* call = static_cast<TCurlCall*>(self);
         const qint64 total = ultotal > 0 ? ultotal : dltotal;
         const qint64 done = ultotal > 0 ? ulnow : dlnow;
+        call->m_sizeSeen = std::max({call->m_sizeSeen, qint64(total), qint64(done)});
+        if (call->m_clock.isValid() && call->m_clock.elapsed() > call->deadlineMs()) {
+            call->m_overdue = true;
+            return 1;
+        }
+        if (call->slowerThanMinimum(done)) {
+            call->m_tooSlow = true;
+            return 1;
+        }
         try {
             if (!call->m_progress || call->m_progress(done, total))
                 return 0;
@@ -236,9 +297,20 @@ private:
     const Progress& m_progress;
     QByteArray m_user, m_password, m_knownHosts, m_caFile;
     char m_error[CURL_ERROR_SIZE] = {};
+    QElapsedTimer m_clock;
+    qint64 m_expected = -1;
+    qint64 m_sizeSeen = 0;
     bool m_cancelled = false;
+    bool m_overdue = false;
+    bool m_tooSlow = false;
+    qint64 m_windowStart = -1; // ms into the step when the current speed window began
+    qint64 m_windowBytes = 0;
     bool m_loggedOn = false;
+    bool m_connectLogged = false;
 };
+
+// What the host says about a file when only its size was asked for is not kept.
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 size_t collect(char* data, size_t size, size_t count, void* sink) {
     auto* bytes = static_cast<QByteArray*>(sink);
@@ -256,22 +328,56 @@ QString listedName(const QString& name) {
     return name;
 }
 
+// A size as a listing gives it; -1 when it is none.
+qint64 sizeText(const QString& text) {
+    bool ok = false;
+    const qint64 size = text.toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+// "name|f|size\n" for a file of known size, otherwise "name|type\n".
+QString listingLine(const QString& name, const QString& letter, qint64 size) {
+    QString line = name + QLatin1Char('|') + letter;
+    if (letter == QLatin1String("f") && size >= 0)
+        line += QLatin1Char('|') + QString::number(size);
+    return line + QLatin1Char('\n');
+}
+
+// The lines of an FTP listing, without their ends. libcurl receives listings as text and turns
+// every CR into a line end, so a name ending in CR comes as a line followed by an empty one:
+// such a line names no file we could ask for by that name and is left out (counted).
+QStringList ftpListingLines(const QByteArray& raw, int& dropped) {
+    const QList<QByteArray> pieces = raw.split('\n');
+    QStringList lines;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const QByteArray& piece = pieces[k];
+        if (piece.isEmpty())
+            continue;
+        if (k + 2 < pieces.size() && pieces[k + 1].isEmpty()) {
+            ++dropped;
+            continue;
+        }
+        lines << QString::fromUtf8(piece.endsWith('\r') ? piece.chopped(1) : piece);
+    }
+    return lines;
+}
+
 // MLSD lines: "type=file;size=12;modify=...; name".
 QString parseMlsd(const QByteArray& raw, int& dropped) {
     QString listing;
-    for (const QByteArray& rawLine : raw.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
-        if (line.isEmpty())
-            continue;
+    for (const QString& line : ftpListingLines(raw, dropped)) {
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         if (blank < 0) {
             ++dropped;
             continue;
         }
         QString type;
+        qint64 size = -1;
         for (const QString& fact : line.left(blank).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             if (fact.startsWith(QLatin1String("type="), Qt::CaseInsensitive))
                 type = fact.mid(5).toLower();
+            else if (fact.startsWith(QLatin1String("size="), Qt::CaseInsensitive))
+                size = sizeText(fact.mid(5));
         }
         if (type == QLatin1String("cdir") || type == QLatin1String("pdir"))
             continue;
@@ -283,7 +389,7 @@ QString parseMlsd(const QByteArray& raw, int& dropped) {
         const QString letter = type == QLatin1String("file") ? QStringLiteral("f")
                                : type == QLatin1String("dir") ? QStringLiteral("d")
                                                               : QStringLiteral("o");
-        listing += name + QLatin1Char('|') + letter + QLatin1Char('\n');
+        listing += listingLine(name, letter, size);
     }
     return listing;
 }
@@ -291,10 +397,7 @@ QString parseMlsd(const QByteArray& raw, int& dropped) {
 // NLST lines: one name each; a trailing "/" marks a folder on the hosts that mark them.
 QString parseNlst(const QByteArray& raw, int& dropped) {
     QString listing;
-    for (const QByteArray& rawLine : raw.split('\n')) {
-        QString name = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
-        if (name.isEmpty())
-            continue;
+    for (QString name : ftpListingLines(raw, dropped)) {
         const bool folder = name.endsWith(QLatin1Char('/'));
         if (folder)
             name.chop(1);
@@ -311,7 +414,7 @@ QString parseNlst(const QByteArray& raw, int& dropped) {
 // SFTP long listing lines: "-rw-r--r--    1 user  group  1234 Jan  1 12:00 name".
 QString parseSftpLong(const QByteArray& raw, int& dropped) {
     static const QRegularExpression line(
-        QStringLiteral("^(\\S)\\S*\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
+        QStringLiteral("^(\\S)\\S*\\s+\\S+\\s+\\S+\\s+\\S+\\s+(\\S+)\\s+\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
     QString listing;
     for (const QByteArray& rawLine : raw.split('\n')) {
         const QString text = QString::fromUtf8(rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine);
@@ -323,7 +426,8 @@ QString parseSftpLong(const QByteArray& raw, int& dropped) {
             continue;
         }
         const QChar kind = match.captured(1).at(0);
-        QString name = match.captured(2);
+        const qint64 size = sizeText(match.captured(2));
+        QString name = match.captured(3);
         if (kind == QLatin1Char('l'))
             name = name.section(QLatin1String(" -> "), 0, 0);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
@@ -335,7 +439,7 @@ QString parseSftpLong(const QByteArray& raw, int& dropped) {
         const QString letter = kind == QLatin1Char('-')   ? QStringLiteral("f")
                                : kind == QLatin1Char('d') ? QStringLiteral("d")
                                                           : QStringLiteral("o");
-        listing += name + QLatin1Char('|') + letter + QLatin1Char('\n');
+        listing += listingLine(name, letter, size);
     }
     return listing;
 }
@@ -421,16 +525,97 @@ Outcome commList(const TCommAccount& account, const TCommLog& log, const Progres
 
 namespace {
 
-size_t writeToFile(char* data, size_t size, size_t count, void* sink) {
-    auto* file = static_cast<QSaveFile*>(sink);
-    const qint64 length = qint64(size * count);
-    return file->write(data, length) == length ? size_t(length) : 0;
+// Where a fetch writes and what it has taken so far.
+struct FetchSink {
+    CURL* handle = nullptr;
+    QSaveFile* file = nullptr;
+    const FetchLimits* limits = nullptr;
+    QString folder; // of the local file: its disk's free space is watched
+    qint64 received = 0;
+    qint64 nextDiskCheck = 0;
+    bool announcedChecked = false;
+    QString stop; // why the fetch stopped itself; empty when it did not
+};
+
+constexpr qint64 DiskCheckStep = 1024 * 1024;
+
+qint64 freeBytes(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
 }
 
+QString inMegabytes(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', bytes < 1024 * 1024 ? 2 : 0);
+}
+
+// Why `incoming` more bytes may not be written to a disk with `available` free; empty when
+// they may.
+QString roomProblem(qint64 available, qint64 incoming, qint64 margin) {
+    if (available < 0 || available - incoming >= margin)
+        return {};
+    return QStringLiteral("Disk full: the data disk has %1 free and must keep %2 free beyond the file")
+        .arg(inMegabytes(available), inMegabytes(margin));
+}
+
+// The size the host announced for the file (SIZE, or its RETR answer): too big is stopped
+// before anything is written.
+QString announcedProblem(FetchSink& fetch) {
+    fetch.announcedChecked = true;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(fetch.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced < 0)
+        return {};
+    if (announced > fetch.limits->maxBytes)
+        return QStringLiteral("the host gives the file as %1 bytes, more than the %2 bytes taken for it")
+            .arg(qint64(announced))
+            .arg(fetch.limits->maxBytes);
+    return roomProblem(freeBytes(fetch.folder), announced, fetch.limits->diskMargin);
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* sink) {
+    auto* fetch = static_cast<FetchSink*>(sink);
+    const FetchLimits& limits = *fetch->limits;
+    const qint64 length = qint64(size * count);
+    const qint64 after = fetch->received + length;
+    if (!fetch->announcedChecked)
+        fetch->stop = announcedProblem(*fetch);
+    if (fetch->stop.isEmpty() && after > limits.maxBytes)
+        fetch->stop = QStringLiteral("the file is bigger than %1 bytes, the most taken for it")
+                          .arg(limits.maxBytes);
+    if (fetch->stop.isEmpty() && limits.listedSize >= 0 && after > limits.listedSize)
+        fetch->stop = QStringLiteral("the host sent more than the %1 bytes it listed")
+                          .arg(limits.listedSize);
+    if (fetch->stop.isEmpty() && after >= fetch->nextDiskCheck) {
+        fetch->stop = roomProblem(freeBytes(fetch->folder), length, limits.diskMargin);
+        fetch->nextDiskCheck = after + DiskCheckStep;
+    }
+    if (fetch->stop.isEmpty() && fetch->file->write(data, length) != length) {
+        fetch->stop = freeBytes(fetch->folder) < length + DiskCheckStep
+                          ? QStringLiteral("Disk full: the data disk has no room left")
+                          : fetch->file->errorString();
+    }
+    if (!fetch->stop.isEmpty())
+        return 0; // CURLE_WRITE_ERROR
+    fetch->received = after;
+    return size_t(length);
+}
+
+// What a send reads: exactly the bytes the file held when it was opened.
+struct SendSource {
+    QFile* file = nullptr;
+    qint64 left = 0;
+};
+
 size_t readFromFile(char* data, size_t size, size_t count, void* source) {
-    auto* file = static_cast<QFile*>(source);
-    const qint64 read = file->read(data, qint64(size * count));
-    return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+    auto* send = static_cast<SendSource*>(source);
+    const qint64 wanted = std::min(qint64(size * count), send->left);
+    if (wanted <= 0)
+        return 0;
+    const qint64 read = send->file->read(data, wanted);
+    if (read < 0)
+        return CURL_READFUNC_ABORT;
+    send->left -= read;
+    return size_t(read);
 }
 
 // A local path a fetch may write: a plain file name in an existing folder, written plainly
@@ -452,7 +637,8 @@ QString localPathProblem(const QString& localPath) {
 } // namespace
 
 Outcome commGet(const TCommAccount& account, const TCommLog& log, const Progress& progress,
-                const QString& remoteName, const QString& localPath, bool replace) {
+                const QString& remoteName, const QString& localPath, bool replace,
+                const FetchLimits& limits) {
     const QString action = QStringLiteral("Get %1 to %2").arg(remoteName, localPath);
     const auto fail = [&](const QString& why) {
         log.write(action + QLatin1String(": failed: ") + why, account.password);
@@ -464,30 +650,91 @@ Outcome commGet(const TCommAccount& account, const TCommLog& log, const Progress
         return fail(problem);
     if (!replace && QFileInfo::exists(localPath))
         return fail(QStringLiteral("the local file exists and was not to be replaced"));
+    const QString folder = QFileInfo(localPath).absolutePath();
+    if (limits.listedSize > limits.maxBytes)
+        return fail(QStringLiteral("the host lists the file at %1 bytes, more than the %2 bytes "
+                                   "taken for it; it was not fetched")
+                        .arg(limits.listedSize)
+                        .arg(limits.maxBytes));
+    if (const QString problem = roomProblem(freeBytes(folder), std::max<qint64>(limits.listedSize, 0),
+                                            limits.diskMargin);
+        !problem.isEmpty())
+        return fail(problem);
 
     QSaveFile file(localPath);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a full disk shows at the write that meets it, not at the end.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     TCurlCall call(account, log, progress);
     if (!call.handle())
         return fail(QStringLiteral("the transfer could not be set up"));
+    call.expectSize(limits.listedSize);
+    FetchSink sink;
+    sink.handle = call.handle();
+    sink.file = &file;
+    sink.limits = &limits;
+    sink.folder = folder;
     const QByteArray url = folderUrl(account.settings) + QUrl::toPercentEncoding(remoteName);
     curl_easy_setopt(call.handle(), CURLOPT_URL, url.constData());
     curl_easy_setopt(call.handle(), CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(call.handle(), CURLOPT_WRITEDATA, &sink);
     const CURLcode code = call.perform(action); // a cancel leaves through here; file is dropped
     if (code != CURLE_OK)
-        return fail(code == CURLE_WRITE_ERROR ? file.errorString() : call.message(code));
+        return fail(code == CURLE_WRITE_ERROR && !sink.stop.isEmpty() ? sink.stop : call.message(code));
+    // A host that closes the data connection early still says the transfer is complete: what
+    // arrived must be what the listing or its SIZE answer said.
+    curl_off_t announced = -1;
+    curl_easy_getinfo(call.handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (limits.listedSize >= 0 && sink.received != limits.listedSize)
+        return fail(QStringLiteral("the host listed %1 bytes but sent %2; the file was not kept")
+                        .arg(limits.listedSize)
+                        .arg(sink.received));
+    if (announced >= 0 && sink.received != qint64(announced))
+        return fail(QStringLiteral("the host gave the size as %1 bytes but sent %2; the file was "
+                                   "not kept")
+                        .arg(qint64(announced))
+                        .arg(sink.received));
     // Checked again: the file may have appeared while this one was on its way.
     if (!replace && QFileInfo::exists(localPath))
         return fail(QStringLiteral("the local file appeared meanwhile and was not replaced"));
-    const qint64 bytes = file.size();
     if (!file.commit())
-        return fail(file.errorString());
-    log.write(action + QStringLiteral(": ok, %1 bytes").arg(bytes), account.password);
+        return fail(freeBytes(folder) < DiskCheckStep
+                        ? QStringLiteral("Disk full: the data disk has no room left")
+                        : file.errorString());
+    log.write(action + QStringLiteral(": ok, %1 bytes").arg(sink.received), account.password);
     return Outcome::success();
 }
+
+namespace {
+
+// The size the host holds of `name` in the folder the call's URL names, from a listing of
+// that folder; -1 when the listing does not say.
+qint64 listedSizeOf(TCurlCall& call, const QByteArray& folder, const QString& name, bool sftp,
+                    const QString& action) {
+    QByteArray raw;
+    CURL* h = call.handle();
+    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_URL, folder.constData());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &raw);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, sftp ? nullptr : "MLSD");
+    const CURLcode code = call.perform(action);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    if (code != CURLE_OK)
+        return -1;
+    int dropped = 0;
+    const QString listing = sftp ? parseSftpLong(raw, dropped) : parseMlsd(raw, dropped);
+    for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('|'));
+        if (fields.size() == 3 && fields[0] == name && fields[1] == QLatin1String("f"))
+            return sizeText(fields[2]);
+    }
+    return -1;
+}
+
+} // namespace
 
 Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress& progress,
                 const QString& localPath, const QString& remotePath) {
@@ -501,40 +748,81 @@ Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress
         return fail(QStringLiteral("the host's path is not a plain path"));
     const QString name = steps.takeLast();
     const QString temporary = uploadTemporaryName(name);
+    const bool sftp = account.settings.protocol == CommProtocol::Sftp;
 
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
+    const qint64 bytes = file.size();
     TCurlCall call(account, log, progress);
     if (!call.handle())
         return fail(QStringLiteral("the transfer could not be set up"));
+    call.expectSize(bytes);
     const QByteArray folder = folderUrl(account.settings) + encodedSegments(steps);
     const QByteArray url = folder + QUrl::toPercentEncoding(temporary);
+    const QString dir = sftpFolderPath(account.settings) + steps.join(QLatin1Char('/'))
+                        + (steps.isEmpty() ? QString() : QStringLiteral("/"));
     CURL* h = call.handle();
+
+    // 1. The bytes, under the temporary name.
+    SendSource source{&file, bytes};
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &readFromFile);
-    curl_easy_setopt(h, CURLOPT_READDATA, &file);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(h, CURLOPT_READDATA, &source);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes));
     curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
-    CurlList rename;
-    if (account.settings.protocol == CommProtocol::Sftp) {
-        const QString dir = sftpFolderPath(account.settings) + steps.join(QLatin1Char('/'))
-                            + (steps.isEmpty() ? QString() : QStringLiteral("/"));
-        // SFTP's rename does not replace: the older copy goes first ("*": it may be missing).
-        append(rename, QLatin1String("*rm ") + sftpQuoted(dir + name));
-        append(rename, QLatin1String("rename ") + sftpQuoted(dir + temporary) + QLatin1Char(' ')
-                           + sftpQuoted(dir + name));
-    } else {
-        // After the transfer the control connection is still in the target's folder.
-        append(rename, QLatin1String("RNFR ") + temporary);
-        append(rename, QLatin1String("RNTO ") + name);
-    }
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, rename.get());
-    const CURLcode code = call.perform(action);
+    CURLcode code = call.perform(action);
     if (code != CURLE_OK)
         return fail(call.message(code));
-    log.write(action + QStringLiteral(": ok, %1 bytes").arg(file.size()), account.password);
+
+    // 2. What the host kept: a host may answer "complete" for less than it was sent.
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
+    code = call.perform(action);
+    curl_off_t held = -1;
+    if (code == CURLE_OK)
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &held);
+    if (held < 0)
+        held = listedSizeOf(call, folder, temporary, sftp, action);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    CurlList after;
+    if (held != bytes) {
+        // The partial copy goes: the whole file is sent again with the next exchange.
+        append(after, sftp ? QLatin1String("*rm ") + sftpQuoted(dir + temporary)
+                           : QLatin1String("*DELE ") + temporary);
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, after.get());
+        call.perform(action);
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+        if (held < 0)
+            return fail(QStringLiteral("the host did not tell how much of the file it kept; it "
+                                       "was not taken as sent"));
+        return fail(QStringLiteral("the host kept %1 of %2 bytes; its copy was deleted")
+                        .arg(qint64(held))
+                        .arg(bytes));
+    }
+
+    // 3. The whole file takes its name.
+    if (sftp) {
+        // SFTP's rename does not replace: the older copy goes first ("*": it may be missing).
+        append(after, QLatin1String("*rm ") + sftpQuoted(dir + name));
+        append(after, QLatin1String("rename ") + sftpQuoted(dir + temporary) + QLatin1Char(' ')
+                          + sftpQuoted(dir + name));
+    } else {
+        // The control connection is in the target's folder.
+        append(after, QLatin1String("RNFR ") + temporary);
+        append(after, QLatin1String("RNTO ") + name);
+    }
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, after.get());
+    code = call.perform(action);
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+    if (code != CURLE_OK)
+        return fail(call.message(code));
+    log.write(action + QStringLiteral(": ok, %1 bytes").arg(bytes), account.password);
     return Outcome::success();
 }
 

@@ -185,11 +185,14 @@ QString DCommGetFTPDirectory(const QString&, const QString&, const Progress& pro
 }
 
 bool DCommGetFTPFile(const QString&, const QString& localPath, const QString& hostName, int mode,
-                     const Progress& progress) {
+                     const Progress& progress, qint64 maxBytes, qint64 listedSize) {
+    FetchLimits limits;
+    limits.maxBytes = maxBytes;
+    limits.listedSize = listedSize;
     return runCall(QStringLiteral("Get %1").arg(hostName),
                    [&](const TCommAccount& account, const TCommLog& log) {
                        return commGet(account, log, progress, hostName, localPath,
-                                      (mode & DCommReplace) != 0);
+                                      (mode & DCommReplace) != 0, limits);
                    });
 }
 

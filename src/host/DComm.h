@@ -18,6 +18,7 @@
 // through TCommUi, which the interface layer installs.
 
 #include "host/CommSettings.h"
+#include "host/CommTransfer.h"
 #include "toolkit/core/Progress.h"
 
 #include <QString>
@@ -79,7 +80,8 @@ void DCommConfiguration(QWidget* window, QObject* sender = nullptr);
 // The transfer log in the log viewer, or "No log information available".
 void DCommViewLog(QWidget* window, QObject* sender = nullptr);
 
-// The host's listing of the entry's remote folder: lines "name|type\n", type "f" for a file.
+// The host's listing of the entry's remote folder: lines "name|type\n", type "f" for a file,
+// "name|f|size\n" when the host gave the file's size.
 // Empty text when the listing failed (DCommLastError says why). The second text is accepted
 // and not used.
 QString DCommGetFTPDirectory(const QString& hostId, const QString& reserved,
@@ -87,10 +89,13 @@ QString DCommGetFTPDirectory(const QString& hostId, const QString& reserved,
 
 // Fetches the host's file hostName (a plain name, as listed) to localPath; true when the
 // whole file is there. The file arrives under a temporary name and takes its name only when
-// complete; see DCommReplace for the mode. A progress answering false stops the fetch and
-// throws Cancelled.
+// complete; see DCommReplace for the mode. A file bigger than maxBytes, one that would leave
+// less than DataDiskMargin free on the local disk, and one whose size is not the listedSize
+// (when the listing gave one, -1 otherwise) or the host's SIZE answer fail and leave nothing.
+// A progress answering false stops the fetch and throws Cancelled.
 bool DCommGetFTPFile(const QString& hostId, const QString& localPath, const QString& hostName,
-                     int mode, const Progress& progress = noProgress());
+                     int mode, const Progress& progress = noProgress(),
+                     qint64 maxBytes = DefaultFetchLimit, qint64 listedSize = -1);
 
 // Sends localPath to the host as hostName ("Shipped/BRINVShip"); true when the host holds the
 // whole file under that name. A progress answering false stops the send and throws Cancelled.

@@ -2,8 +2,10 @@
 
 #include "host/AddressFile.h"
 #include "host/DComm.h"
+#include "host/HostFileLimits.h"
 #include "host/HostFiles.h"
 #include "host/HostRecovery.h"
+#include "host/ShipmentLedger.h"
 #include "host/StatusBatch.h"
 #include "store/AppliedFiles.h"
 #include "store/DM1.h"
@@ -38,8 +40,6 @@ namespace brl {
 namespace {
 
 QString reportsDir() { return workingDirs().ReportsDir; }
-
-bool fileExists(const QString& path) { return QFileInfo(path).isFile(); }
 
 QPushButton* makeButton(const QString& text, const char* name, const QString& hint, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -149,6 +149,9 @@ TfrmFTP::TfrmFTP(TDM1& dm, QString clerk, LastDialSetting lastDial, QWidget* par
     if (!recovered.isEmpty())
         ShowStatus(recovered.join(QLatin1Char(' ')));
 
+    // An oversized order file is set aside for good before it could be set aside for the
+    // exchange; the clerk hears of it with the first exchange.
+    m_rejectedAtOpen = SetAsideOversizedHostFiles(reportsDir());
     // Last, so that nothing after it can fail and leave the order file aside with no window
     // to bring it back.
     m_setAside = SetAsideOrderFile(reportsDir());
@@ -246,8 +249,12 @@ void TfrmFTP::transfer() {
 }
 
 void TfrmFTP::RunExchange() {
-    m_problems.clear();
+    m_problems = m_rejectedAtOpen;
+    m_rejectedAtOpen.clear();
+    m_received->clear();
     const QString reports = reportsDir();
+    // A file too big to read would stop this and every later exchange.
+    m_problems << SetAsideOversizedHostFiles(reports);
     const TDCommExchange exchange; // the entry and its password, once for the whole exchange
     if (!exchange.ready()) {
         ShowStatus(exchange.failure());
@@ -270,7 +277,7 @@ void TfrmFTP::RunExchange() {
         return;
 
     // 2. The shipments file goes first, so the host hears of shipments before it answers.
-    if (fileExists(reports + QLatin1String(HostShipmentsFile))) {
+    if (ShipmentsWaiting(workingDirs())) {
         if (SendShipments() == Step::Cancelled) {
             ShowStatus(QStringLiteral("Transfer cancelled"));
             return;
@@ -359,12 +366,13 @@ bool TfrmFTP::ListHostFiles() {
         return false;
     }
     if (!failure.isEmpty()) {
-        // An unreadable host is not a host without files: the exchange stops here.
-        const QString text = QStringLiteral("The host's files could not be listed: %1").arg(failure);
-        ShowStatus(text);
-        messageBoxes().error(text);
+        // An unreadable host is not a host without files: the exchange stops here. The
+        // library's text already says what failed.
+        ShowStatus(failure);
+        messageBoxes().error(failure);
         return false;
     }
+    m_listedSizes = listedFileSizes(listing);
     m_available->addItems(SelectHostFiles(listing));
     ShowStatus(QStringLiteral("%1 Files Found").arg(m_available->count()));
     m_available->repaint();
@@ -373,32 +381,40 @@ bool TfrmFTP::ListHostFiles() {
 
 TfrmFTP::Step TfrmFTP::SendShipments() {
     ShowStatus(QStringLiteral("Sending Orders to Qel"));
-    bool sent = false;
-    QString failure;
+    ShipmentSendOutcome outcome;
     TLongWork work(this, QStringLiteral("Sending Orders to Qel"));
     work.disable({m_available});
-    const QString local = reportsDir() + QLatin1String(HostShipmentsFile);
+    const WorkingDirs dirs = workingDirs();
+    // A snapshot of the file is sent: records appended meanwhile (another copy of the program
+    // on this data folder) stay for the next exchange.
     const bool finished = work.runOnWorker([&](const Progress& progress) {
-        sent = DCommPutFTPFile(QLatin1String(HostIdentity), local, QStringLiteral("Shipped/BRINVShip"),
-                               0, progress);
-        failure = DCommLastError();
+        outcome = SendShipmentsFile(dirs, [&](const QString& path, QString& failure) {
+            const bool sent = DCommPutFTPFile(QLatin1String(HostIdentity), path,
+                                              QStringLiteral("Shipped/BRINVShip"), 0, progress);
+            failure = DCommLastError();
+            return sent;
+        });
     });
     if (!finished)
         return Step::Cancelled;
-    if (sent) {
-        // Records are appended only by windows of this thread, which this modal window keeps
-        // closed during the send: the file removed is the file sent.
-        if (!QFile::remove(local)) {
-            m_problems << QStringLiteral("The shipments file was sent but could not be removed; "
-                                         "it would be sent again.");
-        }
+    m_problems << outcome.notes;
+    switch (outcome.result) {
+    case ShipmentSendOutcome::Result::NothingToSend:
+        return Step::Done;
+    case ShipmentSendOutcome::Result::Sent:
         ShowStatus(QStringLiteral("Orders sent to Qel"));
         return Step::Done;
+    case ShipmentSendOutcome::Result::Busy:
+        ShowStatus(outcome.failure);
+        m_problems << outcome.failure;
+        return Step::Failed;
+    case ShipmentSendOutcome::Result::Failed:
+        break;
     }
-    ShowStatus(QStringLiteral("Send Failure: %1").arg(failure));
-    m_problems << QStringLiteral("Send Failure: %1 (the shipments file stays and goes with the next "
+    ShowStatus(QStringLiteral("Send Failure: %1").arg(outcome.failure));
+    m_problems << QStringLiteral("Send Failure: %1 (the shipments stay and go with the next "
                                  "exchange).")
-                      .arg(failure);
+                      .arg(outcome.failure);
     messageBoxes().error(QStringLiteral("Send Failure"));
     return Step::Failed;
 }
@@ -412,7 +428,8 @@ TfrmFTP::Step TfrmFTP::FetchHostFile(const QString& hostName, const QString& loc
     const QString local = reportsDir() + localName;
     const bool finished = work.runOnWorker([&](const Progress& progress) {
         // The clerk agreed to replace an existing file (or there was none).
-        received = DCommGetFTPFile(QLatin1String(HostIdentity), local, hostName, DCommReplace, progress);
+        received = DCommGetFTPFile(QLatin1String(HostIdentity), local, hostName, DCommReplace, progress,
+                                   hostFileLimit(localName), m_listedSizes.value(hostName, -1));
         failure = DCommLastError();
     });
     if (!finished)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +86,8 @@ private:
     QString m_setAside;
     QStringList m_problems; // of the running exchange, for the clerk at its end
     QSet<QByteArray> m_ordersReceived; // digests of the order files this window received
+    QStringList m_rejectedAtOpen; // oversized host files set aside when the window opened
+    QHash<QString, qint64> m_listedSizes; // the sizes the last listing gave, by host name
     bool m_running = false;
     bool m_closeRequested = false;
     bool m_closed = false;

@@ -25,7 +25,8 @@ QString VaultReturnShipmentRecord(const VaultReturnShipment& shipment) {
     return record;
 }
 
-ShipmentAppend::ShipmentAppend(QString reportsDir, const QStringList& records) {
+ShipmentAppend::ShipmentAppend(QString reportsDir, const QStringList& records)
+    : m_lock(reportsDir) {
     const TAutoLog shipFile(ShipmentsFileName(), std::move(reportsDir), false);
     m_fileName = shipFile.fullName();
     const QFileInfo before(m_fileName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/ShipmentLedger.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,8 @@ QString VaultReturnShipmentRecord(const VaultReturnShipment& shipment);
 // Appends the records to the shipments file in `reportsDir`, one line each, without a time
 // stamp (the file is made when missing). All or nothing: when a line cannot be written the
 // lines this call already wrote are taken off again and Error is thrown. Keep the returned
-// undo to take them off later as well (the caller's own commit failed).
+// undo to take them off later as well (the caller's own commit failed). While it lives, a send
+// does not move the file aside (ShipmentsAppendLock).
 class ShipmentAppend {
 public:
     ShipmentAppend(QString reportsDir, const QStringList& records);
@@ -42,6 +45,7 @@ public:
     void undo() noexcept;
 
 private:
+    ShipmentsAppendLock m_lock; // held until the caller's commit or undo is done
     QString m_fileName;
     bool m_existed = false;
     qint64 m_sizeBefore = 0;

@@ -1,5 +1,6 @@
 #include "shipping/PackListQueries.h"
 
+#include "host/ShipmentLedger.h"
 #include "store/DM1.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
@@ -86,10 +87,11 @@ QString quantity(const OptInt& value) { return value ? QString::number(*value) :
 
 // Appends the shipment records of one save to the shipments file so that they can be taken
 // back: until keep() the file is cut back to the length it had (or removed again when this
-// append made it).
+// append made it). A send does not move the file aside meanwhile (the append lock).
 class ShipmentsAppend {
 public:
-    explicit ShipmentsAppend(const TAutoLog& file) : m_file(file) {
+    explicit ShipmentsAppend(const TAutoLog& file)
+        : m_lock(QFileInfo(file.fullName()).absolutePath() + QLatin1Char('/')), m_file(file) {
         const QFileInfo info(m_file.fullName());
         m_existed = info.exists();
         m_size = m_existed ? info.size() : 0;
@@ -115,6 +117,7 @@ public:
     void keep() { m_kept = true; }
 
 private:
+    ShipmentsAppendLock m_lock;
     const TAutoLog& m_file;
     bool m_existed = false;
     qint64 m_size = 0;

@@ -4,9 +4,20 @@
 #                   (DIR/server.pem for the server, DIR/cert.pem for a client to trust)
 #   --no-mlsd       answers MLSD as an unknown command
 #   --slow BYTES    limits data transfers to BYTES per second
+#   --refuse NAME   lists NAME but will not send it
+#   --no-size       answers SIZE as an unknown command
+#   --endless NAME  sends NAME without end (the listing gives the file's real size)
+#   --trickle NAME  sends NAME at 2 bytes a second
+#   --short NAME    sends only the first half of NAME and closes with 226
+#   --cut-upload N  keeps only the first N bytes of each file received, and answers 226
+#   --append-on-upload FILE
+#                   appends one record line to FILE (the agency's own shipments file) once a
+#                   file has been received and before its rename: another copy of the program
+#                   adding a record during the send
 import logging
 import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -50,20 +61,73 @@ def main():
     # files of an exchange in a known order.
     from pyftpdlib.filesystems import AbstractedFS
 
-    refused = options[options.index("--refuse") + 1] if "--refuse" in options else None
+    def option(name):
+        return options[options.index(name) + 1] if name in options else None
+
+    refused = option("--refuse")
+    endless = option("--endless")
+    trickle = option("--trickle")
+    short = option("--short")
+    cut = option("--cut-upload")
+    late = option("--append-on-upload")
+
+    class Endless:
+        def __init__(self, name):
+            self.name = name
+            self.closed = False
+
+        def read(self, size=-1):
+            return b"X" * (size if size and size > 0 else 65536)
+
+        def close(self):
+            self.closed = True
+
+    # One byte every half second: a host that keeps the line alive and never gets anywhere.
+    class Trickle(Endless):
+        def read(self, size=-1):
+            time.sleep(0.5)
+            return b"T"
+
+    # The first half of the file, then the end, as a host that closes the data connection early.
+    class Half(Endless):
+        def __init__(self, name, data):
+            super().__init__(name)
+            self.data = data[: len(data) // 2]
+
+        def read(self, size=-1):
+            size = len(self.data) if size is None or size < 0 else size
+            part, self.data = self.data[:size], self.data[size:]
+            return part
 
     class SortedFS(AbstractedFS):
         def listdir(self, path):
             return sorted(super().listdir(path))
 
-        # A file the host lists but will not send ("--refuse NAME").
         def open(self, filename, mode):
-            if refused and os.path.basename(filename) == refused and "r" in mode:
-                raise PermissionError(13, "Permission denied", filename)
+            name = os.path.basename(filename)
+            if "r" in mode:
+                # A file the host lists but will not send ("--refuse NAME").
+                if name == refused:
+                    raise PermissionError(13, "Permission denied", filename)
+                if name == endless:
+                    return Endless(filename)
+                if name == trickle:
+                    return Trickle(filename)
+                if name == short:
+                    with open(filename, "rb") as f:
+                        return Half(filename, f.read())
             return super().open(filename, mode)
 
     class Handler(base):
         abstracted_fs = SortedFS
+
+        def on_file_received(self, file):
+            if cut is not None:
+                with open(file, "r+b") as f:
+                    f.truncate(int(cut))
+            if late is not None:
+                with open(late, "ab") as f:
+                    f.write(b"L" * 143 + b" \r\n")
 
     if "--tls" in options:
         from pyftpdlib.handlers import TLS_DTPHandler
@@ -81,8 +145,9 @@ def main():
         Handler.certfile = make_certificate(options[options.index("--tls") + 1])
         Handler.tls_control_required = True
         Handler.tls_data_required = True
-    if "--no-mlsd" in options:
-        Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k != "MLSD"}
+    dropped = {c for c, o in (("MLSD", "--no-mlsd"), ("SIZE", "--no-size")) if o in options}
+    if dropped:
+        Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k not in dropped}
     if "--slow" in options:
         class Slow(ThrottledDTPHandler):
             read_limit = int(options[options.index("--slow") + 1])

@@ -23,8 +23,10 @@
 #include <QLabel>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStorageInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTimer>
@@ -150,6 +152,10 @@ private slots:
     void cancelStopsFetchAndSend();
     void hostileNamesChooseNoLocalPath();
     void explicitFtps();
+    void fetchRefusesWhatIsTooBigOrNotWhole();
+    void fetchKeepsRoomOnTheDataDisk();
+    void trickleAndSlowHostEndWithinLimits();
+    void sendCheckedAgainstWhatTheHostKept();
     void exchangeAsksOnceAndRunsOnWorker();
 
     void phonebookKeepsNamedEntries();
@@ -227,7 +233,8 @@ void TestComm::listsWithMlsd() {
     QStringList lines = listing.split(QLatin1Char('\n'));
     QCOMPARE(lines.takeLast(), QString()); // every line ends in a line feed
     lines.sort();
-    QCOMPARE(lines, (QStringList{"BRINVOrder|f", "INVBatch.BR|f", "Shipped|d"}));
+    // Files carry the size the host gave, for the fetch to check what arrives against.
+    QCOMPARE(lines, (QStringList{"BRINVOrder|f|7", "INVBatch.BR|f|7", "Shipped|d"}));
     QVERIFY(DCommLastError().isEmpty());
     QVERIFY2(log().contains(QLatin1String("Connect ftp://127.0.0.1:") + QString::number(server.port())
                             + QLatin1String("/ as brhost: ok")), qPrintable(log()));
@@ -409,6 +416,7 @@ void TestComm::hostileNamesChooseNoLocalPath() {
     writeFile(root() + QStringLiteral("/x\nBRINVAddress|f"), "forged");
     writeFile(root() + QStringLiteral("/pipe|f"), "pipe");
     writeFile(root() + QStringLiteral("/esc\x1b[2Jname"), "escape");
+    writeFile(root() + QStringLiteral("/BRINVDisc\r"), "not the report"); // never fetched as BRINVDisc
     const FtpServer server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
@@ -418,8 +426,8 @@ void TestComm::hostileNamesChooseNoLocalPath() {
     // forged rest is no entry.
     QStringList lines = DCommGetFTPDirectory(QLatin1String(HostIdentity), {}).split(QLatin1Char('\n'));
     lines.sort();
-    QCOMPARE(lines, (QStringList{"", "BRINVOrder|f", "x|f"}));
-    QVERIFY(log().contains(QLatin1String("3 unusable names left out")));
+    QCOMPARE(lines, (QStringList{"", "BRINVOrder|f|5", "x|f|6"}));
+    QVERIFY2(log().contains(QLatin1String("4 unusable names left out")), qPrintable(log()));
     QVERIFY(!log().contains(QLatin1String("\x1b")));
 
     // A name that would climb out of the reports folder, or a local path that does.
@@ -456,7 +464,7 @@ void TestComm::explicitFtps() {
 
     settings.trustedCertificates = certificates + "/cert.pem";
     useEntry(settings);
-    QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QStringLiteral("BRINVOrder|f\n"));
+    QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QStringLiteral("BRINVOrder|f|16\n"));
     QVERIFY(DCommGetFTPFile(QLatin1String(HostIdentity), reports() + "BRINVOrder", QStringLiteral("BRINVOrder"), 1));
     QCOMPARE(readAll(reports() + "BRINVOrder"), QByteArray("order over TLS\r\n"));
     QVERIFY(DCommPutFTPFile(QLatin1String(HostIdentity), reports() + "BRINVShip", QStringLiteral("Shipped/BRINVShip"), 0));
@@ -470,6 +478,189 @@ void TestComm::explicitFtps() {
     useEntry(settingsFor(plain.port(), CommProtocol::Ftps));
     QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QString());
     QVERIFY(DCommLastError().contains(QLatin1String("SSL")));
+}
+
+namespace {
+
+// A file of that size that takes no room: the host's "2 GB" file.
+void writeSparse(const QString& fileName, qint64 size) {
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+}
+
+} // namespace
+
+void TestComm::fetchRefusesWhatIsTooBigOrNotWhole() {
+    constexpr qint64 Huge = 300LL * 1024 * 1024;
+    writeFile(root() + "/BRINVOrder", "ORDER LINE\r\n");    // sent without end
+    writeFile(root() + "/BRINVDisc", QByteArray(584, 'd')); // sent half, closed with 226
+    writeSparse(root() + "/INVBatch.BR", Huge);
+    {
+        const FtpServer server(root(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
+                                        QStringLiteral("BRINVOrder"), QStringLiteral("--short"),
+                                        QStringLiteral("BRINVDisc")});
+        QVERIFY(server.port());
+        useEntry(settingsFor(server.port()));
+        const GivenPassword ui(Secret);
+        const QString listing = DCommGetFTPDirectory(QLatin1String(HostIdentity), {});
+        QVERIFY(listing.contains(QLatin1String("BRINVDisc|f|584\n")));
+        QVERIFY(listing.contains(QLatin1String("INVBatch.BR|f|314572800\n")));
+
+        struct Case {
+            const char* name;
+            qint64 maxBytes;
+            qint64 listed;
+            const char* said;
+        };
+        const Case cases[] = {
+            {"BRINVOrder", 1024 * 1024, -1, "the file is bigger than 1048576 bytes"},
+            {"BRINVOrder", DefaultFetchLimit, 12, "the host sent more than the 12 bytes it listed"},
+            {"BRINVDisc", DefaultFetchLimit, 584, "the host listed 584 bytes but sent 292"},
+            {"INVBatch.BR", DefaultFetchLimit, Huge, "the host lists the file at 314572800 bytes"},
+        };
+        for (const Case& c : cases) {
+            QVERIFY(!DCommGetFTPFile(QLatin1String(HostIdentity), reports() + c.name,
+                                     QLatin1String(c.name), DCommReplace, noProgress(), c.maxBytes,
+                                     c.listed));
+            QVERIFY2(DCommLastError().contains(QLatin1String(c.said)), qPrintable(DCommLastError()));
+            QCOMPARE(filesUnder(reports()), QStringList()); // nothing kept, no partial file
+        }
+    }
+    // A host that answers SIZE: a file it gives as too big is stopped at its first bytes, and
+    // one cut short is caught without the listing's help.
+    const FtpServer server(root(), {QStringLiteral("--short"), QStringLiteral("BRINVDisc")});
+    QVERIFY(server.port());
+    useEntry(settingsFor(server.port()));
+    const GivenPassword ui(Secret);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!DCommGetFTPFile(QLatin1String(HostIdentity), reports() + "INVBatch.BR",
+                             QStringLiteral("INVBatch.BR"), DCommReplace));
+    QVERIFY2(DCommLastError().contains(QLatin1String("the host gives the file as 314572800 bytes")),
+             qPrintable(DCommLastError()));
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(!DCommGetFTPFile(QLatin1String(HostIdentity), reports() + "BRINVDisc",
+                             QStringLiteral("BRINVDisc"), DCommReplace));
+    QCOMPARE(filesUnder(reports()), QStringList());
+    QVERIFY(!log().contains(QLatin1String(": ok, 292 bytes")));
+}
+
+void TestComm::fetchKeepsRoomOnTheDataDisk() {
+    writeFile(root() + "/BRINVOrder", QByteArray(4 * 1024 * 1024, 'o'));
+    const FtpServer server(root());
+    QVERIFY(server.port());
+    const TCommAccount account{settingsFor(server.port()), Secret};
+    const TCommLog transfers(commLogFile());
+    const QString target = reports() + "BRINVOrder";
+
+    // The margin as the disk stands now, less 1 MB: a 4 MB file crosses it on its way.
+    FetchLimits limits;
+    limits.diskMargin = QStorageInfo(reports()).bytesAvailable() - 1024 * 1024;
+    Outcome got = commGet(account, transfers, noProgress(), QStringLiteral("BRINVOrder"), target, true, limits);
+    QVERIFY(!got);
+    QVERIFY2(got.failure.startsWith(QLatin1String("Disk full: the data disk has")), qPrintable(got.failure));
+    QCOMPARE(filesUnder(reports()), QStringList());
+    // With the size listed it is refused before anything is asked of the host.
+    limits.listedSize = 4 * 1024 * 1024;
+    got = commGet(account, transfers, noProgress(), QStringLiteral("BRINVOrder"), target, true, limits);
+    QVERIFY(got.failure.startsWith(QLatin1String("Disk full")));
+    QCOMPARE(log().count(QLatin1String("Connect ftp://")), 1);
+
+    // A disk that really fills up (a small memory disk, where the system lets us make one).
+    const QString small = m_folder->path(QStringLiteral("small"));
+    QDir().mkpath(small);
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                    QStringLiteral("-o"), QStringLiteral("size=1m"),
+                                                    QStringLiteral("tmpfs"), small}) != 0)
+        return;
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+    // A host that gives no size: the write that meets the full disk says so.
+    const FtpServer sizeless(root(), {QStringLiteral("--no-size")});
+    QVERIFY(sizeless.port());
+    const TCommAccount other{settingsFor(sizeless.port()), Secret};
+    got = commGet(other, transfers, noProgress(), QStringLiteral("BRINVOrder"), small + "/BRINVOrder",
+                  true, FetchLimits{DefaultFetchLimit, -1, 0});
+    QVERIFY(!got);
+    QVERIFY2(got.failure.startsWith(QLatin1String("Disk full")), qPrintable(got.failure));
+    QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestComm::trickleAndSlowHostEndWithinLimits() {
+    writeFile(root() + "/BRINVOrder", "x");
+    writeFile(root() + "/INVBatch.BR", QByteArray(200 * 1024, 'b'));
+    const GivenPassword ui(Secret);
+    QElapsedTimer clock;
+    {
+        // Two bytes a second keep the line alive; the minimum speed ends it.
+        const FtpServer server(root(), {QStringLiteral("--trickle"), QStringLiteral("BRINVOrder")});
+        QVERIFY(server.port());
+        TCommSettings settings = settingsFor(server.port());
+        settings.responseTimeout = 2;
+        useEntry(settings);
+        clock.start();
+        QVERIFY(!DCommGetFTPFile(QLatin1String(HostIdentity), reports() + "BRINVOrder",
+                                 QStringLiteral("BRINVOrder"), DCommReplace));
+        QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(DCommLastError().contains(QLatin1String("less than 256 bytes a second for 2 s")),
+                 qPrintable(DCommLastError()));
+    }
+    // Fast enough for the minimum, too slow for the deadline: 1 s + 200 KB at 100 KB/s = 3 s,
+    // where the host needs about 10 s.
+    const FtpServer server(root(), {QStringLiteral("--slow"), QStringLiteral("20000")});
+    QVERIFY(server.port());
+    TCommSettings settings = settingsFor(server.port());
+    settings.minimumSpeed = 1;
+    settings.deadlineSeconds = 1;
+    settings.deadlineRate = 100 * 1024;
+    useEntry(settings);
+    clock.start();
+    QVERIFY(!DCommGetFTPFile(QLatin1String(HostIdentity), reports() + "INVBatch.BR",
+                             QStringLiteral("INVBatch.BR"), DCommReplace, noProgress(),
+                             DefaultFetchLimit, 200 * 1024));
+    QVERIFY2(clock.elapsed() >= 2500 && clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(DCommLastError().contains(QLatin1String("did not end within its deadline of 3 s")),
+             qPrintable(DCommLastError()));
+    QCOMPARE(filesUnder(reports()), QStringList());
+}
+
+void TestComm::sendCheckedAgainstWhatTheHostKept() {
+    const QByteArray shipments = QByteArray(144, 'A') + "\r\n" + QByteArray(144, 'B') + "\r\n"
+                                 + QByteArray(144, 'C') + "\r\n";
+    writeFile(reports() + "BRINVShip", shipments);
+    const GivenPassword ui(Secret);
+    const auto send = [&] {
+        return DCommPutFTPFile(QLatin1String(HostIdentity), reports() + "BRINVShip",
+                               QStringLiteral("Shipped/BRINVShip"), 0);
+    };
+    {
+        // Keeps 100 bytes and answers 226: not sent, and the host's partial copy goes.
+        const FtpServer server(root(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
+        QVERIFY(server.port());
+        useEntry(settingsFor(server.port()));
+        QVERIFY(!send());
+        QVERIFY2(DCommLastError().contains(QLatin1String("the host kept 100 of 438 bytes")),
+                 qPrintable(DCommLastError()));
+        QCOMPARE(filesUnder(root()), QStringList());
+        QVERIFY(!log().contains(QLatin1String(": ok, 438 bytes")));
+    }
+    {
+        // No SIZE: the folder's listing tells what the host holds.
+        const FtpServer server(root(), {QStringLiteral("--no-size")});
+        QVERIFY(server.port());
+        useEntry(settingsFor(server.port()));
+        QVERIFY2(send(), qPrintable(DCommLastError()));
+        QCOMPARE(readAll(root() + "/Shipped/BRINVShip"), shipments);
+    }
+    QVERIFY(QFile::remove(root() + "/Shipped/BRINVShip"));
+    // Neither SIZE nor a listing with sizes: nothing confirms the file, so it is not sent.
+    const FtpServer server(root(), {QStringLiteral("--no-size"), QStringLiteral("--no-mlsd")});
+    QVERIFY(server.port());
+    useEntry(settingsFor(server.port()));
+    QVERIFY(!send());
+    QVERIFY2(DCommLastError().contains(QLatin1String("did not tell how much")), qPrintable(DCommLastError()));
+    QCOMPARE(filesUnder(root()), QStringList());
 }
 
 void TestComm::exchangeAsksOnceAndRunsOnWorker() {
@@ -497,7 +688,7 @@ void TestComm::exchangeAsksOnceAndRunsOnWorker() {
         }));
         QVERIFY(fetched);
     }
-    QCOMPARE(listing, QStringLiteral("BRINVOrder|f\n"));
+    QCOMPARE(listing, QStringLiteral("BRINVOrder|f|7\n"));
     QCOMPARE(readAll(reports() + "BRINVOrder"), QByteArray("order\r\n"));
     QCOMPARE(ui.asked, 1);
 }
@@ -624,7 +815,7 @@ void TestComm::passwordAskedEachExchangeWithoutSecretStore() {
     for (int round = 1; round <= 2; ++round) {
         const TDCommExchange exchange;
         QVERIFY(exchange.ready());
-        QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QStringLiteral("BRINVOrder|f\n"));
+        QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QStringLiteral("BRINVOrder|f|7\n"));
         QVERIFY(DCommGetFTPFile(QLatin1String(HostIdentity), reports() + "BRINVOrder",
                                 QStringLiteral("BRINVOrder"), DCommReplace));
         QCOMPARE(asked, round); // once per exchange, not per call

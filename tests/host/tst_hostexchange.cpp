@@ -9,6 +9,7 @@
 
 #include "host/DComm.h"
 #include "host/HostFiles.h"
+#include "host/ShipmentLedger.h"
 #include "host/frmFTP.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QLockFile>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -204,6 +206,8 @@ private slots:
     void namesInAnotherCaseNeverOverwrite();
     void deadHostStopsWithItsReason();
     void entryRememberedAsLastDial();
+    void badFilesFailTheirFetchAndNeverBlock();
+    void shipmentsSentOnceAndOnlyWhatWasSent();
 };
 
 void TestHostExchange::wholeExchangeInFixedOrder() {
@@ -435,6 +439,7 @@ void TestHostExchange::deadHostStopsWithItsReason() {
         TfrmFTP window(a.dm, Clerk, dial.setting());
         window.transfer();
         QVERIFY(window.statusText().startsWith(QLatin1String("The host's files could not be listed: ")));
+        QCOMPARE(window.statusText().count(QLatin1String("could not be listed")), 1);
         QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error), QStringList{window.statusText()});
     }
     QVERIFY(clock.elapsed() < 10000);
@@ -478,6 +483,113 @@ void TestHostExchange::entryRememberedAsLastDial() {
     }
     QCOMPARE(dial.value, QStringLiteral("Evening line"));
     QCOMPARE(dial.writes, 1);
+}
+
+void TestHostExchange::badFilesFailTheirFetchAndNeverBlock() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const auto sparse = [](const QString& path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(300LL * 1024 * 1024));
+    };
+    // Left by an earlier exchange: a status batch far too big to be read.
+    sparse(a.reports() + "INVBatch.BR");
+    // On the host: orders without end, a report cut short (no SIZE answer), a batch too big,
+    // and a report that comes whole.
+    writeAll(a.host() + "/BRINVOrder", "ORDER LINE\r\n");
+    writeAll(a.host() + "/BRINVDisc", QByteArray(584, 'd'));
+    sparse(a.host() + "/INVBatch.BR");
+    writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors||||||||\r\n");
+    const FtpServer server(a.host(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
+                                      QStringLiteral("BRINVOrder"), QStringLiteral("--short"),
+                                      QStringLiteral("BRINVDisc")});
+    QVERIFY(server.port());
+    a.useServer(server.port());
+    Dial dial;
+    TfrmFTP window(a.dm, Clerk, dial.setting());
+    window.transfer();
+    const QString status = window.statusText();
+    QVERIFY2(status.startsWith(QLatin1String("Processing Complete, with problems")), qPrintable(status));
+    for (const QString& said :
+         {QStringLiteral("INVBatch.BR is 314572800 bytes, more than the 268435456 read of it: it was "
+                         "set aside as INVBatch.BR.rejected-%1 and not used.").arg(today),
+          QStringLiteral("BRINVOrder was not received: the host sent more than the 12 bytes it listed"),
+          QStringLiteral("BRINVDisc was not received: the host listed 584 bytes but sent 292"),
+          QStringLiteral("INVBatch.BR was not received: the host lists the file at 314572800 bytes")})
+        QVERIFY2(status.contains(said), qPrintable(status));
+    QCOMPARE(items(window.findChild<QListWidget*>("lbFilesReceived")), QStringList{"BRINVAddress"});
+    // Nothing half-fetched is left; the oversized batch is kept under a name that says why.
+    QCOMPARE(QDir(a.reports()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"INVBatch.BR.rejected-" + today});
+
+    // The next exchange goes through (the same host files fail again) and lists only what it
+    // received itself.
+    QFile::remove(a.host() + "/brinvaddress");
+    window.transfer();
+    QVERIFY(window.statusText().startsWith(QLatin1String("Processing Complete, with problems")));
+    QVERIFY(!window.statusText().contains(QLatin1String("set aside")));
+    QCOMPARE(window.findChild<QListWidget*>("lbFilesReceived")->count(), 0);
+}
+
+void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    const QByteArray three = record("S", "X001") + record("S", "X002") + record("B", "X003");
+    QCOMPARE(three.size(), 438);
+    const QString ship = a.reports() + "BRINVShip";
+    writeAll(ship, three);
+    Dial dial;
+    {
+        // The host keeps 100 bytes and answers "complete": a send failure, every record stays.
+        const FtpServer server(a.host(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
+        QVERIFY(server.port());
+        a.useServer(server.port());
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        window.transfer();
+        QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error), QStringList{"Send Failure"});
+        QVERIFY2(window.statusText().contains(QLatin1String("the host kept 100 of 438 bytes")),
+                 qPrintable(window.statusText()));
+        QCOMPARE(readAll(ship), three);
+        QVERIFY(!QFileInfo::exists(a.host() + "/Shipped/BRINVShip"));
+    }
+    boxes.clear();
+    {
+        // Another copy of the program is sending: this one sends nothing, and it is no failure.
+        QLockFile other(a.reports() + QLatin1String(ShipmentsSendLockFile));
+        QVERIFY(other.tryLock(0));
+        const FtpServer server(a.host());
+        QVERIFY(server.port());
+        a.useServer(server.port());
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        window.transfer();
+        QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error), QStringList());
+        QVERIFY2(window.statusText().contains(QLatin1String("Another copy of the program")),
+                 qPrintable(window.statusText()));
+        QCOMPARE(readAll(ship), three);
+        QVERIFY(!QFileInfo::exists(a.host() + "/Shipped/BRINVShip"));
+    }
+    boxes.clear();
+    {
+        // A record another copy appends while the file is on its way stays for the next
+        // exchange; what was sent is removed.
+        const FtpServer server(a.host(), {QStringLiteral("--append-on-upload"), ship});
+        QVERIFY(server.port());
+        a.useServer(server.port());
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        window.transfer();
+        QCOMPARE(window.statusText(), QStringLiteral("Processing Complete"));
+        QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), three);
+        QCOMPARE(readAll(ship), QByteArray(143, 'L') + " \r\n");
+        QVERIFY(!QFileInfo::exists(a.reports() + QLatin1String(ShipmentsSendingFile)));
+    }
+    // The ledger knows the three records: after a restore brings them back they are dropped.
+    writeAll(ship, three + QByteArray(143, 'L') + " \r\n");
+    QCOMPARE(DropSentShipmentRecords(a.folder.dirs()), 3);
+    QCOMPARE(readAll(ship), QByteArray(143, 'L') + " \r\n");
 }
 
 QTEST_MAIN(TestHostExchange)

@@ -7,11 +7,13 @@
 #include "host/HostRecovery.h"
 #include "host/StatusBatch.h"
 #include "inventory/OrderImport.h"
+#include "host/ShipmentLedger.h"
 #include "shell/StartupRecovery.h"
 #include "store/DM1.h"
 #include "toolkit/core/WorkingDirs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -94,6 +96,29 @@ int mergeOrders(const QStringList& args) {
     return 0;
 }
 
+// Sends the shipments file to a folder standing in for the host: each file the host gets
+// becomes the next "sent-<n>" there, written in place, so every kill point is the send's own.
+int sendShipments(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    const QString host = args.front();
+    const ShipmentSendOutcome outcome =
+        SendShipmentsFile(workingDirs(), [&](const QString& path, QString& failure) {
+            QFile in(path);
+            QFile out(host + QStringLiteral("/sent-%1").arg(QDir(host).entryList(QDir::Files).size() + 1));
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                failure = QStringLiteral("cannot copy %1").arg(path);
+                return false;
+            }
+            const QByteArray bytes = in.readAll();
+            return out.write(bytes) == bytes.size() && out.flush();
+        });
+    if (outcome.result == ShipmentSendOutcome::Result::Busy
+        || outcome.result == ShipmentSendOutcome::Result::Failed)
+        return fail(outcome.failure);
+    return 0;
+}
+
 const std::map<QString, Job>& jobs() {
     static const std::map<QString, Job> all{
         {QStringLiteral("start"), start},
@@ -101,6 +126,7 @@ const std::map<QString, Job>& jobs() {
         {QStringLiteral("import-orders"), importOrders},
         {QStringLiteral("status-batch"), statusBatch},
         {QStringLiteral("merge-orders"), mergeOrders},
+        {QStringLiteral("send-shipments"), sendShipments},
     };
     return all;
 }
