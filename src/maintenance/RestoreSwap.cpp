@@ -1,0 +1,343 @@
+#include "maintenance/RestoreSwap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brl {
+
+namespace {
+
+constexpr auto IntentVersion = 1;
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Whether a name is taken, a link to nowhere included.
+bool present(const QString& path) {
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// Every folder the plan touches, the data folder (which holds the record) first.
+QStringList foldersOf(const QString& appDir, const RestorePlan& plan) {
+    QStringList folders{QDir::cleanPath(appDir)};
+    for (const SwapFile& file : plan.files)
+        if (const QString folder = folderOf(file.target); !folders.contains(folder))
+            folders << folder;
+    return folders;
+}
+
+void syncFolders(const QStringList& folders) {
+    for (const QString& folder : folders)
+        syncFolder(folder);
+}
+
+// A new name that must be free: 0 or the errno.
+int moveNoReplace(const QString& from, const QString& to) {
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without the no-replace rename: a new link never replaces either.
+    if (::link(encoded(from).constData(), encoded(to).constData()) != 0)
+        return errno;
+    ::unlink(encoded(from).constData());
+    return 0;
+}
+
+QString intentPath(const QString& appDir) { return appDir + QLatin1String(RestoreIntentFile); }
+QString intentTempPath(const QString& appDir) { return intentPath(appDir) + QLatin1String(".new"); }
+
+QByteArray intentText(const RestorePlan& plan) {
+    QJsonArray files;
+    for (const SwapFile& file : plan.files)
+        files.append(QJsonObject{{QStringLiteral("target"), file.target},
+                                 {QStringLiteral("incoming"), file.incoming},
+                                 {QStringLiteral("aside"), file.aside},
+                                 {QStringLiteral("hadTarget"), file.hadTarget}});
+    const QJsonObject root{
+        {QStringLiteral("version"), IntentVersion},
+        {QStringLiteral("archive"), plan.archive},
+        {QStringLiteral("phase"), plan.phase == RestorePhase::Prepare ? QStringLiteral("prepare")
+                                                                      : QStringLiteral("swap")},
+        {QStringLiteral("files"), files}};
+    return QJsonDocument(root).toJson();
+}
+
+// The record read back; false when it is not one this program wrote. A record whose names are
+// not the restore's own names beside their files is refused: nothing but those is ever moved or
+// removed on its word.
+bool readIntent(const QByteArray& text, RestorePlan& plan) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject root = document.object();
+    if (root.value(QStringLiteral("version")).toInt() != IntentVersion)
+        return false;
+    plan.archive = root.value(QStringLiteral("archive")).toString();
+    const QString phase = root.value(QStringLiteral("phase")).toString();
+    if (phase == QLatin1String("prepare"))
+        plan.phase = RestorePhase::Prepare;
+    else if (phase == QLatin1String("swap"))
+        plan.phase = RestorePhase::Swap;
+    else
+        return false;
+    plan.files.clear();
+    for (const QJsonValue& value : root.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject object = value.toObject();
+        SwapFile file;
+        file.target = object.value(QStringLiteral("target")).toString();
+        file.incoming = object.value(QStringLiteral("incoming")).toString();
+        file.aside = object.value(QStringLiteral("aside")).toString();
+        file.hadTarget = object.value(QStringLiteral("hadTarget")).toBool();
+        if (!QFileInfo(file.target).isAbsolute() || file.aside != asideNameFor(file.target) ||
+            (!file.incoming.isEmpty() && file.incoming != incomingNameFor(file.target)))
+            return false;
+        plan.files.append(file);
+    }
+    return true;
+}
+
+// A step that must happen; the first failure is kept and the rest still tried, so that as much
+// as possible is put right and the record stays for the next attempt.
+struct Steps {
+    QString failure;
+    void rename(const QString& from, const QString& to) {
+        if (::rename(encoded(from).constData(), encoded(to).constData()) != 0 && failure.isEmpty())
+            failure = QStringLiteral("%1 could not be renamed to %2: %3")
+                          .arg(shown(from), shown(to), systemError(errno));
+    }
+    void remove(const QString& path) {
+        if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT && failure.isEmpty())
+            failure = QStringLiteral("%1 could not be removed: %2").arg(shown(path), systemError(errno));
+    }
+};
+
+// Puts every live file back and removes the copies. Each step can be repeated, and the copies
+// that never moved in are removed last: while one of them is still there, the record says
+// "not all moved in", so a restart of this undo undoes again rather than finishing.
+QString rollBack(const QString& appDir, const RestorePlan& plan) {
+    Steps steps;
+    // Before the swap no live file has moved: only the copies go.
+    const bool swapping = plan.phase == RestorePhase::Swap;
+    for (const SwapFile& file : plan.files)
+        if (swapping && file.hadTarget && present(file.aside))
+            steps.rename(file.aside, file.target); // over the archive's copy when it had moved in
+    for (const SwapFile& file : plan.files)
+        if (swapping && !file.hadTarget && !file.incoming.isEmpty() && !present(file.incoming) &&
+            present(file.target))
+            steps.remove(file.target); // a copy that moved in where nothing was
+    syncFolders(foldersOf(appDir, plan));
+    for (const SwapFile& file : plan.files)
+        if (!file.incoming.isEmpty() && present(file.incoming))
+            steps.remove(file.incoming);
+    return steps.failure;
+}
+
+// Every copy is in: the old files go.
+QString finish(const QString& appDir, const RestorePlan& plan) {
+    syncFolders(foldersOf(appDir, plan));
+    Steps steps;
+    for (const SwapFile& file : plan.files)
+        if (present(file.aside))
+            steps.remove(file.aside);
+    return steps.failure;
+}
+
+bool allMovedIn(const RestorePlan& plan) {
+    for (const SwapFile& file : plan.files)
+        if (!file.incoming.isEmpty() && present(file.incoming))
+            return false;
+    return true;
+}
+
+QString dropIntent(const QString& appDir, const RestorePlan& plan) {
+    Steps steps;
+    steps.remove(intentPath(appDir));
+    syncFolders(foldersOf(appDir, plan));
+    return steps.failure;
+}
+
+} // namespace
+
+QString incomingNameFor(const QString& target) {
+    const QFileInfo info(target);
+    return info.absolutePath() + QLatin1String("/.~restore-") + info.fileName();
+}
+
+QString asideNameFor(const QString& target) {
+    const QFileInfo info(target);
+    return info.absolutePath() + QLatin1String("/.~before-restore-") + info.fileName();
+}
+
+bool writeRestoreIntent(const QString& appDir, const RestorePlan& plan, QString& error) {
+    const QString temp = intentTempPath(appDir);
+    const QByteArray text = intentText(plan);
+    const int fd = ::open(encoded(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = QStringLiteral("%1 could not be written: %2").arg(shown(temp), systemError(errno));
+        return false;
+    }
+    qsizetype written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + written, static_cast<size_t>(text.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const int writeError = errno;
+    const bool synced = written == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced || ::rename(encoded(temp).constData(), encoded(intentPath(appDir)).constData()) != 0 ||
+        !syncFolder(appDir)) {
+        error = QStringLiteral("%1 could not be written: %2")
+                    .arg(shown(intentPath(appDir)), systemError(synced ? errno : writeError));
+        ::unlink(encoded(temp).constData());
+        return false;
+    }
+    return true;
+}
+
+void abandonRestore(const QString& appDir, const RestorePlan& plan) {
+    for (const SwapFile& file : plan.files)
+        if (!file.incoming.isEmpty())
+            ::unlink(encoded(file.incoming).constData());
+    dropIntent(appDir, plan);
+}
+
+bool swapRestoredFiles(const QString& appDir, RestorePlan& plan, QString& error) {
+    plan.phase = RestorePhase::Swap;
+    // Every copy and its folder entry are on disk before the record says they may move in.
+    syncFolders(foldersOf(appDir, plan));
+    if (!writeRestoreIntent(appDir, plan, error)) {
+        abandonRestore(appDir, plan);
+        return false;
+    }
+    const auto undo = [&](const QString& why) {
+        const QString undone = rollBack(appDir, plan);
+        error = why;
+        if (undone.isEmpty())
+            dropIntent(appDir, plan);
+        else // the record stays: the next start puts right what could not be put right now
+            error += QLatin1String("; ") + undone;
+        return false;
+    };
+    for (const SwapFile& file : plan.files)
+        if (file.hadTarget)
+            if (const int failed = moveNoReplace(file.target, file.aside); failed != 0)
+                return undo(QStringLiteral("%1 could not be moved aside: %2")
+                                .arg(shown(file.target), systemError(failed)));
+    for (const SwapFile& file : plan.files)
+        if (!file.incoming.isEmpty())
+            if (const int failed = moveNoReplace(file.incoming, file.target); failed != 0)
+                return undo(QStringLiteral("%1 could not be replaced: %2")
+                                .arg(shown(file.target), systemError(failed)));
+    // Every copy is in: from here on the restore is finished, never undone.
+    finish(appDir, plan);
+    dropIntent(appDir, plan);
+    return true;
+}
+
+RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
+    RestoreRecovery recovery;
+    const QString path = intentPath(dirs.AppDir);
+    RestorePlan plan;
+    // A record being written when the restore was cut off: the record in place (if any) still
+    // governs, since nothing the new one names has happened yet.
+    QFile temp(intentTempPath(dirs.AppDir));
+    const bool begun = temp.open(QIODevice::ReadOnly) && readIntent(temp.readAll(), plan);
+    temp.close();
+    if (temp.exists() && !temp.remove()) {
+        recovery.outcome = RestoreRecovery::Outcome::Failed;
+        recovery.message = QStringLiteral("%1 could not be removed: call support before working "
+                                          "with the data.")
+                               .arg(shown(temp.fileName()));
+        return recovery;
+    }
+    QFile file(path);
+    if (!file.exists()) {
+        if (begun) { // cut off before its record was in place: it had written nothing
+            recovery.outcome = RestoreRecovery::Outcome::RolledBack;
+            recovery.archive = plan.archive;
+            recovery.message = QStringLiteral("The restore from %1 was cut off before it had "
+                                              "changed anything. The data are as they were "
+                                              "before the restore.")
+                                   .arg(shown(plan.archive));
+        }
+        return recovery;
+    }
+    if (!file.open(QIODevice::ReadOnly) || !readIntent(file.readAll(), plan)) {
+        recovery.outcome = RestoreRecovery::Outcome::Failed;
+        recovery.message = QStringLiteral(
+            "A restore from a backup was cut off, and its record %1 cannot be read. The data "
+            "files may be partly restored: call support before working with them.")
+                               .arg(shown(path));
+        return recovery;
+    }
+    recovery.archive = plan.archive;
+    const bool finishing = plan.phase == RestorePhase::Swap && allMovedIn(plan);
+    QString problem = finishing ? finish(dirs.AppDir, plan) : rollBack(dirs.AppDir, plan);
+    if (problem.isEmpty())
+        problem = dropIntent(dirs.AppDir, plan);
+    if (!problem.isEmpty()) {
+        recovery.outcome = RestoreRecovery::Outcome::Failed;
+        recovery.message =
+            QStringLiteral("The restore from %1 was cut off and could not be %2: %3. Call support "
+                           "before working with the data.")
+                .arg(shown(plan.archive),
+                     finishing ? QStringLiteral("finished") : QStringLiteral("undone"), problem);
+        return recovery;
+    }
+    if (finishing) {
+        AfterRestoreCompleted(BackupPlaces::of(dirs, {}));
+        recovery.outcome = RestoreRecovery::Outcome::Finished;
+        recovery.message = QStringLiteral("The restore from %1 was cut off after every file had "
+                                          "been copied; it has now been finished. The data are "
+                                          "those of the backup.")
+                               .arg(shown(plan.archive));
+    } else {
+        recovery.outcome = RestoreRecovery::Outcome::RolledBack;
+        recovery.message = QStringLiteral("The restore from %1 was cut off before it was "
+                                          "complete; it has been undone. The data are as they "
+                                          "were before the restore.")
+                               .arg(shown(plan.archive));
+    }
+    return recovery;
+}
+
+void AfterRestoreCompleted(const BackupPlaces& places) {
+    // The place for what restored files need before the program works on them; a restore that
+    // completes at once and one finished at the next start both come here, once.
+    Q_UNUSED(places);
+}
+
+} // namespace brl

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "maintenance/ZipBackup.h"
+#include "toolkit/core/WorkingDirs.h"
+
+#include <QList>
+#include <QString>
+
+namespace brl {
+
+// One file a restore replaces: the live file, the archive's copy waiting beside it, and the
+// name the live file steps aside to while the copies move in. A file without an incoming copy
+// (a journal a broken session left beside a table) only steps aside and goes with the old
+// state.
+struct SwapFile {
+    QString target;
+    QString incoming; // empty: nothing comes in for this file
+    QString aside;
+    bool hadTarget = false;
+};
+
+// Where a restore stands, as its record on disk says.
+enum class RestorePhase {
+    Prepare, // copies are being written beside the live files; nothing live is touched yet
+    Swap,    // live files are stepping aside and the copies moving in
+};
+
+// A restore's record, "Restore.intent" in the data folder: the archive and every file the
+// restore writes, moves or removes. Written before the first of those steps, so that a restore
+// cut off anywhere can be finished or undone whole at the next start.
+struct RestorePlan {
+    QString archive;
+    RestorePhase phase = RestorePhase::Prepare;
+    QList<SwapFile> files;
+};
+
+inline constexpr auto RestoreIntentFile = "Restore.intent";
+
+// The names beside a live file: "<folder>/.~restore-<name>" for the incoming copy and
+// "<folder>/.~before-restore-<name>" for the live file while the copies move in.
+QString incomingNameFor(const QString& target);
+QString asideNameFor(const QString& target);
+
+// Writes the record under a temporary name, flushes it, renames it into place and flushes the
+// folder; false with the reason when it cannot.
+bool writeRestoreIntent(const QString& appDir, const RestorePlan& plan, QString& error);
+
+// Removes the incoming copies of a restore that stops before its swap, then its record.
+void abandonRestore(const QString& appDir, const RestorePlan& plan);
+
+// The swap under a record in phase Swap (written here first): every live file steps aside,
+// then every copy moves in; once all are in, the old files and the record go. Any step that
+// fails undoes the swap whole; false with the reason then.
+bool swapRestoredFiles(const QString& appDir, RestorePlan& plan, QString& error);
+
+// What the start of the program found of a restore that was cut off.
+struct RestoreRecovery {
+    enum class Outcome {
+        Nothing,    // no restore was cut off
+        Finished,   // the archive's files are all in place
+        RolledBack, // the files are all as they were before the restore
+        Failed,     // the record could not be read or a step failed: the record stays
+    };
+    Outcome outcome = Outcome::Nothing;
+    QString archive;
+    QString message; // for the clerk and the backup/restore history; empty for Nothing
+};
+
+// Finishes or undoes whole a restore that was cut off, as its record says: when every copy
+// had moved in the restore is finished, otherwise every live file is put back and the copies
+// removed. Only then do the record and the copies go. Runs before any table is opened.
+RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs);
+
+// Runs once a restore has put an archive's files in place, whether it completed at once or
+// was finished at the next start: what the restored files need before the program works on
+// them.
+void AfterRestoreCompleted(const BackupPlaces& places);
+
+} // namespace brl
