@@ -2,7 +2,7 @@
 
 #include "maintenance/RestoreSwap.h"
 #include "store/Schema.h"
-#include "store/TableFiles.h"
+#include "store/TableCheck.h"
 
 #include <QDir>
 #include <QFile>

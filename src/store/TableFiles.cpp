@@ -1,5 +1,7 @@
 #include "store/TableFiles.h"
 
+#include "store/TableCheck.h"
+
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"

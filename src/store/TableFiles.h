@@ -58,13 +58,6 @@ struct TableLocation {
 // only in case, or a journal left beside a missing file throws Error naming the file.
 TableLocation locateTable(const TableDef& table, const QString& folder);
 
-// What keeps a table file from serving as the table: the table missing, a declared index
-// missing or on another field, a field missing or of another declared type, another key.
-// Empty when the file holds the table as declared. schema names the attached database
-// ("main" for a file opened on its own). The log-on opens no file that fails it, and a restore
-// puts back no file that fails it.
-QString tableFileProblem(SQLite::Database& db, const QString& schema, const TableDef& table);
-
 // The eleven table files on one connection: the first file opened is its main database and
 // every other file is attached under its table name, so SQL names tables plainly ("IvMaster").
 // The rollback journal makes a transaction across files atomic.
