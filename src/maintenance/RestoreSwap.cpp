@@ -57,19 +57,35 @@ void syncFolders(const QStringList& folders) {
         syncFolder(folder);
 }
 
-// A new name that must be free: 0 or the errno.
-int moveNoReplace(const QString& from, const QString& to) {
-    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
-                    RENAME_NOREPLACE) == 0)
+int renameFile(const QByteArray& from, const QByteArray& to, bool noReplace) {
+    if (!noReplace)
+        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
     // A file system without the no-replace rename: a new link never replaces either.
-    if (::link(encoded(from).constData(), encoded(to).constData()) != 0)
+    if (::link(from.constData(), to.constData()) != 0)
         return errno;
-    ::unlink(encoded(from).constData());
+    ::unlink(from.constData());
     return 0;
 }
+
+int removeFile(const QByteArray& path) {
+    return ::unlink(path.constData()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+RestoreFileSteps& currentSteps() {
+    static RestoreFileSteps steps{renameFile, removeFile};
+    return steps;
+}
+
+// A new name that must be free: 0 or the errno.
+int moveNoReplace(const QString& from, const QString& to) {
+    return currentSteps().rename(encoded(from), encoded(to), true);
+}
+
+int removePath(const QString& path) { return currentSteps().remove(encoded(path)); }
 
 QString intentPath(const QString& appDir) { return appDir + QLatin1String(RestoreIntentFile); }
 QString intentTempPath(const QString& appDir) { return intentPath(appDir) + QLatin1String(".new"); }
@@ -130,13 +146,15 @@ bool readIntent(const QByteArray& text, RestorePlan& plan) {
 struct Steps {
     QString failure;
     void rename(const QString& from, const QString& to) {
-        if (::rename(encoded(from).constData(), encoded(to).constData()) != 0 && failure.isEmpty())
+        const int error = currentSteps().rename(encoded(from), encoded(to), false);
+        if (error != 0 && failure.isEmpty())
             failure = QStringLiteral("%1 could not be renamed to %2: %3")
-                          .arg(shown(from), shown(to), systemError(errno));
+                          .arg(shown(from), shown(to), systemError(error));
     }
     void remove(const QString& path) {
-        if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT && failure.isEmpty())
-            failure = QStringLiteral("%1 could not be removed: %2").arg(shown(path), systemError(errno));
+        const int error = removePath(path);
+        if (error != 0 && failure.isEmpty())
+            failure = QStringLiteral("%1 could not be removed: %2").arg(shown(path), systemError(error));
     }
 };
 
@@ -214,14 +232,18 @@ bool writeRestoreIntent(const QString& appDir, const RestorePlan& plan, QString&
             break;
         written += n;
     }
-    const int writeError = errno;
-    const bool synced = written == text.size() && ::fsync(fd) == 0;
+    int failed = written == text.size() ? 0 : (errno != 0 ? errno : EIO);
+    if (failed == 0 && ::fsync(fd) != 0)
+        failed = errno;
     ::close(fd);
-    if (!synced || ::rename(encoded(temp).constData(), encoded(intentPath(appDir)).constData()) != 0 ||
-        !syncFolder(appDir)) {
+    if (failed == 0)
+        failed = currentSteps().rename(encoded(temp), encoded(intentPath(appDir)), false);
+    if (failed == 0 && !syncFolder(appDir))
+        failed = errno;
+    if (failed != 0) {
         error = QStringLiteral("%1 could not be written: %2")
-                    .arg(shown(intentPath(appDir)), systemError(synced ? errno : writeError));
-        ::unlink(encoded(temp).constData());
+                    .arg(shown(intentPath(appDir)), systemError(failed));
+        removePath(temp);
         return false;
     }
     return true;
@@ -230,7 +252,7 @@ bool writeRestoreIntent(const QString& appDir, const RestorePlan& plan, QString&
 void abandonRestore(const QString& appDir, const RestorePlan& plan) {
     for (const SwapFile& file : plan.files)
         if (!file.incoming.isEmpty())
-            ::unlink(encoded(file.incoming).constData());
+            removePath(file.incoming);
     dropIntent(appDir, plan);
 }
 
@@ -276,7 +298,7 @@ RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
     QFile temp(intentTempPath(dirs.AppDir));
     const bool begun = temp.open(QIODevice::ReadOnly) && readIntent(temp.readAll(), plan);
     temp.close();
-    if (temp.exists() && !temp.remove()) {
+    if (present(temp.fileName()) && removePath(temp.fileName()) != 0) {
         recovery.outcome = RestoreRecovery::Outcome::Failed;
         recovery.message = QStringLiteral("%1 could not be removed: call support before working "
                                           "with the data.")
@@ -333,6 +355,16 @@ RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
     }
     return recovery;
 }
+
+InstallRestoreFileSteps::InstallRestoreFileSteps(RestoreFileSteps steps) : m_previous(currentSteps()) {
+    if (!steps.rename)
+        steps.rename = m_previous.rename;
+    if (!steps.remove)
+        steps.remove = m_previous.remove;
+    currentSteps() = std::move(steps);
+}
+
+InstallRestoreFileSteps::~InstallRestoreFileSteps() { currentSteps() = m_previous; }
 
 void AfterRestoreCompleted(const BackupPlaces& places) {
     // The place for what restored files need before the program works on them; a restore that

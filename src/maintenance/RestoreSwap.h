@@ -3,8 +3,11 @@
 #include "maintenance/ZipBackup.h"
 #include "toolkit/core/WorkingDirs.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace brl {
 
@@ -52,6 +55,28 @@ void abandonRestore(const QString& appDir, const RestorePlan& plan);
 // then every copy moves in; once all are in, the old files and the record go. Any step that
 // fails undoes the swap whole; false with the reason then.
 bool swapRestoredFiles(const QString& appDir, RestorePlan& plan, QString& error);
+
+// The renames and removals of a restore's swap and of its recovery. Tests replace them to make
+// a step fail the way a full or failing disk does, or to stop the work at a step as the end of
+// the program would.
+struct RestoreFileSteps {
+    // Gives a file a new name, replacing what is there unless noReplace: 0, or the errno.
+    std::function<int(const QByteArray& from, const QByteArray& to, bool noReplace)> rename;
+    // Removes a file: 0 (also when it was not there), or the errno.
+    std::function<int(const QByteArray& path)> remove;
+};
+
+// Installs replacement steps for its lifetime and puts the previous ones back afterwards.
+class InstallRestoreFileSteps {
+public:
+    explicit InstallRestoreFileSteps(RestoreFileSteps steps);
+    ~InstallRestoreFileSteps();
+    InstallRestoreFileSteps(const InstallRestoreFileSteps&) = delete;
+    InstallRestoreFileSteps& operator=(const InstallRestoreFileSteps&) = delete;
+
+private:
+    RestoreFileSteps m_previous;
+};
 
 // What the start of the program found of a restore that was cut off.
 struct RestoreRecovery {

@@ -6,6 +6,7 @@
 
 #include "maintenance/Logview.h"
 #include "maintenance/Restobac.h"
+#include "maintenance/RestoreSwap.h"
 #include "maintenance/ZipBackup.h"
 #include "maintenance/ZipLog.h"
 #include "shell/BR_Main.h"
@@ -13,6 +14,7 @@
 #include "shell/Password.h"
 #include "shell/QelRegistry.h"
 #include "store/DM1.h"
+#include "store/TableFiles.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Log.h"
 #include "WindowShots.h"
@@ -38,7 +40,11 @@
 #include <QTreeWidget>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace brl;
@@ -236,6 +242,187 @@ QList<SkipReason> reasonsOf(const ZipResult& result) {
     return reasons;
 }
 
+
+// --- a restore stopped between two of its file steps ---
+
+// Thrown by a step where the program is taken to end: nothing after it happens.
+struct Killed {};
+
+// The restore's renames and removals done for real, counted, and stopped before the n-th one
+// (never when n is 0); or one kind of step failing as a failing disk would.
+class StepCounter {
+public:
+    explicit StepCounter(int killAt = 0) : m_killAt(killAt) {}
+    int count() const { return m_count; }
+    // Moving a copy in fails from the failAt-th one on.
+    void failMovingIn(int failAt) { m_failMoveIn = failAt; }
+    RestoreFileSteps steps() {
+        return {[this](const QByteArray& from, const QByteArray& to, bool noReplace) {
+                    step();
+                    if (m_failMoveIn > 0 && from.contains("/.~restore-") && ++m_movesIn >= m_failMoveIn)
+                        return EIO;
+                    if (!noReplace)
+                        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+                    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                                       RENAME_NOREPLACE) == 0 ? 0 : errno;
+                },
+                [this](const QByteArray& path) {
+                    step();
+                    return ::unlink(path.constData()) == 0 || errno == ENOENT ? 0 : errno;
+                }};
+    }
+
+private:
+    void step() {
+        if (++m_count == m_killAt)
+            throw Killed{};
+    }
+    int m_killAt;
+    int m_count = 0;
+    int m_failMoveIn = 0;
+    int m_movesIn = 0;
+};
+
+void copyTree(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!QFile::copy(path, target))
+            qFatal("cannot copy %s", qPrintable(path));
+    }
+}
+
+void addItems(const WorkingDirs& dirs, const QString& prefix, int count) {
+    TDM1 dm(dirs.AppDir, dirs.TablesDir);
+    if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
+        qFatal("tables do not open");
+    SQLite::Database& db = dm.db();
+    SQLite::Transaction transaction(db);
+    db.exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('PLATES', 'D')");
+    db.exec("INSERT INTO BRDealer (Name) VALUES ('Dealer')");
+    SQLite::Statement item(db, "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (1, ?, 'A')");
+    SQLite::Statement history(db, "INSERT INTO IvHistry (IvDetailID, IvNewStat, IvAction) VALUES (?, 'A', 'R')");
+    for (int i = 0; i < count; ++i) {
+        item.bind(1, QStringLiteral("%1%2").arg(prefix).arg(i, 6, 10, QLatin1Char('0')).toStdString());
+        item.exec();
+        item.reset();
+        history.bind(1, static_cast<int64_t>(db.getLastInsertRowid()));
+        history.exec();
+        history.reset();
+    }
+    transaction.commit();
+}
+
+bool tablesOpen(const WorkingDirs& dirs) {
+    TDM1 dm(dirs.AppDir, dirs.TablesDir);
+    return dm.OpenProfileTables() && dm.OpenInventoryTables();
+}
+
+// An archive of one state, and a data folder that has moved on since: more items, another
+// shipments file and machine settings, no order file (so the restore puts one where there was
+// none), a file the archive does not know. Both whole states are known by their files.
+struct CutOffFixture {
+    WorkingDirs dirs;
+    BackupPlaces places;
+    QTemporaryDir root; // the data and shared data folders
+    QTemporaryDir kept; // the old state, to put back
+    QString archive;
+    QMap<QString, QByteArray> oldState, newState;
+
+    explicit CutOffFixture(const WorkingDirs& given = {}) {
+        dirs = given.AppDir.isEmpty()
+                   ? workingDirsFor(root.filePath(QStringLiteral("app")) + QLatin1Char('/'),
+                                    root.filePath(QStringLiteral("shared")) + QLatin1Char('/'),
+                                    root.path() + QLatin1Char('/'))
+                   : given;
+        for (const QString& folder : {dirs.TablesDir, dirs.ReportsDir, dirs.SharedDataDir + QLatin1String("Qel")})
+            QDir().mkpath(folder);
+        places = BackupPlaces::of(dirs, dirs.SharedDataDir + QLatin1String("Qel/Machine.ini"));
+        addItems(dirs, QStringLiteral("ARC"), 40);
+        writeFile(dirs.ReportsDir + QLatin1String("BRINVOrder"), "orders of the archive\r\n");
+        writeFile(dirs.ReportsDir + QLatin1String("BRINVShip"), "shipments of the archive\r\n");
+        writeFile(places.machineSettings, "[Software]\nShipdays=12\n");
+        archive = kept.filePath(QStringLiteral("friday.zip"));
+        if (!BackupTo(archive, places, {}))
+            qFatal("no backup");
+        addItems(dirs, QStringLiteral("NOW"), 25);
+        QFile::remove(dirs.ReportsDir + QLatin1String("BRINVOrder"));
+        writeFile(dirs.ReportsDir + QLatin1String("BRINVShip"), "shipments since\r\n");
+        writeFile(places.machineSettings, "[Software]\nShipdays=3\n");
+        writeFile(dirs.TablesDir + QLatin1String("Notes.txt"), "not in the archive");
+        copyTree(dirs.AppDir, kept.filePath(QStringLiteral("app")));
+        copyTree(dirs.SharedDataDir, kept.filePath(QStringLiteral("shared")));
+        oldState = state();
+        if (!RestoreFrom(archive, places, {}))
+            qFatal("no restore");
+        newState = state();
+        putBack();
+    }
+    QMap<QString, QByteArray> state() const {
+        // The logs and the day of the last page check are written by the start itself.
+        QMap<QString, QByteArray> files = snapshot(dirs.AppDir);
+        files.removeIf([](const auto& file) { return file.key().startsWith(QLatin1String("LOGS/")); });
+        files.remove(QLatin1String(TableFiles::CheckStateFile));
+        const QMap<QString, QByteArray> shared = snapshot(dirs.SharedDataDir);
+        for (auto file = shared.cbegin(); file != shared.cend(); ++file)
+            files.insert(QLatin1String("shared/") + file.key(), file.value());
+        return files;
+    }
+    void putBack() const {
+        copyTree(kept.filePath(QStringLiteral("app")), QDir::cleanPath(dirs.AppDir));
+        copyTree(kept.filePath(QStringLiteral("shared")), QDir::cleanPath(dirs.SharedDataDir));
+    }
+    // The restore stopped before its n-th file step; false when it had fewer steps.
+    bool restoreKilledAt(int n) const {
+        putBack();
+        StepCounter counter(n);
+        const InstallRestoreFileSteps installed(counter.steps());
+        try {
+            RestoreFrom(archive, places, {});
+        } catch (const Killed&) {
+            return true;
+        }
+        return false;
+    }
+    int restoreSteps() const {
+        putBack();
+        StepCounter counter;
+        {
+            const InstallRestoreFileSteps installed(counter.steps());
+            RestoreFrom(archive, places, {});
+        }
+        putBack();
+        return counter.count();
+    }
+    // Wholly the archive's state and said to be finished, or wholly the old one and said to
+    // be undone; nothing of the restore left.
+    QString checkRecovered(const RestoreRecovery& recovery) const {
+        const QMap<QString, QByteArray> now = state();
+        if (now == newState)
+            return recovery.outcome == RestoreRecovery::Outcome::Finished &&
+                           recovery.message.contains(QLatin1String("finished"))
+                       ? QString()
+                       : QStringLiteral("the archive's state, but told: ") + recovery.message;
+        if (now != oldState) {
+            QStringList differ;
+            for (auto file = now.cbegin(); file != now.cend(); ++file)
+                if (oldState.value(file.key()) != file.value())
+                    differ << file.key();
+            return QStringLiteral("neither state: ") + differ.join(QStringLiteral(", "));
+        }
+        return recovery.outcome == RestoreRecovery::Outcome::RolledBack &&
+                       recovery.message.contains(QLatin1String("as they were before"))
+                   ? QString()
+                   : QStringLiteral("the old state, but told: ") + recovery.message;
+    }
+};
+
 class ScriptedFileDialogs final : public FileDialogs {
 public:
     QString saveFileName(QWidget*, const QString&, const QString& suggested, const QString& filter) override {
@@ -279,6 +466,10 @@ private slots:
     void damagedArchiveChangesNothing_data();
     void damagedArchiveChangesNothing();
     void largeTableWithProgressAndCancel();
+    void restoreKilledAtEveryStep();
+    void recoveryKilledToo();
+    void swapFailingHalfWayIsUndone();
+    void startFinishesOrUndoesAndTellsTheClerk();
     void statusMessages();
     void progressWindowLogsAndShows();
     void menuBackupKeepsTheClerk();
@@ -619,6 +810,101 @@ void TestBackup::largeTableWithProgressAndCancel() {
     }));
     QCOMPARE(stopped.status, ZipStatus::Aborted);
     QCOMPARE(snapshot(at.dirs.AppDir), before);
+}
+
+// A restore stopped before each of its file steps, then the next start's recovery: the data
+// are wholly the archive's or wholly as before, nothing of the restore is left, and the clerk
+// is told which.
+void TestBackup::restoreKilledAtEveryStep() {
+    const CutOffFixture fixture;
+    const int steps = fixture.restoreSteps();
+    // The records, each file stepping aside and each copy moving in, the old files going.
+    QVERIFY2(steps >= 3 * 14, qPrintable(QString::number(steps)));
+    int finished = 0, undone = 0;
+    for (int n = 1; n <= steps; ++n) {
+        QVERIFY(fixture.restoreKilledAt(n));
+        const RestoreRecovery recovery = RecoverInterruptedRestore(fixture.dirs);
+        const QString problem = fixture.checkRecovered(recovery);
+        QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("stopped at step %1: %2").arg(n).arg(problem)));
+        QVERIFY(recovery.message.contains(QDir::toNativeSeparators(fixture.archive)));
+        (recovery.outcome == RestoreRecovery::Outcome::Finished ? finished : undone)++;
+        QCOMPARE(RecoverInterruptedRestore(fixture.dirs).outcome, RestoreRecovery::Outcome::Nothing);
+        QVERIFY(tablesOpen(fixture.dirs));
+    }
+    QVERIFY(finished > 0 && undone > 0);
+    QVERIFY(!fixture.restoreKilledAt(steps + 1));
+}
+
+// The recovery itself stopped at each of its steps: the start after it still ends wholly in one
+// state.
+void TestBackup::recoveryKilledToo() {
+    const CutOffFixture fixture;
+    const int steps = fixture.restoreSteps();
+    QTemporaryDir cut;
+    for (const int n : {2, steps / 3, steps / 2, (2 * steps) / 3, steps - 1}) {
+        QVERIFY(fixture.restoreKilledAt(n));
+        copyTree(fixture.dirs.AppDir, cut.filePath(QStringLiteral("app")));
+        StepCounter counting;
+        {
+            const InstallRestoreFileSteps installed(counting.steps());
+            RecoverInterruptedRestore(fixture.dirs);
+        }
+        for (int m = 1; m <= counting.count(); ++m) {
+            copyTree(cut.filePath(QStringLiteral("app")), QDir::cleanPath(fixture.dirs.AppDir));
+            {
+                StepCounter killing(m);
+                const InstallRestoreFileSteps installed(killing.steps());
+                QVERIFY_THROWS_EXCEPTION(Killed, RecoverInterruptedRestore(fixture.dirs));
+            }
+            const RestoreRecovery recovery = RecoverInterruptedRestore(fixture.dirs);
+            const QString problem = fixture.checkRecovered(recovery);
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(QStringLiteral("restore stopped at %1, recovery at %2: %3").arg(n).arg(m).arg(problem)));
+        }
+    }
+}
+
+// A copy that cannot move in (a failing disk): every file is put back at once.
+void TestBackup::swapFailingHalfWayIsUndone() {
+    const CutOffFixture fixture;
+    fixture.putBack();
+    StepCounter failing;
+    failing.failMovingIn(6);
+    ZipResult result;
+    {
+        const InstallRestoreFileSteps installed(failing.steps());
+        result = RestoreFrom(fixture.archive, fixture.places, {});
+    }
+    QCOMPARE(result.status, ZipStatus::CannotAccess);
+    QVERIFY2(result.detail.contains(QLatin1String("could not be replaced")), qPrintable(result.detail));
+    QCOMPARE(fixture.state(), fixture.oldState);
+    QCOMPARE(RecoverInterruptedRestore(fixture.dirs).outcome, RestoreRecovery::Outcome::Nothing);
+}
+
+// The program's start finishes or undoes a cut-off restore before the log-on, tells the clerk
+// and writes it to the backup/restore history; a record it cannot read stops the program.
+void TestBackup::startFinishesOrUndoesAndTellsTheClerk() {
+    TestFolder folder;
+    const CutOffFixture fixture(folder.dirs());
+    const int steps = fixture.restoreSteps();
+    for (const int n : {steps / 2, steps - 1}) {
+        QVERIFY(fixture.restoreKilledAt(n));
+        ScriptedMessageBoxes boxes;
+        TMain main;
+        QVERIFY(main.initialise());
+        const QStringList told = boxes.texts(ScriptedMessageBoxes::Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().startsWith(QLatin1String("The restore from ")), qPrintable(told.front()));
+        QVERIFY(told.front().contains(n == steps - 1 ? QLatin1String("finished") : QLatin1String("undone")));
+        QCOMPARE(fixture.state(), n == steps - 1 ? fixture.newState : fixture.oldState);
+        QVERIFY(QString::fromLocal8Bit(readFile(logFileFor(LogKind::Restore))).contains(told.front()));
+    }
+    writeFile(folder.dirs().AppDir + QLatin1String(RestoreIntentFile), "garbled");
+    ScriptedMessageBoxes boxes;
+    TMain main;
+    QVERIFY(!main.initialise());
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error).size(), 1);
+    QVERIFY(QFileInfo::exists(folder.dirs().AppDir + QLatin1String(RestoreIntentFile)));
 }
 
 void TestBackup::statusMessages() {

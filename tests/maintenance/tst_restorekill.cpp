@@ -10,6 +10,7 @@
 #include "shell/BR_Main.h"
 #include "shell/QelRegistry.h"
 #include "store/DM1.h"
+#include "store/TableFiles.h"
 #include "toolkit/core/Log.h"
 
 #include <QCryptographicHash>
@@ -39,7 +40,8 @@ void writeFile(const QString& path, const QByteArray& content) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Every file of the data folder and the shared data folder with a digest of its content.
+// Every file of the data folder and the shared data folder with a digest of its content; the
+// logs and the day of the last page check, which a start writes, left out.
 Snapshot snapshot(const TestFolder& folder) {
     Snapshot files;
     for (const QString& top : {QStringLiteral("app"), QStringLiteral("shared")}) {
@@ -47,8 +49,11 @@ Snapshot snapshot(const TestFolder& folder) {
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            files.insert(QDir(folder.path()).relativeFilePath(path),
-                         QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1));
+            const QString name = QDir(folder.path()).relativeFilePath(path);
+            if (name.startsWith(QLatin1String("app/LOGS/")) ||
+                name == QLatin1String("app/") + QLatin1String(TableFiles::CheckStateFile))
+                continue;
+            files.insert(name, QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1));
         }
     }
     return files;
