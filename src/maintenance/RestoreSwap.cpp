@@ -283,11 +283,13 @@ bool swapRestoredFiles(const QString& appDir, RestorePlan& plan, QString& error)
             if (const int failed = moveNoReplace(file.incoming, file.target); failed != 0)
                 return undo(QStringLiteral("%1 could not be replaced: %2")
                                 .arg(shown(file.target), systemError(failed)));
-    // Every copy is in: from here on the restore is finished, never undone.
+    // Every copy is in: from here on the restore is finished, never undone. The record stays
+    // until what follows a restore has run (closeRestore).
     finish(appDir, plan);
-    dropIntent(appDir, plan);
     return true;
 }
+
+void closeRestore(const QString& appDir, const RestorePlan& plan) { dropIntent(appDir, plan); }
 
 RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
     RestoreRecovery recovery;
@@ -328,8 +330,11 @@ RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
     recovery.archive = plan.archive;
     const bool finishing = plan.phase == RestorePhase::Swap && allMovedIn(plan);
     QString problem = finishing ? finish(dirs.AppDir, plan) : rollBack(dirs.AppDir, plan);
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
+        if (finishing) // before the record goes, so that it runs even if this start is cut off
+            AfterRestoreCompleted(BackupPlaces::of(dirs, {}));
         problem = dropIntent(dirs.AppDir, plan);
+    }
     if (!problem.isEmpty()) {
         recovery.outcome = RestoreRecovery::Outcome::Failed;
         recovery.message =
@@ -340,7 +345,6 @@ RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
         return recovery;
     }
     if (finishing) {
-        AfterRestoreCompleted(BackupPlaces::of(dirs, {}));
         recovery.outcome = RestoreRecovery::Outcome::Finished;
         recovery.message = QStringLiteral("The restore from %1 was cut off after every file had "
                                           "been copied; it has now been finished. The data are "
@@ -367,8 +371,9 @@ InstallRestoreFileSteps::InstallRestoreFileSteps(RestoreFileSteps steps) : m_pre
 InstallRestoreFileSteps::~InstallRestoreFileSteps() { currentSteps() = m_previous; }
 
 void AfterRestoreCompleted(const BackupPlaces& places) {
-    // The place for what restored files need before the program works on them; a restore that
-    // completes at once and one finished at the next start both come here, once.
+    // The one place for what restored files need before the program works on them (such as
+    // the shipments the host already has, which a restored shipments file would send again):
+    // a restore completed at once and one finished at the next start both come here.
     Q_UNUSED(places);
 }
 

@@ -52,9 +52,13 @@ bool writeRestoreIntent(const QString& appDir, const RestorePlan& plan, QString&
 void abandonRestore(const QString& appDir, const RestorePlan& plan);
 
 // The swap under a record in phase Swap (written here first): every live file steps aside,
-// then every copy moves in; once all are in, the old files and the record go. Any step that
-// fails undoes the swap whole; false with the reason then.
+// then every copy moves in; once all are in, the old files go. Any step that fails undoes the
+// swap whole (and removes the record); false with the reason then.
 bool swapRestoredFiles(const QString& appDir, RestorePlan& plan, QString& error);
+
+// Removes the record of a swapped restore, once AfterRestoreCompleted has run: until then a
+// start finishes the restore and runs it.
+void closeRestore(const QString& appDir, const RestorePlan& plan);
 
 // The renames and removals of a restore's swap and of its recovery. Tests replace them to make
 // a step fail the way a full or failing disk does, or to stop the work at a step as the end of
@@ -97,8 +101,9 @@ struct RestoreRecovery {
 RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs);
 
 // Runs once a restore has put an archive's files in place, whether it completed at once or
-// was finished at the next start: what the restored files need before the program works on
-// them.
+// was finished at the next start, and before the restore's record goes (so a start cut off
+// after it may run it again: what it does must bear being done twice). What the restored files
+// need before the program works on them goes here.
 void AfterRestoreCompleted(const BackupPlaces& places);
 
 } // namespace brl
