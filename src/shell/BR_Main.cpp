@@ -29,6 +29,7 @@
 #include "shipping/PkListArchive.h"
 #include "shipping/PkListSel.h"
 #include "shell/BR_About.h"
+#include "shell/LockWaitWindow.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
 #include "shell/ClerksDlg.h"
@@ -106,6 +107,7 @@ bool TMain::initialise() {
     if (!priv.failure.isEmpty())
         messageBoxes().error(priv.failure);
     m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
+    m_lockWait = new TLockWaitWindow(this);
     // The communication library's log lives in the logs folder, known only now.
     m_comm = std::make_unique<TCommDesktop>();
     DCommInit();
