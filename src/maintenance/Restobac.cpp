@@ -1,6 +1,5 @@
 #include "maintenance/Restobac.h"
 
-#include "maintenance/RestoreSwap.h"
 
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
@@ -174,22 +173,6 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
     m_log.CloseLog();
     hide();
     return static_cast<bool>(result);
-}
-
-bool FinishInterruptedRestore(TLog& log, const WorkingDirs& dirs) {
-    const RestoreRecovery recovery = RecoverInterruptedRestore(dirs);
-    if (recovery.outcome == RestoreRecovery::Outcome::Nothing)
-        return true;
-    if (const Outcome opened = log.OpenLog(LogKind::Restore); opened) {
-        log.WriteStampedLine(recovery.message);
-        log.CloseLog();
-    }
-    if (recovery.outcome == RestoreRecovery::Outcome::Failed) {
-        messageBoxes().error(recovery.message);
-        return false;
-    }
-    messageBoxes().information(recovery.message);
-    return true;
 }
 
 } // namespace brl

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "maintenance/ZipBackup.h"
-#include "toolkit/core/WorkingDirs.h"
 
 #include <QDialog>
 
@@ -57,10 +56,5 @@ private:
     QPushButton* m_cancel;
     bool m_running = false;
 };
-
-// At the program's start, before any table is opened: finishes or undoes a restore that was
-// cut off, tells the clerk which and writes it to the backup/restore history. False when it
-// could do neither: the data must not be worked on then.
-bool FinishInterruptedRestore(TLog& log, const WorkingDirs& dirs);
 
 } // namespace brl

@@ -97,9 +97,6 @@ bool TMain::initialise() {
         messageBoxes().error(dirs.failure);
         return false;
     }
-    // A restore cut off in the middle is finished or undone before anything reads the files.
-    if (!FinishInterruptedRestore(m_log, workingDirs()))
-        return false;
     // The settings store lives in the shared data folder, known only now.
     m_registry = std::make_unique<TQelRegistry>(machineSettingsFile());
     setHelpFolder(workingDirs().ProgramDir + QLatin1String("help/"));

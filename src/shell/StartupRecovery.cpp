@@ -1,10 +1,34 @@
 #include "shell/StartupRecovery.h"
 
+#include "maintenance/RestoreSwap.h"
+#include "toolkit/core/Error.h"
+#include "toolkit/core/Log.h"
+
 namespace brl {
+
+namespace {
+
+// A restore cut off is finished or undone whole; what became of it goes to the backup/restore
+// history too. One that can be neither stops the log-on: its files must not be worked on.
+void recoverRestore(const WorkingDirs& dirs, QStringList& told) {
+    const RestoreRecovery restore = RecoverInterruptedRestore(dirs);
+    if (restore.outcome == RestoreRecovery::Outcome::Nothing)
+        return;
+    TLog log;
+    if (log.OpenLog(LogKind::Restore)) {
+        log.WriteStampedLine(restore.message);
+        log.CloseLog();
+    }
+    if (restore.outcome == RestoreRecovery::Outcome::Failed)
+        throw Error(restore.message);
+    told << restore.message;
+}
+
+} // namespace
 
 QStringList RecoverInterruptedWork(const WorkingDirs& dirs) {
     QStringList told;
-    (void)dirs;
+    recoverRestore(dirs, told);
     return told;
 }
 

@@ -1,6 +1,7 @@
 // Backup and restore against real table files and real zip archives: the round trip, an
 // archive from another folder, hostile and damaged archives, progress and cancel, and the
 // windows (progress, archive chooser and list, the menu commands) as a clerk meets them.
+#include "KillHarness.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 
@@ -11,11 +12,13 @@
 #include "maintenance/ZipLog.h"
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
+#include "shell/Logon.h"
 #include "shell/Password.h"
 #include "shell/QelRegistry.h"
 #include "store/DM1.h"
 #include "store/TableFiles.h"
 #include "toolkit/FileDialogs.h"
+#include "toolkit/core/Error.h"
 #include "toolkit/core/Log.h"
 #include "WindowShots.h"
 
@@ -469,7 +472,7 @@ private slots:
     void restoreKilledAtEveryStep();
     void recoveryKilledToo();
     void swapFailingHalfWayIsUndone();
-    void startFinishesOrUndoesAndTellsTheClerk();
+    void restoreProcessKilledThenLogOn();
     void statusMessages();
     void progressWindowLogsAndShows();
     void menuBackupKeepsTheClerk();
@@ -881,29 +884,47 @@ void TestBackup::swapFailingHalfWayIsUndone() {
     QCOMPARE(RecoverInterruptedRestore(fixture.dirs).outcome, RestoreRecovery::Outcome::Nothing);
 }
 
-// The program's start finishes or undoes a cut-off restore before the log-on, tells the clerk
-// and writes it to the backup/restore history; a record it cannot read stops the program.
-void TestBackup::startFinishesOrUndoesAndTellsTheClerk() {
+// The restore in a process of its own, killed at each of its file steps; the next start (the
+// recovery, then every table opened as the log-on opens them) leaves the data wholly in one
+// state and says which. The log-on tells the clerk and writes it to the backup/restore
+// history; a record that cannot be read stops the log-on with nothing opened.
+void TestBackup::restoreProcessKilledThenLogOn() {
     TestFolder folder;
     const CutOffFixture fixture(folder.dirs());
-    const int steps = fixture.restoreSteps();
-    for (const int n : {steps / 2, steps - 1}) {
-        QVERIFY(fixture.restoreKilledAt(n));
+    const QStringList restore{QStringLiteral("restore"), fixture.archive};
+    fixture.putBack();
+    const QStringList trace = brl::test::traceJob(restore);
+    QVERIFY2(trace.size() >= 3 * 14, qPrintable(trace.join(QLatin1Char('\n'))));
+    for (int n = 1; n <= trace.size(); ++n) {
+        fixture.putBack();
+        QVERIFY2(brl::test::runJob(restore, n).killed, qPrintable(trace.at(n - 1)));
+        const brl::test::JobRun start = brl::test::runJob({QStringLiteral("start")});
+        QVERIFY2(!start.killed && start.exitCode == 0, qPrintable(start.output));
+        const bool finished = fixture.state() == fixture.newState;
+        QVERIFY2(finished || fixture.state() == fixture.oldState,
+                 qPrintable(QStringLiteral("killed at %1 (%2): neither state").arg(n).arg(trace.at(n - 1))));
+        QVERIFY2(start.output.contains(finished ? QLatin1String("finished")
+                                                : QLatin1String("as they were before")),
+                 qPrintable(start.output));
+    }
+
+    fixture.putBack();
+    QVERIFY(brl::test::runJob(restore, trace.size() / 2).killed);
+    TMain main;
+    QVERIFY(main.initialise());
+    {
         ScriptedMessageBoxes boxes;
-        TMain main;
-        QVERIFY(main.initialise());
+        QCOMPARE(OpenTablesFor(QStringLiteral("MARY"), main.DM1()), LogOnResult::LoggedOn);
         const QStringList told = boxes.texts(ScriptedMessageBoxes::Kind::Information);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.front().startsWith(QLatin1String("The restore from ")), qPrintable(told.front()));
-        QVERIFY(told.front().contains(n == steps - 1 ? QLatin1String("finished") : QLatin1String("undone")));
-        QCOMPARE(fixture.state(), n == steps - 1 ? fixture.newState : fixture.oldState);
         QVERIFY(QString::fromLocal8Bit(readFile(logFileFor(LogKind::Restore))).contains(told.front()));
+        RunLogOff(main.DM1());
     }
     writeFile(folder.dirs().AppDir + QLatin1String(RestoreIntentFile), "garbled");
-    ScriptedMessageBoxes boxes;
-    TMain main;
-    QVERIFY(!main.initialise());
-    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error).size(), 1);
+    QVERIFY_THROWS_EXCEPTION(Error, OpenTablesFor(QStringLiteral("MARY"), main.DM1()));
+    QCOMPARE(ClerkId(), QString());
+    QVERIFY(!main.DM1().profileTablesOpen());
     QVERIFY(QFileInfo::exists(folder.dirs().AppDir + QLatin1String(RestoreIntentFile)));
 }
 

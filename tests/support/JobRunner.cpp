@@ -3,6 +3,8 @@
 // and then look at what the next start makes of the files and tables it left.
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 unknown job or arguments.
 
+#include "maintenance/ZipBackup.h"
+#include "shell/QelRegistry.h"
 #include "shell/StartupRecovery.h"
 #include "store/DM1.h"
 #include "toolkit/core/WorkingDirs.h"
@@ -53,10 +55,21 @@ int selfTest(const QStringList& args) {
     return 0;
 }
 
+// Maintenance > Restore without its windows: puts the archive back over the data folder.
+int restore(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    const ZipResult result = RestoreFrom(args.front(), BackupPlaces::of(workingDirs(), machineSettingsFile()), {});
+    if (!result)
+        return fail(QStringLiteral("status %1: %2").arg(result.status).arg(result.detail));
+    return 0;
+}
+
 const std::map<QString, Job>& jobs() {
     static const std::map<QString, Job> all{
         {QStringLiteral("start"), start},
         {QStringLiteral("selftest"), selfTest},
+        {QStringLiteral("restore"), restore},
     };
     return all;
 }
