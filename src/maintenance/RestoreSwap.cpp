@@ -90,6 +90,15 @@ int removePath(const QString& path) { return currentSteps().remove(encoded(path)
 QString intentPath(const QString& appDir) { return appDir + QLatin1String(RestoreIntentFile); }
 QString intentTempPath(const QString& appDir) { return intentPath(appDir) + QLatin1String(".new"); }
 
+QString phaseName(RestorePhase phase) {
+    switch (phase) {
+    case RestorePhase::Prepare: return QStringLiteral("prepare");
+    case RestorePhase::Swap: return QStringLiteral("swap");
+    case RestorePhase::Undo: return QStringLiteral("undo");
+    }
+    return {};
+}
+
 QByteArray intentText(const RestorePlan& plan) {
     QJsonArray files;
     for (const SwapFile& file : plan.files)
@@ -100,8 +109,7 @@ QByteArray intentText(const RestorePlan& plan) {
     const QJsonObject root{
         {QStringLiteral("version"), IntentVersion},
         {QStringLiteral("archive"), plan.archive},
-        {QStringLiteral("phase"), plan.phase == RestorePhase::Prepare ? QStringLiteral("prepare")
-                                                                      : QStringLiteral("swap")},
+        {QStringLiteral("phase"), phaseName(plan.phase)},
         {QStringLiteral("files"), files}};
     return QJsonDocument(root).toJson();
 }
@@ -119,10 +127,12 @@ bool readIntent(const QByteArray& text, RestorePlan& plan) {
         return false;
     plan.archive = root.value(QStringLiteral("archive")).toString();
     const QString phase = root.value(QStringLiteral("phase")).toString();
-    if (phase == QLatin1String("prepare"))
+    if (phase == phaseName(RestorePhase::Prepare))
         plan.phase = RestorePhase::Prepare;
-    else if (phase == QLatin1String("swap"))
+    else if (phase == phaseName(RestorePhase::Swap))
         plan.phase = RestorePhase::Swap;
+    else if (phase == phaseName(RestorePhase::Undo))
+        plan.phase = RestorePhase::Undo;
     else
         return false;
     plan.files.clear();
@@ -158,13 +168,18 @@ struct Steps {
     }
 };
 
-// Puts every live file back and removes the copies. Each step can be repeated, and the copies
-// that never moved in are removed last: while one of them is still there, the record says
-// "not all moved in", so a restart of this undo undoes again rather than finishing.
-QString rollBack(const QString& appDir, const RestorePlan& plan) {
+// Puts every live file back and removes the copies. The record says so first, so that a start
+// cut off in the middle of it, or just after it, undoes again rather than finishing: once the
+// copies are gone, "every copy moved in" would look true. Each step can be repeated.
+QString rollBack(const QString& appDir, RestorePlan plan) {
     Steps steps;
     // Before the swap no live file has moved: only the copies go.
-    const bool swapping = plan.phase == RestorePhase::Swap;
+    const bool swapping = plan.phase != RestorePhase::Prepare;
+    if (plan.phase == RestorePhase::Swap) {
+        plan.phase = RestorePhase::Undo;
+        QString unrecorded; // without the record the steps below still put the files right
+        writeRestoreIntent(appDir, plan, unrecorded);
+    }
     for (const SwapFile& file : plan.files)
         if (swapping && file.hadTarget && present(file.aside))
             steps.rename(file.aside, file.target); // over the archive's copy when it had moved in

@@ -26,6 +26,7 @@ struct SwapFile {
 enum class RestorePhase {
     Prepare, // copies are being written beside the live files; nothing live is touched yet
     Swap,    // live files are stepping aside and the copies moving in
+    Undo,    // the swap is being undone: every live file goes back, the copies go
 };
 
 // A restore's record, "Restore.intent" in the data folder: the archive and every file the

@@ -846,14 +846,22 @@ void TestBackup::recoveryKilledToo() {
     QTemporaryDir cut;
     for (const int n : {2, steps / 3, steps / 2, (2 * steps) / 3, steps - 1}) {
         QVERIFY(fixture.restoreKilledAt(n));
-        copyTree(fixture.dirs.AppDir, cut.filePath(QStringLiteral("app")));
+        const auto keepCut = [&] {
+            copyTree(fixture.dirs.AppDir, cut.filePath(QStringLiteral("app")));
+            copyTree(fixture.dirs.SharedDataDir, cut.filePath(QStringLiteral("shared")));
+        };
+        const auto putBackCut = [&] {
+            copyTree(cut.filePath(QStringLiteral("app")), QDir::cleanPath(fixture.dirs.AppDir));
+            copyTree(cut.filePath(QStringLiteral("shared")), QDir::cleanPath(fixture.dirs.SharedDataDir));
+        };
+        keepCut();
         StepCounter counting;
         {
             const InstallRestoreFileSteps installed(counting.steps());
             RecoverInterruptedRestore(fixture.dirs);
         }
         for (int m = 1; m <= counting.count(); ++m) {
-            copyTree(cut.filePath(QStringLiteral("app")), QDir::cleanPath(fixture.dirs.AppDir));
+            putBackCut();
             {
                 StepCounter killing(m);
                 const InstallRestoreFileSteps installed(killing.steps());
