@@ -1,5 +1,6 @@
 #include "maintenance/Restobac.h"
 
+
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Log.h"
@@ -148,6 +149,16 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
                                  .arg(shownName);
         m_log.WriteStampedLine(text);
         messageBoxes().information(text);
+    } else if (result.status == ZipStatus::SomeSkipped) {
+        // Done, but without every entry: never reported as a success.
+        const QString text =
+            zipStatusMessage(result.status, (backup ? QStringLiteral("backing up to %1")
+                                                    : QStringLiteral("restoring from %1"))
+                                                .arg(shownName)) +
+            QStringLiteral(" (Status = %1; the files are listed in the backup/restore log)")
+                .arg(result.status);
+        m_log.WriteStampedLine(text);
+        messageBoxes().warning(text);
     } else {
         if (!result.detail.isEmpty())
             m_log.WriteLogLine(result.detail);
@@ -155,7 +166,9 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
                                      : QStringLiteral("Restore Failed (Status = %1)"))
                                  .arg(result.status);
         m_log.WriteStampedLine(text);
-        messageBoxes().warning(text);
+        // The reason too: the clerk must know what to fix (a table missing from the archive).
+        messageBoxes().warning(result.detail.isEmpty() ? text
+                                                       : text + QLatin1String("\n\n") + result.detail);
     }
     m_log.CloseLog();
     hide();

@@ -1,12 +1,17 @@
 #include "maintenance/ZipBackup.h"
 
+#include "maintenance/RestoreSwap.h"
 #include "store/Schema.h"
+#include "store/TableCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryDir>
+#include <QMap>
+#include <QUrl>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <sqlite3.h>
 #include <zip.h>
@@ -302,78 +307,34 @@ const TableDef* tableByFileName(const QString& name) {
     return nullptr;
 }
 
-// An integrity check of a staged table file: it must be an SQLite file whose pages are whole
-// and, for one of the program's tables, hold that table.
+// A copy of a table file, checked where it waits beside the live file: its pages must be
+// whole, and one of the program's tables must pass the same check the log-on makes (table,
+// fields and their types, key, indexes). Opened unchanging, so no side file appears beside it.
 QString checkTableFile(const QString& path, const QString& name) {
-    sqlite3* db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return QStringLiteral("%1 cannot be opened").arg(name);
+    const QString uri = QLatin1String("file:") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) +
+                        QLatin1String("?immutable=1");
+    try {
+        SQLite::Database db(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        SQLite::Statement check(db, "PRAGMA integrity_check(1)");
+        if (!check.executeStep() || check.getColumn(0).getString() != "ok")
+            return QStringLiteral("%1 is damaged").arg(name);
+        if (const TableDef* table = tableByFileName(name))
+            if (const QString problem = tableFileProblem(db, QStringLiteral("main"), *table);
+                !problem.isEmpty())
+                return QStringLiteral("%1: %2").arg(name, problem);
+    } catch (const std::exception& e) {
+        return QStringLiteral("%1 cannot be read as a table: %2").arg(name, QString::fromUtf8(e.what()));
     }
-    QString problem;
-    sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr) != SQLITE_OK ||
-        sqlite3_step(check) != SQLITE_ROW ||
-        qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") != 0)
-        problem = QStringLiteral("%1 is damaged").arg(name);
-    sqlite3_finalize(check);
-    if (problem.isEmpty()) {
-        if (const TableDef* table = tableByFileName(name)) {
-            sqlite3_stmt* has = nullptr;
-            sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND "
-                                   "name=? COLLATE NOCASE", -1, &has, nullptr);
-            const QByteArray tableName = table->tableName().toUtf8();
-            sqlite3_bind_text(has, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(has) != SQLITE_ROW)
-                problem = QStringLiteral("%1 does not hold the table %2").arg(name, table->tableName());
-            sqlite3_finalize(has);
-        }
-    }
-    sqlite3_close(db);
-    return problem;
+    return {};
 }
 
-struct Staged {
+// One entry coming back: the archive's entry and the live file it replaces.
+struct Incoming {
     QString entry;
-    QString staged;  // in the staging folder
-    QString target;  // the live file
-    QString waiting; // beside the live file, ready to be swapped in
-    QString aside;   // where the live file went during the swap
-    bool hadTarget = false;
-    QStringList journalsAside; // pairs: from, to
-    bool swapped = false;
+    zip_uint64_t index = 0;
+    QString target;
 };
-
-QString besideName(const QString& target, const QString& tag) {
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.~%1-").arg(tag) + info.fileName();
-}
-
-bool moveNoReplace(const QString& from, const QString& to) {
-    return !QFileInfo::exists(to) && QFile::rename(from, to);
-}
-
-// Undoes the swaps made so far, last first: each live file goes back where it was.
-void undoSwaps(QList<Staged>& files) {
-    for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        if (file->swapped) {
-            QFile::rename(file->target, file->waiting);
-            file->swapped = false;
-        }
-        if (file->hadTarget && QFileInfo::exists(file->aside) && !QFileInfo::exists(file->target))
-            QFile::rename(file->aside, file->target);
-        for (int i = 0; i + 1 < file->journalsAside.size(); i += 2)
-            QFile::rename(file->journalsAside[i + 1], file->journalsAside[i]);
-        file->journalsAside.clear();
-    }
-}
-
-void removeWaiting(const QList<Staged>& files) {
-    for (const Staged& file : files)
-        if (!file.waiting.isEmpty() && !file.swapped)
-            QFile::remove(file.waiting);
-}
 
 } // namespace
 
@@ -431,7 +392,6 @@ QString skipReasonText(SkipReason reason) {
     case SkipReason::LeavesFolders: return QStringLiteral("Its path leaves the program's folders");
     case SkipReason::Link: return QStringLiteral("It is a link");
     case SkipReason::NotBackedUp: return QStringLiteral("It is not a file a backup takes");
-    case SkipReason::Repeated: return QStringLiteral("Another entry names the same file");
     }
     return {};
 }
@@ -444,37 +404,36 @@ BackupPlaces BackupPlaces::of(const WorkingDirs& dirs, const QString& machineSet
     return {dirs.AppDir, dirs.TablesDir, dirs.ReportsDir, machineSettings};
 }
 
-QString backupEntryName(const QString& path) {
-    QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (full.size() >= 3 && full.at(1) == QLatin1Char(':') && full.at(2) == QLatin1Char('/'))
-        full.remove(0, 2); // the drive letter
-    while (full.startsWith(QLatin1Char('/')))
-        full.remove(0, 1);
-    return full;
-}
-
 QList<BackupFile> CountBackupFiles(const BackupPlaces& places, const QString& archive) {
     const QString self = QFileInfo(archive).absoluteFilePath();
     QList<BackupFile> files;
-    const auto take = [&](const QFileInfo& info) {
+    const auto take = [&](const QFileInfo& info, const QString& entry) {
         if (!info.isFile() || info.isHidden() || isJournal(info.fileName()) ||
             info.absoluteFilePath() == self)
             return;
-        files.append({info.absoluteFilePath(), backupEntryName(info.absoluteFilePath()), info.size()});
+        files.append({info.absoluteFilePath(), entry, info.size()});
     };
+    // Entries are named below the data folder, so an archive says nothing of where it was made
+    // and a restore finds each file's place by its name alone.
     const QDir app(places.appDir);
     for (const QString& name : profileFiles())
         for (const QFileInfo& info : app.entryInfoList({QFileInfo(name).completeBaseName() + QLatin1String(".*")},
                                                        QDir::Files, QDir::Name))
             if (isTableFile(info.fileName()))
-                take(info);
-    take(QFileInfo(places.appDir + QLatin1String(ClerkAccountsFile)));
-    for (const QFileInfo& info : QDir(places.tablesDir).entryInfoList(QDir::Files, QDir::Name))
-        take(info);
+                take(info, info.fileName());
+    take(QFileInfo(places.appDir + QLatin1String(ClerkAccountsFile)), QLatin1String(ClerkAccountsFile));
+    // Of the tables folder, the inventory tables: the files a restore puts back.
+    for (const QFileInfo& info : QDir(places.tablesDir).entryInfoList(QDir::Files, QDir::Name)) {
+        const TableDef* table = tableByFileName(info.fileName());
+        if (table && table->folder == TableFolder::Tables)
+            take(info, QLatin1String("TABLES/") + info.fileName());
+    }
     for (const QString& name : hostFiles())
-        take(QFileInfo(places.reportsDir + name));
-    if (!places.machineSettings.isEmpty())
-        take(QFileInfo(places.machineSettings));
+        take(QFileInfo(places.reportsDir + name), QLatin1String("REPORTS/") + name);
+    if (!places.machineSettings.isEmpty()) {
+        const QFileInfo settings(places.machineSettings);
+        take(settings, settings.absoluteDir().dirName() + QLatin1Char('/') + settings.fileName());
+    }
     return files;
 }
 
@@ -507,7 +466,19 @@ ZipResult BackupTo(const QString& archive, const BackupPlaces& places, const Zip
     }
 
     int error = 0;
-    ZipHandle zip(zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE, &error));
+    // A file at that name that is not an archive is someone's file: it is left alone. An
+    // archive there is replaced whole, so it holds one backup and nothing older.
+    if (QFileInfo::exists(archive)) {
+        ZipHandle existing(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error));
+        if (!existing) {
+            zip_error_t openError;
+            zip_error_init_with_code(&openError, error);
+            ZipResult failed = failure(&openError, QDir::toNativeSeparators(archive));
+            zip_error_fini(&openError);
+            return failed;
+        }
+    }
+    ZipHandle zip(zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!zip) {
         zip_error_t openError;
         zip_error_init_with_code(&openError, error);
@@ -522,7 +493,7 @@ ZipResult BackupTo(const QString& archive, const BackupPlaces& places, const Zip
         if (!source)
             return failure(zip_get_error(zip.get()), entry->file.entry);
         const zip_int64_t index = zip_file_add(zip.get(), entry->file.entry.toUtf8().constData(),
-                                               source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+                                               source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             return failure(zip_get_error(zip.get()), entry->file.entry);
@@ -546,6 +517,8 @@ ZipResult BackupTo(const QString& archive, const BackupPlaces& places, const Zip
                        QStringLiteral("%1 could not be flushed to disk")
                            .arg(QDir::toNativeSeparators(archive)));
     result.files = static_cast<int>(entries.size());
+    if (!result.skipped.isEmpty()) // the archive lacks those files: not a whole backup
+        result.status = ZipStatus::SomeSkipped;
     return result;
 }
 
@@ -564,13 +537,17 @@ QString restoreTargetFor(const QString& entry, const BackupPlaces& places, SkipR
             reason = SkipReason::LeavesFolders;
             return {};
         }
+    // Entries are named below the data folder ("TABLES/IvDetail.db"); archives of earlier
+    // versions carry the whole path before that, so a file is known by its last steps.
     const QString name = steps.last();
     const QString parent = steps.size() >= 2 ? steps.at(steps.size() - 2) : QString();
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name == QLatin1String(".") ||
-        isJournal(name))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || isJournal(name))
         return {};
-    if (parent.compare(QLatin1String("TABLES"), Qt::CaseInsensitive) == 0)
-        return places.tablesDir + name;
+    if (parent.compare(QLatin1String("TABLES"), Qt::CaseInsensitive) == 0) {
+        const TableDef* table = tableByFileName(name);
+        return table && table->folder == TableFolder::Tables ? places.tablesDir + table->fileName
+                                                             : QString();
+    }
     if (parent.compare(QLatin1String("REPORTS"), Qt::CaseInsensitive) == 0) {
         for (const QString& host : hostFiles())
             if (host.compare(name, Qt::CaseInsensitive) == 0)
@@ -594,6 +571,10 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
                       const ZipProgress& progress) {
     if (!QFileInfo(archive).isFile())
         return failure(ZipStatus::ArchiveNotFound, QDir::toNativeSeparators(archive));
+    if (QFileInfo::exists(places.appDir + QLatin1String(RestoreIntentFile)))
+        return failure(ZipStatus::CannotAccess,
+                       QStringLiteral("An earlier restore was cut off and is not yet finished or "
+                                      "undone: start the program again first."));
     int error = 0;
     ZipHandle zip(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS,
                            &error));
@@ -605,11 +586,11 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
         return failed;
     }
 
-    // Which entries come back, and where to.
+    // Which entries come back, and where to. Two entries for one file leave no way to tell
+    // which is the backup, so such an archive is refused whole.
     ZipResult result;
-    QList<Staged> files;
-    QList<zip_uint64_t> indexes;
-    QStringList targetsTaken;
+    QList<Incoming> files;
+    QMap<QString, QString> entryOfTarget; // by upper-case target
     qint64 total = 0;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -634,156 +615,159 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
             reason = SkipReason::UnknownCompression;
         else
             target = restoreTargetFor(name, places, reason);
-        if (!target.isEmpty() && targetsTaken.contains(target, Qt::CaseInsensitive)) {
-            target.clear();
-            reason = SkipReason::Repeated;
-        }
         if (target.isEmpty()) {
             result.skipped.append({name, reason});
             continue;
         }
-        targetsTaken.append(target);
-        Staged file;
-        file.entry = name;
-        file.target = existingSpelling(target);
-        files.append(file);
-        indexes.append(index);
+        if (const QString other = entryOfTarget.value(target.toUpper()); !other.isEmpty())
+            return failure(ZipStatus::RepeatedNames,
+                           QStringLiteral("The entries \"%1\" and \"%2\" of the archive are both "
+                                          "%3: the archive is refused.")
+                               .arg(other, name, QFileInfo(target).fileName()));
+        entryOfTarget.insert(target.toUpper(), name);
+        files.append({name, index, existingSpelling(target)});
         total += static_cast<qint64>(stat.size);
     }
+    // The tables belong together: an archive without all of them would put one generation's
+    // items beside another's history.
+    QStringList missing;
+    for (const TableDef& table : tableDefs()) {
+        const QString folder = table.folder == TableFolder::App ? places.appDir : places.tablesDir;
+        if (!entryOfTarget.contains((folder + table.fileName).toUpper()))
+            missing << table.fileName;
+    }
+    if (!missing.isEmpty())
+        return failure(ZipStatus::TestFailed,
+                       QStringLiteral("The archive lacks the table%1 %2: it is not a whole backup, "
+                                      "and nothing was restored.")
+                           .arg(missing.size() > 1 ? QStringLiteral("s") : QString(),
+                                missing.join(QStringLiteral(", "))));
     if (progress.counted)
         progress.counted(static_cast<int>(files.size()), total);
 
-    // Everything is read into a staging folder beside the tables first; until every file is
-    // there and checked, no live file is touched.
-    QTemporaryDir staging(places.appDir + QLatin1String(".restore-XXXXXX"));
-    if (!staging.isValid())
-        return failure(ZipStatus::TempFileProblem,
-                       QStringLiteral("no staging folder in %1")
-                           .arg(QDir::toNativeSeparators(places.appDir)));
-    // Each table file is checked on a thread of its own as soon as it is staged, while the next
-    // entries are read; the checks end before the staging folder goes.
+    // The plan names every copy before the first is written, so that a restore cut off from
+    // here on is undone at the next start.
+    RestorePlan plan;
+    plan.archive = QFileInfo(archive).absoluteFilePath();
+    for (const Incoming& file : files) {
+        const QString folder = QFileInfo(file.target).absolutePath();
+        if (!QDir().mkpath(folder))
+            return failure(ZipStatus::CannotAccess, QDir::toNativeSeparators(folder));
+        SwapFile swap;
+        swap.target = file.target;
+        swap.incoming = incomingNameFor(file.target);
+        swap.aside = asideNameFor(file.target);
+        plan.files.append(swap);
+    }
+    // A file in the way of the swap was left by an earlier version's restore: it may be the
+    // agency's only copy of that file, so it is never removed here.
+    for (const SwapFile& swap : plan.files)
+        for (const QString& suffix : QStringList{QString()} + journalSuffixes())
+            if (QFileInfo::exists(swap.aside + suffix))
+                return failure(ZipStatus::CannotAccess,
+                               QStringLiteral("%1 is in the way of the restore: it was left by an "
+                                              "earlier restore. Move it elsewhere first.")
+                                   .arg(QDir::toNativeSeparators(swap.aside + suffix)));
+    QString problem;
+    if (!writeRestoreIntent(places.appDir, plan, problem))
+        return failure(ZipStatus::CannotAccess, problem);
+    const auto abandon = [&](ZipResult failed) {
+        abandonRestore(places.appDir, plan);
+        return failed;
+    };
+
+    // Every entry is written beside the file it replaces and checked there (each table on a
+    // thread of its own while the next entries are read); no live file is touched until all
+    // are in and sound.
     std::vector<std::future<QString>> checks;
+    const auto awaitChecks = [&checks] {
+        QString found;
+        for (std::future<QString>& check : checks)
+            if (const QString problem = check.get(); found.isEmpty())
+                found = problem;
+        checks.clear();
+        return found;
+    };
     constexpr qint64 ChunkSize = 256 * 1024;
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
     for (qsizetype k = 0; k < files.size(); ++k) {
-        Staged& file = files[k];
+        const Incoming& file = files[k];
+        const QString& incoming = plan.files[k].incoming;
         zip_stat_t stat;
-        zip_stat_index(zip.get(), indexes[k], 0, &stat);
+        zip_stat_index(zip.get(), file.index, 0, &stat);
         const auto size = static_cast<qint64>(stat.size);
         if (progress.started)
             progress.started(QFileInfo(file.target).fileName(), size);
-        std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(zip.get(), indexes[k], 0));
+        const auto stop = [&](ZipResult failed) {
+            awaitChecks();
+            return abandon(std::move(failed));
+        };
+        std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(zip.get(), file.index, 0));
         if (!in)
-            return failure(zip_get_error(zip.get()), file.entry);
-        file.staged = staging.filePath(QString::number(k));
-        QFile out(file.staged);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return failure(ZipStatus::CannotAccess, QDir::toNativeSeparators(file.staged));
+            return stop(failure(zip_get_error(zip.get()), file.entry));
+        QFile out(incoming);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return stop(failure(ZipStatus::CannotAccess, QDir::toNativeSeparators(incoming)));
         qint64 done = 0;
         for (;;) {
             if (progress.status && !progress.status(done))
-                return failure(ZipStatus::Aborted, QStringLiteral("cancelled"));
+                return stop(failure(ZipStatus::Aborted, QStringLiteral("cancelled")));
             const zip_int64_t read = zip_fread(in.get(), buffer.data(), ChunkSize);
             if (read < 0)
-                return failure(zip_file_get_error(in.get()), file.entry);
+                return stop(failure(zip_file_get_error(in.get()), file.entry));
             if (read == 0)
                 break;
             done += read;
             if (done > size) // more than the directory says: the archive lies
-                return failure(ZipStatus::Corrupted, file.entry);
+                return stop(failure(ZipStatus::Corrupted, file.entry));
             if (out.write(buffer.constData(), read) != read)
-                return failure(out.error() == QFileDevice::ResourceError ? ZipStatus::DiskFull
-                                                                         : ZipStatus::CannotAccess,
-                               QDir::toNativeSeparators(file.staged) + QLatin1String(": ") +
-                                   out.errorString());
+                return stop(failure(out.error() == QFileDevice::ResourceError ? ZipStatus::DiskFull
+                                                                              : ZipStatus::CannotAccess,
+                                    QDir::toNativeSeparators(incoming) + QLatin1String(": ") +
+                                        out.errorString()));
         }
         if (done != size)
-            return failure(ZipStatus::Corrupted, file.entry);
+            return stop(failure(ZipStatus::Corrupted, file.entry));
         if (!out.flush())
-            return failure(ZipStatus::DiskFull, QDir::toNativeSeparators(file.staged));
+            return stop(failure(ZipStatus::DiskFull, QDir::toNativeSeparators(incoming)));
         out.close();
-        // The flush to disk and the check run beside the next entries' reading; both end
-        // before anything live is touched.
+        // The clerk accounts keep to their owner.
         const QString name = QFileInfo(file.target).fileName();
-        checks.push_back(std::async(std::launch::async, [staged = file.staged, name] {
-            if (!fsyncPath(staged, false))
+        const bool ownerOnly = name.compare(QLatin1String(ClerkAccountsFile), Qt::CaseInsensitive) == 0;
+        QFile::setPermissions(incoming, ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        checks.push_back(std::async(std::launch::async, [incoming, name] {
+            if (!fsyncPath(incoming, false))
                 return QStringLiteral("%1 could not be flushed to disk").arg(name);
-            return isTableFile(name) ? checkTableFile(staged, name) : QString();
+            return isTableFile(name) ? checkTableFile(incoming, name) : QString();
         }));
         if (progress.status)
             progress.status(done);
     }
-    for (std::future<QString>& check : checks)
-        if (const QString problem = check.get(); !problem.isEmpty())
-            return failure(problem.endsWith(QLatin1String("flushed to disk")) ? ZipStatus::DiskFull
-                                                                              : ZipStatus::TestFailed,
-                           problem);
+    if (const QString problem = awaitChecks(); !problem.isEmpty())
+        return abandon(failure(problem.endsWith(QLatin1String("flushed to disk")) ? ZipStatus::DiskFull
+                                                                                  : ZipStatus::TestFailed,
+                               problem));
 
-    // Each file moves next to the file it replaces (a copy where the folder is on another
-    // disk), so that the swaps below are renames within one folder.
-    const auto undoWaiting = [&files] { removeWaiting(files); };
-    for (Staged& file : files) {
-        const QString folder = QFileInfo(file.target).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            undoWaiting();
-            return failure(ZipStatus::CannotAccess, QDir::toNativeSeparators(folder));
-        }
-        file.waiting = besideName(file.target, QStringLiteral("restore"));
-        QFile::remove(file.waiting); // ours, left by a restore that was cut off
-        if (!QFile::rename(file.staged, file.waiting) && !QFile::copy(file.staged, file.waiting)) {
-            undoWaiting();
-            return failure(ZipStatus::CannotAccess, QDir::toNativeSeparators(file.waiting));
-        }
-        // The clerk accounts keep to their owner.
-        const bool ownerOnly = QFileInfo(file.target).fileName().compare(
-                                   QLatin1String(ClerkAccountsFile), Qt::CaseInsensitive) == 0;
-        QFile::setPermissions(file.waiting, ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // The swap. A journal a broken session left beside a live table goes with the old state:
+    // beside the restored file it would be replayed into it.
+    QList<SwapFile> journals;
+    for (SwapFile& swap : plan.files) {
+        swap.hadTarget = QFileInfo::exists(swap.target) || QFileInfo(swap.target).isSymLink();
+        for (const QString& suffix : journalSuffixes())
+            if (QFileInfo::exists(swap.target + suffix))
+                journals.append({swap.target + suffix, QString(), asideNameFor(swap.target + suffix), true});
     }
-
-    // The swap: each live file (and a journal a broken session left beside it, which would
-    // otherwise be replayed into the restored file) steps aside and its replacement moves in.
-    for (Staged& file : files) {
-        file.aside = besideName(file.target, QStringLiteral("before-restore"));
-        file.hadTarget = QFileInfo::exists(file.target);
-        bool moved = true;
-        if (file.hadTarget) {
-            QFile::remove(file.aside);
-            moved = moveNoReplace(file.target, file.aside);
-        }
-        for (const QString& suffix : journalSuffixes()) {
-            if (!moved || !QFileInfo::exists(file.target + suffix))
-                continue;
-            const QString journalAside = file.aside + suffix;
-            QFile::remove(journalAside);
-            moved = moveNoReplace(file.target + suffix, journalAside);
-            if (moved)
-                file.journalsAside << file.target + suffix << journalAside;
-        }
-        if (moved)
-            moved = moveNoReplace(file.waiting, file.target);
-        if (!moved) {
-            undoSwaps(files);
-            undoWaiting();
-            return failure(ZipStatus::CannotAccess,
-                           QStringLiteral("%1 could not be replaced").arg(QDir::toNativeSeparators(file.target)));
-        }
-        file.swapped = true;
-    }
-    QStringList folders;
-    for (const Staged& file : files) {
-        if (file.hadTarget)
-            QFile::remove(file.aside);
-        for (int i = 1; i < file.journalsAside.size(); i += 2)
-            QFile::remove(file.journalsAside[i]);
-        const QString folder = QFileInfo(file.target).absolutePath();
-        if (!folders.contains(folder))
-            folders.append(folder);
-    }
-    for (const QString& folder : folders)
-        fsyncPath(folder, true);
+    plan.files.append(journals);
+    if (!swapRestoredFiles(places.appDir, plan, problem))
+        return failure(ZipStatus::CannotAccess, problem);
+    AfterRestoreCompleted(places);
+    closeRestore(places.appDir, plan);
     result.files = static_cast<int>(files.size());
+    // Entries left out make a partial restore, never a successful one.
+    if (!result.skipped.isEmpty())
+        result.status = ZipStatus::SomeSkipped;
     return result;
 }
 

@@ -15,7 +15,7 @@ namespace brl {
 // and restore messages show the others.
 namespace ZipStatus {
 inline constexpr int Success = 0;
-inline constexpr int SomeSkipped = 40;
+inline constexpr int SomeSkipped = 40;     // done, but some files were left out
 inline constexpr int ArchiveNotFound = 100;
 inline constexpr int Corrupted = 110;
 inline constexpr int OutOfMemory = 120;
@@ -23,6 +23,7 @@ inline constexpr int DiskFull = 150;
 inline constexpr int Aborted = 190;
 inline constexpr int TestFailed = 200; // a table file of the archive fails its check
 inline constexpr int TempFileProblem = 280;
+inline constexpr int RepeatedNames = 370;   // two entries of an archive name one file
 inline constexpr int CannotAccess = 400;
 inline constexpr int OtherFailure = 1000;
 } // namespace ZipStatus
@@ -46,7 +47,6 @@ enum class SkipReason {
     LeavesFolders = 100, // an absolute path or a ".." step
     Link = 101,
     NotBackedUp = 102,   // not a file a backup takes
-    Repeated = 103,      // a second entry for a file already taken
 };
 QString skipReasonText(SkipReason reason);
 
@@ -83,40 +83,44 @@ struct ZipResult {
     explicit operator bool() const { return status == ZipStatus::Success; }
 };
 
-// One file a backup takes, and the entry it becomes (its full path without the root).
+// One file a backup takes, and the entry it becomes (its name below the data folder).
 struct BackupFile {
     QString path;
     QString entry;
     qint64 size = 0;
 };
 
-// The files a backup takes, in order: the agency, dealer, contact and DMV profile tables and
-// the clerk accounts, every file of the tables folder, the host's order file and the shipments
-// file when they exist, and the machine settings. Hidden files, folders, the journals of open
-// tables and the archive itself are left out.
+// The files a backup takes, in order, with their entries: the agency, dealer, contact and DMV
+// profile tables ("BRAgency.db") and the clerk accounts, the inventory tables of the tables
+// folder ("TABLES/IvDetail.db"), the host's order file and the shipments file when they exist
+// ("REPORTS/BRINVShip"), and the machine settings ("Qel/Machine.ini"). Hidden files, the
+// journals of open tables and the archive itself are left out.
 QList<BackupFile> CountBackupFiles(const BackupPlaces& places, const QString& archive);
 
-// The entry name of a file: its absolute path without the root ("home/agency/TABLES/x.db").
-QString backupEntryName(const QString& path);
-
-// Writes the files of CountBackupFiles into the archive: deflate level 6, archives of other
+// Writes the files of CountBackupFiles into a new archive: deflate level 6, archives of other
 // packers stored as they are, built in a temporary file beside the archive that replaces it
-// only when complete, and flushed to disk before the call returns. An existing archive is
-// updated: its entries of the same names are replaced, the others kept; a file at that name
-// that is not a zip archive is left alone and the backup fails. Each table file is read as a
-// snapshot, with every table held against writers until the archive is written. Cancelling
-// leaves the archive as it was (status Aborted).
+// only when complete, and flushed to disk before the call returns. An archive already at that
+// name is replaced whole, so an archive holds one backup only; a file at that name that is not
+// a zip archive is left alone and the backup fails. Each table file is read as a snapshot,
+// with every table held against writers until the archive is written. Cancelling leaves the
+// archive as it was (status Aborted); a file that could not be taken makes the outcome
+// SomeSkipped.
 ZipResult BackupTo(const QString& archive, const BackupPlaces& places, const ZipProgress& progress);
 
 // Where a restore puts an entry, or empty with the reason when it refuses it: only the files a
 // backup takes, each into its own folder of this installation whatever folder it was backed up
-// from; absolute paths, ".." steps and anything else are refused.
+// from. Entries of earlier archives that carry the whole path are known by their last steps;
+// absolute paths, ".." steps and anything else are refused.
 QString restoreTargetFor(const QString& entry, const BackupPlaces& places, SkipReason& reason);
 
-// Puts the files of an archive back. Every entry is read into a staging folder first, every
-// table file is checked there (integrity check), and only then are the live files replaced,
-// each moved aside and swapped in, with the earlier files put back if a swap fails. A failed
-// or cancelled restore changes nothing. The tables must be closed.
+// Puts the files of an archive back. Refused whole, with nothing changed: an archive that
+// lacks any of the eleven tables (TestFailed), one with two entries for one file
+// (RepeatedNames), or one whose table files fail the log-on's check or their page check
+// (TestFailed). Every entry is first written beside the file it replaces and checked there;
+// then the live files step aside and the copies move in, under a record in the data folder
+// that lets the next start finish or undo a restore cut off at any step (RestoreSwap.h).
+// Entries that are not files a backup takes are skipped and make the outcome SomeSkipped.
+// The tables must be closed.
 ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
                       const ZipProgress& progress);
 

@@ -363,11 +363,12 @@ void finishHostFiles(TDM1& dm) {
 
 LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {
     setClerkId(clerkId);
-    // A restore or rebuild cut off last time is finished or undone before any table opens.
-    for (const QString& told : RecoverInterruptedWork(workingDirs()))
-        messageBoxes().information(told);
     bool opened = false;
     try {
+        // A restore or rebuild cut off last time is finished or undone before any table opens;
+        // one that can be neither is an error like a table that cannot be opened.
+        for (const QString& told : RecoverInterruptedWork(workingDirs()))
+            messageBoxes().information(told);
         QStringList missing;
         {
             BusyCursor busy;

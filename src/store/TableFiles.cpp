@@ -1,6 +1,7 @@
 #include "store/TableFiles.h"
 
 #include "store/LockWait.h"
+#include "store/TableCheck.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"
@@ -185,6 +186,75 @@ qint64 largestValue(const TableLocation& at, const QString& field) {
 } // namespace
 
 const FileCalls& fileCalls() { return currentCalls(); }
+
+QString tableFileProblem(SQLite::Database& db, const QString& schema, const TableDef& table) {
+    const std::string schemaName = schema.toStdString();
+    const std::string tableName = table.tableName().toStdString();
+    SQLite::Statement objects(db, QStringLiteral("SELECT type, name, tbl_name FROM %1.sqlite_master")
+                                      .arg(quoted(schema))
+                                      .toStdString());
+    bool haveTable = false;
+    QStringList indexes;
+    while (objects.executeStep()) {
+        const QString type = columnText(objects.getColumn(0));
+        const QString name = columnText(objects.getColumn(1));
+        const QString owner = columnText(objects.getColumn(2));
+        if (owner.compare(table.tableName(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (type == QLatin1String("table"))
+            haveTable = true;
+        else if (type == QLatin1String("index"))
+            indexes << name;
+    }
+    if (!haveTable)
+        return QStringLiteral("Table %1 not found in %2").arg(table.tableName(), table.fileName);
+    for (const IndexDef& index : table.indexes) {
+        const auto found = std::find_if(indexes.cbegin(), indexes.cend(), [&](const QString& name) {
+            return name.compare(index.name, Qt::CaseInsensitive) == 0;
+        });
+        if (found == indexes.cend())
+            return QStringLiteral("Index %1 not found on %2").arg(index.name, table.fileName);
+        SQLite::Statement on(db, "SELECT name FROM pragma_index_info(?, ?)");
+        on.bind(1, found->toStdString());
+        on.bind(2, schemaName);
+        QStringList fields;
+        while (on.executeStep())
+            fields << columnText(on.getColumn(0));
+        if (fields.size() != 1 || fields.front().compare(index.field, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("Index %1 on %2 is not on the field %3")
+                .arg(index.name, table.fileName, index.field);
+    }
+    struct Column {
+        QString type;
+        bool key = false;
+    };
+    QMap<QString, Column> columns; // by upper-case name
+    SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?, ?)");
+    info.bind(1, tableName);
+    info.bind(2, schemaName);
+    while (info.executeStep())
+        columns.insert(columnText(info.getColumn(0)).toUpper(),
+                       {columnText(info.getColumn(1)), info.getColumn(2).getInt() > 0});
+    for (const FieldDef& field : table.fields) {
+        const auto column = columns.constFind(field.name.toUpper());
+        if (column == columns.cend())
+            return QStringLiteral("Field %1 not found in %2").arg(field.name, table.fileName);
+        if (column->type.compare(declaredType(field), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("Field %1 of %2 is %3 instead of %4")
+                .arg(field.name, table.fileName, column->type, declaredType(field));
+    }
+    QStringList keys;
+    for (auto column = columns.cbegin(); column != columns.cend(); ++column)
+        if (column->key)
+            keys << column.key();
+    const QStringList wantedKeys = table.primaryKey.isEmpty() ? QStringList()
+                                                              : QStringList{table.primaryKey.toUpper()};
+    if (keys != wantedKeys)
+        return table.primaryKey.isEmpty()
+                   ? QStringLiteral("%1 has a key it must not have").arg(table.fileName)
+                   : QStringLiteral("The key of %1 is not %2").arg(table.fileName, table.primaryKey);
+    return {};
+}
 
 InstallFileCalls::InstallFileCalls(FileCalls calls) : m_previous(currentCalls()) {
     if (!calls.status)
@@ -453,29 +523,8 @@ void TableFiles::attach(const TableDef& table, const QString& path) {
 }
 
 void TableFiles::verify(const TableDef& table, const QString& schema) {
-    SQLite::Statement q(*m_db, QStringLiteral("SELECT type, name, tbl_name FROM %1.sqlite_master")
-                                   .arg(quoted(schema))
-                                   .toStdString());
-    bool haveTable = false;
-    QStringList indexes;
-    while (q.executeStep()) {
-        const QString type = columnText(q.getColumn(0));
-        const QString name = columnText(q.getColumn(1));
-        const QString owner = columnText(q.getColumn(2));
-        if (owner.compare(table.tableName(), Qt::CaseInsensitive) != 0)
-            continue;
-        if (type == QLatin1String("table"))
-            haveTable = true;
-        else if (type == QLatin1String("index"))
-            indexes << name;
-    }
-    if (!haveTable)
-        throw Error(QStringLiteral("Table %1 not found in %2").arg(table.tableName(),
-                                                                   table.fileName));
-    for (const IndexDef& index : table.indexes)
-        if (!indexes.contains(index.name, Qt::CaseInsensitive))
-            throw Error(QStringLiteral("Index %1 not found on %2").arg(index.name,
-                                                                       table.fileName));
+    if (const QString problem = tableFileProblem(*m_db, schema, table); !problem.isEmpty())
+        throw Error(problem);
 }
 
 void TableFiles::checkPagesOf(const TableDef& table, const QString& path) {

@@ -521,6 +521,21 @@ void TestTables::damagedFilesRaiseAndCloseWhatWasOpened_data() {
                                    << "Index byName not found on BRDealer.db";
     QTest::newRow("table missing") << "BRDMV.db" << "CREATE TABLE Other (x INTEGER)"
                                    << "Table BRDMV not found in BRDMV.db";
+    // The log-on and a restore share this check: a file without the declared fields, types and
+    // key is not the table, whatever its indexes.
+    QTest::newRow("field missing") << "BRContct.db"
+                                   << "CREATE TABLE BRContct (ContactIdCode INTEGER PRIMARY KEY, "
+                                      "DealerID INTEGER); CREATE INDEX byDealerID ON BRContct (DealerID)"
+                                   << "Field Name not found in BRContct.db";
+    QTest::newRow("index on another field") << "BRContct.db"
+                                   << "CREATE TABLE BRContct (ContactIdCode INTEGER PRIMARY KEY, "
+                                      "DealerID INTEGER, Name CHAR(25)); CREATE INDEX byDealerID ON BRContct (Name)"
+                                   << "Index byDealerID on BRContct.db is not on the field DealerID";
+    QTest::newRow("field of another type") << "BRDMV.db"
+                                   << "CREATE TABLE BRDMV (DMVIdCode INTEGER PRIMARY KEY, Name INTEGER, "
+                                      "Address1 CHAR(30), Address2 CHAR(30), City CHAR(20), County CHAR(25), "
+                                      "State CHAR(2), Zip CHAR(10))"
+                                   << "Field Name of BRDMV.db is INTEGER instead of CHAR(35)";
 }
 
 void TestTables::damagedFilesRaiseAndCloseWhatWasOpened() {

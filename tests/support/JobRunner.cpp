@@ -8,6 +8,8 @@
 #include "host/StatusBatch.h"
 #include "inventory/OrderImport.h"
 #include "host/ShipmentLedger.h"
+#include "maintenance/ZipBackup.h"
+#include "shell/QelRegistry.h"
 #include "shell/StartupRecovery.h"
 #include "store/DM1.h"
 #include "toolkit/core/WorkingDirs.h"
@@ -119,6 +121,16 @@ int sendShipments(const QStringList& args) {
     return 0;
 }
 
+// Maintenance > Restore without its windows: puts the archive back over the data folder.
+int restore(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    const ZipResult result = RestoreFrom(args.front(), BackupPlaces::of(workingDirs(), machineSettingsFile()), {});
+    if (!result)
+        return fail(QStringLiteral("status %1: %2").arg(result.status).arg(result.detail));
+    return 0;
+}
+
 const std::map<QString, Job>& jobs() {
     static const std::map<QString, Job> all{
         {QStringLiteral("start"), start},
@@ -127,6 +139,7 @@ const std::map<QString, Job>& jobs() {
         {QStringLiteral("status-batch"), statusBatch},
         {QStringLiteral("merge-orders"), mergeOrders},
         {QStringLiteral("send-shipments"), sendShipments},
+        {QStringLiteral("restore"), restore},
     };
     return all;
 }
