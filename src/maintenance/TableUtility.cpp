@@ -1138,15 +1138,15 @@ private:
     std::unique_ptr<Stmt> m_insert;
 };
 
-// The most rows the table is known to hold: its own count where its pages read, else the
+// The rows the table is known to hold: its own count where its pages all read, else the
 // entries of its fullest index (an index keeps one entry for each row).
 qint64 rowsKnown(Db& db, const QString& table) {
-    qint64 known = 0;
     {
         Stmt q(db, QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoted(table)));
         if (q.prepared() && q.step() == SQLITE_ROW)
-            known = q.integer(0);
+            return q.integer(0);
     }
+    qint64 known = 0;
     QStringList indexes;
     {
         Stmt q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE"));
@@ -1607,10 +1607,10 @@ TableStructure readStructure(const QString& path) {
 
 RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
     const QString& path = plan.tablePath;
-    if (!QFileInfo::exists(path))
-        throw Error(QStringLiteral("Table not found."));
     // An earlier rebuild of this table that was cut off is carried through first.
     finishInterruptedRebuild(path);
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("Table not found."));
     if (journalBeside(path))
         throw Error(QStringLiteral("An unfinished change lies beside %1 (its journal). Log on once so "
                                    "that it is undone, log off, then repair the table.").arg(shown(path)));
