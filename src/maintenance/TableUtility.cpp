@@ -1158,7 +1158,9 @@ qint64 rowsKnown(Db& db, const QString& table) {
         }
     }
     for (const QString& index : indexes) {
-        Stmt q(db, QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(quoted(table), quoted(index)));
+        // count(*) may still be answered from the table when its rows are small; the row numbers
+        // are in every index entry, so this one is read from the index alone.
+        Stmt q(db, QStringLiteral("SELECT count(rowid) FROM %1 INDEXED BY %2").arg(quoted(table), quoted(index)));
         if (q.prepared() && q.step() == SQLITE_ROW)
             known = std::max(known, q.integer(0));
     }
@@ -1493,11 +1495,22 @@ TableCheck checkTable(const QString& path, const Progress& progress) {
         Stmt q(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(IntegrityLines));
         int rc = q.prepared() ? SQLITE_OK : q.prepareCode();
         if (q.prepared()) {
+            QStringList freePages;
             while ((rc = q.step()) == SQLITE_ROW)
                 for (const QString& line : integrityLines(q.text(0))) {
                     const TableErrorRow e = classify(line);
-                    fail(e.code, e.level, e.message);
+                    if (e.code == TableErrorCode::FreePages)
+                        freePages << line.section(QLatin1Char(' '), 1, 1);
+                    else
+                        fail(e.code, e.level, e.message);
                 }
+            // Pages lost to every table come by the hundred when a tree's root is damaged: one line.
+            if (freePages.size() == 1)
+                fail(TableErrorCode::FreePages, VerifyIndexes,
+                     QStringLiteral("Page %1 is never used").arg(freePages.front()));
+            else if (!freePages.isEmpty())
+                fail(TableErrorCode::FreePages, VerifyIndexes,
+                     QStringLiteral("%1 pages are never used: %2").arg(freePages.size()).arg(freePages.join(QStringLiteral(", "))));
         }
         if (hook.cancelled())
             throw Cancelled();
@@ -1853,7 +1866,7 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
     if (journalBeside(made))
         throw Error(QStringLiteral("The rebuilt table %1 was left unfinished.").arg(shown(made)));
     SwapRecord record;
-    record.backup = freeName(plan.backupPath);
+    record.backup = QFileInfo(freeName(plan.backupPath)).absoluteFilePath();
     const FileId id = fileId(made);
     record.device = id.device;
     record.inode = id.inode;
