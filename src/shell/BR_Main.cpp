@@ -30,6 +30,7 @@
 #include "shipping/PkListArchive.h"
 #include "shipping/PkListSel.h"
 #include "shell/BR_About.h"
+#include "shell/LockWaitWindow.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
 #include "shell/ClerksDlg.h"
@@ -121,6 +122,7 @@ bool TMain::initialise() {
     // A table rebuild cut off by a crash or a power cut is carried through before any table is used.
     tellRecovery(RecoverInterruptedRebuilds(workingDirs()));
     m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
+    m_lockWait = new TLockWaitWindow(this);
     // The communication library's log lives in the logs folder, known only now.
     m_comm = std::make_unique<TCommDesktop>();
     DCommInit();

@@ -101,6 +101,7 @@ private:
     std::unique_ptr<TQelRegistry> m_registry;
     std::unique_ptr<TDM1> m_dm;
     std::unique_ptr<TCommDesktop> m_comm; // the communication library's windows
+    QPointer<QDialog> m_lockWait;           // shown while another workstation holds the tables
     TLog m_log;
     QMdiArea* m_mdi;
     std::array<QPointer<QMdiSubWindow>, 2> m_singleWindows;

@@ -1,6 +1,7 @@
 #include "shell/BrlApplication.h"
 
 #include "shell/UnexpectedError.h"
+#include "store/LockWait.h"
 #include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/Progress.h"
@@ -19,7 +20,10 @@ bool BrlApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const Cancelled&) {
         // The clerk stopped a long routine, which has undone its work: nothing to tell.
     } catch (const std::exception& e) {
-        HandleUnexpectedError(errorText(e));
+        if (isTablesLockedError(e))
+            HandleTablesLocked(errorText(e));
+        else
+            HandleUnexpectedError(errorText(e));
     } catch (...) {
         HandleUnexpectedError(QStringLiteral("Unknown error"));
     }

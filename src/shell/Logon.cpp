@@ -5,6 +5,7 @@
 #include "shell/ClerkAccounts.h"
 #include "shell/Password.h"
 #include "shell/SecurityLog.h"
+#include "shell/StartupRecovery.h"
 #include "toolkit/Help.h"
 #include "toolkit/core/WorkingDirs.h"
 #include "store/DM1.h"
@@ -340,6 +341,9 @@ void reportDamagedTables(const QStringList& damaged) {
 
 LogOnResult OpenTablesFor(const QString& clerkId, TDM1& dm) {
     setClerkId(clerkId);
+    // A restore or rebuild cut off last time is finished or undone before any table opens.
+    for (const QString& told : RecoverInterruptedWork(workingDirs()))
+        messageBoxes().information(told);
     bool opened = false;
     try {
         QStringList missing;

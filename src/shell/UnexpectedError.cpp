@@ -4,6 +4,7 @@
 #include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/MessageBoxes.h"
+#include "store/LockWait.h"
 
 namespace brl {
 
@@ -27,6 +28,16 @@ void HandleUnexpectedError(const QString& message) {
                 QLatin1Char(')');
     }
     messageBoxes().error(text);
+}
+
+void HandleTablesLocked(const QString& message) {
+    try {
+        const TAutoLog errorLog(QStringLiteral("Error.log"), workingDirs().LogsDir);
+        errorLog.AppendLogLine(quoted(message));
+    } catch (const std::exception&) {
+        // The clerk is told below; a lock is no reason to mention the log.
+    }
+    messageBoxes().warning(QString::fromUtf8(TablesLockedText));
 }
 
 } // namespace brl

@@ -12,4 +12,8 @@ QString unexpectedErrorText(const QString& message);
 // line. When the log itself cannot be written the box still shows, with that failure added.
 void HandleUnexpectedError(const QString& message);
 
+// Work given up because another workstation held the tables: the engine's message goes to
+// "Error.log", and the clerk is told plainly that it was a lock and nothing changed.
+void HandleTablesLocked(const QString& message);
+
 } // namespace brl

@@ -1,5 +1,6 @@
 #include "store/TableFiles.h"
 
+#include "store/LockWait.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"
@@ -419,6 +420,7 @@ void TableFiles::attach(const TableDef& table, const QString& path) {
             m_connection = std::make_unique<Connection>(std::make_unique<SQLite::Database>(
                 path.toStdString(), SQLite::OPEN_READWRITE, BusyTimeoutMs));
             m_db = &m_connection->database();
+            waitForLocks(m_db->getHandle());
             m_mainTable = name;
             schema = QStringLiteral("main");
         } else if (name == m_mainTable) {

@@ -1,0 +1,81 @@
+// brl_jobrunner <job> [arguments...]: runs one job of the program on the data folder that
+// BRLMB_APPDIR names, without a window, so that a test can kill it part-way (see killat.cpp)
+// and then look at what the next start makes of the files and tables it left.
+// Exit status: 0 done, 1 failed (the reason on standard error), 2 unknown job or arguments.
+
+#include "shell/StartupRecovery.h"
+#include "store/DM1.h"
+#include "toolkit/core/WorkingDirs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace brl;
+
+using Job = std::function<int(const QStringList& args)>;
+
+int fail(const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    return 1;
+}
+
+// What the program does at start before the clerk works: finish or undo what was cut off,
+// then open every table as the log-on does.
+int start(const QStringList&) {
+    for (const QString& told : RecoverInterruptedWork(workingDirs()))
+        std::printf("%s\n", qPrintable(told));
+    TDM1 dm(workingDirs().AppDir, workingDirs().TablesDir);
+    if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
+        return fail(QStringLiteral("the tables do not open: ") + dm.creationError());
+    return 0;
+}
+
+// Checks the harness itself: writes "<file>.new", moves it over <file>, removes "<file>.old".
+int selfTest(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    const QString target = args.front();
+    QFile fresh(target + QStringLiteral(".new"));
+    if (!fresh.open(QIODevice::WriteOnly) || fresh.write("new") != 3)
+        return fail(QStringLiteral("cannot write"));
+    fresh.close();
+    if (std::rename(qPrintable(target + QStringLiteral(".new")), qPrintable(target)) != 0)
+        return fail(QStringLiteral("cannot rename"));
+    if (!QFile::remove(target + QStringLiteral(".old")))
+        return fail(QStringLiteral("cannot remove"));
+    return 0;
+}
+
+const std::map<QString, Job>& jobs() {
+    static const std::map<QString, Job> all{
+        {QStringLiteral("start"), start},
+        {QStringLiteral("selftest"), selfTest},
+    };
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || jobs().count(args.front()) == 0) {
+        std::fprintf(stderr, "usage: brl_jobrunner <job> [arguments...]\n");
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    if (!InitWorkingDirs())
+        return fail(QStringLiteral("cannot make the data folders"));
+    try {
+        return jobs().at(name)(args);
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}
