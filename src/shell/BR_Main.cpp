@@ -15,7 +15,6 @@
 #include "maintenance/BR_EdtDmv.h"
 #include "maintenance/Logview.h"
 #include "maintenance/TableRepairForm.h"
-#include "maintenance/TableUtility.h"
 #include "maintenance/Restobac.h"
 #include "reports/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
@@ -34,7 +33,6 @@
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
 #include "shell/ClerksDlg.h"
-#include "toolkit/core/AutoLog.h"
 #include "toolkit/core/FileOps.h"
 #include "toolkit/Help.h"
 #include "shell/Logon.h"
@@ -77,20 +75,6 @@ QLabel* makePanel(const QString& text, Qt::Alignment alignment, bool raised) {
     return panel;
 }
 
-// What the start finished or could not finish of work cut off earlier: logged for support and
-// shown to the clerk.
-void tellRecovery(const QStringList& notes) {
-    if (notes.isEmpty())
-        return;
-    try {
-        TAutoLog log(QStringLiteral("Error.log"), workingDirs().LogsDir);
-        for (const QString& note : notes)
-            log.AppendLogLine(QLatin1Char('"') + note + QLatin1Char('"'));
-    } catch (const Error&) {
-    }
-    messageBoxes().warning(notes.join(QLatin1Char('\n')));
-}
-
 } // namespace
 
 TMain::TMain()
@@ -119,8 +103,6 @@ bool TMain::initialise() {
     const Outcome priv = EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
     if (!priv.failure.isEmpty())
         messageBoxes().error(priv.failure);
-    // A table rebuild cut off by a crash or a power cut is carried through before any table is used.
-    tellRecovery(RecoverInterruptedRebuilds(workingDirs()));
     m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
     m_lockWait = new TLockWaitWindow(this);
     // The communication library's log lives in the logs folder, known only now.

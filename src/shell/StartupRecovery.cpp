@@ -1,10 +1,12 @@
 #include "shell/StartupRecovery.h"
 
+#include "maintenance/TableUtility.h"
+
 namespace brl {
 
 QStringList RecoverInterruptedWork(const WorkingDirs& dirs) {
     QStringList told;
-    (void)dirs;
+    told << RecoverInterruptedRebuilds(dirs);
     return told;
 }
 

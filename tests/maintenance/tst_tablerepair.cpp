@@ -1,6 +1,7 @@
 // The table utility against damaged copies of real table files (a page of garbage, a cut-off
 // file, a dropped index, a key forced in twice, a broken structure), Rebuild All, and the
 // Table Repair Utility window driven as support staff drive it.
+#include "KillHarness.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 #include "WindowDriving.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -244,6 +246,7 @@ private slots:
     void damagedTableReadingEmptyIsNotPassedOver();
     void logOnChecksAgainAfterARepair();
     void swapCutOffIsFinishedAtStart();
+    void rebuildAllKilledAtEveryStep();
 };
 
 void TestTableRepair::soundTableVerifiesClean() {
@@ -545,7 +548,13 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
 
     boxes.clear();
     button(&form, "ButtonRebuild")->click();
-    QCOMPARE(boxes.texts().first(), QStringLiteral("The table was successfully rebuilt!"));
+    // The rows of the damaged page are gone: no word of success, the loss and the backup named.
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("%1 of the table's %2 rows could not be recovered.\nThe table as it was is kept in %3.")
+                             .arg(leaves[2].second.size())
+                             .arg(Items)
+                             .arg(QDir::toNativeSeparators(t.folder.dirs().TablesDir + QStringLiteral("_repair_.DB")))});
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Warning).size(), 1);
     QVERIFY(QFile::exists(t.folder.dirs().TablesDir + QStringLiteral("_repair_.DB")));
     QCOMPARE(form.verifyStatus(), int(VerifySound));
     QCOMPARE(child<QLabel>(&form, "LabelRecords")->text(),
@@ -594,8 +603,64 @@ void TestTableRepair::windowRefusesDbaseAndEmptyTables() {
     QVERIFY(!button(&form, "ButtonRebuild")->isEnabled());
 }
 
-QTEST_MAIN(TestTableRepair)
-#include "tst_tablerepair.moc"
+namespace {
+
+// Copies a folder's files and subfolders into another, which is emptied first.
+void copyTree(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!QFile::copy(path, target))
+            qFatal("cannot copy a fixture file");
+    }
+}
+
+} // namespace
+
+// Rebuild All over a table with a damaged root, killed before each of its renames and removals
+// in turn: the next start leaves every table there, the damaged one either as it was or rebuilt
+// with every row, nothing of the rebuild left beside it, and the tables open.
+void TestTableRepair::rebuildAllKilledAtEveryStep() {
+    Tables t(3000);
+    const int root = rootPage(t.items);
+    writeAt(t.items, qint64(root - 1) * Pages(t.items).pageSize, garbage(Pages(t.items).pageSize));
+    const QString app = t.folder.dirs().AppDir;
+    const QString fixture = t.folder.path(QStringLiteral("fixture"));
+    copyTree(app, fixture);
+    const QByteArray original = fileBytes(t.items);
+
+    const QStringList calls = brl::test::traceJob({QStringLiteral("rebuild-all")});
+    QVERIFY2(calls.size() > 5, qPrintable(calls.join(QLatin1Char('\n'))));
+    QVERIFY(calls.join(QLatin1Char('\n')).contains(QStringLiteral("renameat2")));
+    int old = 0, rebuilt = 0;
+    for (int n = 1; n <= calls.size(); ++n) {
+        copyTree(fixture, app);
+        const brl::test::JobRun cut = brl::test::runJob({QStringLiteral("rebuild-all")}, n);
+        QVERIFY2(cut.killed, qPrintable(QStringLiteral("%1: %2").arg(calls.at(n - 1), cut.output)));
+        const brl::test::JobRun start = brl::test::runJob({QStringLiteral("start")});
+        QVERIFY2(!start.killed && start.exitCode == 0, qPrintable(calls.at(n - 1) + QStringLiteral(": ") + start.output));
+        for (const TableDef& table : tableDefs())
+            QVERIFY2(QFile::exists((table.folder == TableFolder::App ? app : t.folder.dirs().TablesDir) + table.fileName),
+                     qPrintable(table.fileName));
+        if (fileBytes(t.items) == original) {
+            ++old;
+        } else {
+            QCOMPARE(idsIn(t.items), allIds(3000));
+            QCOMPARE(checkTable(t.items).status, int(VerifySound));
+            ++rebuilt;
+        }
+        const QStringList left = QDir(t.folder.dirs().TablesDir)
+                                     .entryList({QStringLiteral("*.swap*"), QStringLiteral("*.rebuilt*")}, QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(calls.at(n - 1) + QStringLiteral(": ") + left.join(QLatin1Char(' '))));
+    }
+    QVERIFY(old > 0 && rebuilt > 0);
+}
+
 
 void TestTableRepair::damagedRootIsReadFromItsLeaves_data() {
     QTest::addColumn<bool>("leafLost");
@@ -759,3 +824,6 @@ void TestTableRepair::swapCutOffIsFinishedAtStart() {
     QVERIFY(refused.front().contains(QStringLiteral("cannot be read")));
     QCOMPARE(fileBytes(t.items), now);
 }
+
+QTEST_MAIN(TestTableRepair)
+#include "tst_tablerepair.moc"

@@ -3,6 +3,7 @@
 // and then look at what the next start makes of the files and tables it left.
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 unknown job or arguments.
 
+#include "maintenance/TableRepair.h"
 #include "shell/StartupRecovery.h"
 #include "store/DM1.h"
 #include "toolkit/core/WorkingDirs.h"
@@ -37,6 +38,16 @@ int start(const QStringList&) {
     return 0;
 }
 
+// Rebuild All as the Table Repair Utility runs it over the inventory tables.
+int rebuildAll(const QStringList&) {
+    const TTableRepair::Outcome outcome = RebuildAllTables(workingDirs());
+    for (const QString& line : outcome.repaired + outcome.problems)
+        std::printf("%s\n", qPrintable(line));
+    if (!outcome.failedTable.isEmpty())
+        return fail(outcome.failedTable + QStringLiteral(": ") + outcome.reason);
+    return outcome.ok ? 0 : fail(QStringLiteral("rows were lost"));
+}
+
 // Checks the harness itself: writes "<file>.new", moves it over <file>, removes "<file>.old".
 int selfTest(const QStringList& args) {
     if (args.size() != 1)
@@ -57,6 +68,7 @@ const std::map<QString, Job>& jobs() {
     static const std::map<QString, Job> all{
         {QStringLiteral("start"), start},
         {QStringLiteral("selftest"), selfTest},
+        {QStringLiteral("rebuild-all"), rebuildAll},
     };
     return all;
 }
