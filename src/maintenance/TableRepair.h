@@ -7,6 +7,8 @@
 
 namespace brl {
 
+struct WorkingDirs;
+
 // Rebuild All: every table file of a folder verified, rebuilt from its own structure when its
 // header is sound, its indexes regenerated. The originals go to the backup folder as "_" +
 // file name, rejected rows to "KEYVIOL.DB" and "RPOBLEMS.DB" in the repair folder. When every
@@ -28,11 +30,14 @@ public:
     QString problemsTable() const { return m_repair + QStringLiteral("RPOBLEMS.DB"); }
 
     struct Outcome {
-        bool ok = false;            // every table processed
+        bool ok = false;            // every table processed, none lost rows, none still damaged
         QString failedTable;        // the file it stopped at
         QString reason;
         QStringList rebuilt;        // file names
-        qint64 rowsSetAside = 0;    // rows in the key-violation and problems tables, or lost
+        QStringList repaired;       // lines: tables found damaged that came through whole
+        QStringList problems;       // lines for the clerk: rows lost or set aside, damage left
+        qint64 rowsSetAside = 0;    // rows in the key-violation and problems tables
+        qint64 rowsLost = 0;        // rows neither recovered nor set aside
         bool repairFilesKept = false;
     };
 
@@ -44,8 +49,14 @@ public:
 private:
     QString m_source, m_backup, m_repair;
     QStringList m_made;      // files this run put into the repair and backup folders
-    QStringList m_rebuilt;
+    QStringList m_rebuilt, m_repaired, m_problems;
     qint64 m_setAside = 0;
+    qint64 m_lost = 0;
+    bool m_notWhole = false;
 };
+
+// Rebuild All over the inventory tables: the next log-on is told to check every page again
+// (before any file is touched), then FixAll runs with the repair folder TablesDir + "Repair/".
+TTableRepair::Outcome RebuildAllTables(const WorkingDirs& dirs, const Progress& progress = {});
 
 } // namespace brl

@@ -1,11 +1,13 @@
 #include "maintenance/TableRepairForm.h"
 
 #include "maintenance/TableRepair.h"
+#include "store/TableFiles.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/Help.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkingDirs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -294,7 +296,9 @@ void TTableRepairForm::chooseTable(const QString& path) {
     m_tableName = full;
     m_status = check.status;
     m_properties = check.properties;
-    if (!check.properties.headerValid || check.properties.recordCount != 0) {
+    // A damaged table may read as empty because its rows cannot be reached: only a sound empty
+    // table is turned away.
+    if (!check.properties.headerValid || check.properties.recordCount != 0 || check.status != VerifySound) {
         showProperties(check.properties, check.properties.recordCount);
         enableButtons(true, check.properties.headerValid);
         return;
@@ -387,11 +391,19 @@ void TTableRepairForm::rebuild() {
         return;
     }
     RebuildResult result;
-    if (!runWork(QStringLiteral("TUtility Rebuild"),
-                 [&](const Progress& progress) { result = rebuildTable(plan, progress); }))
+    if (!runWork(QStringLiteral("TUtility Rebuild"), [&](const Progress& progress) {
+            MarkTablesForRecheck(workingDirs());
+            result = rebuildTable(plan, progress);
+        }))
         return;
-    messageBoxes().information(QStringLiteral("The table was successfully rebuilt!"));
+    const bool whole = result.rowsUnreadable == 0 && result.unreadableRanges.isEmpty();
+    if (whole)
+        messageBoxes().information(QStringLiteral("The table was successfully rebuilt!"));
     QStringList notes;
+    if (result.rowsUnreadable > 0)
+        notes << QStringLiteral("%1 of the table's %2 rows could not be recovered.")
+                     .arg(result.rowsUnreadable)
+                     .arg(result.rowsHeld);
     if (result.keyViolations > 0)
         notes << QStringLiteral("%1 rows with a key already taken are in %2.")
                      .arg(result.keyViolations)
@@ -400,7 +412,7 @@ void TTableRepairForm::rebuild() {
         notes << QStringLiteral("%1 rows whose values do not fit their fields are in %2.")
                      .arg(result.problems)
                      .arg(QDir::toNativeSeparators(result.problemsFile));
-    if (!result.unreadableRanges.isEmpty())
+    if (!result.unreadableRanges.isEmpty() && result.rowsUnreadable == 0)
         notes << QStringLiteral("Rows on damaged pages could not be read (%1).")
                      .arg(result.unreadableRanges.join(QStringLiteral("; ")));
     if (!notes.isEmpty())
@@ -424,33 +436,39 @@ void TTableRepairForm::rebuildIndexes() {
         if (s.outOfDate)
             messageBoxes().warning(QStringLiteral("The index ") + s.name +
                                    QStringLiteral(" was out of date,\nbut it will be rebuilt."));
-    if (!runWork(QStringLiteral("Rebuilding the indexes..."),
-                 [&](const Progress& progress) { regenerateIndexes(m_tableName, progress); }))
+    if (!runWork(QStringLiteral("Rebuilding the indexes..."), [&](const Progress& progress) {
+            MarkTablesForRecheck(workingDirs());
+            regenerateIndexes(m_tableName, progress);
+        }))
         return;
     messageBoxes().information(QStringLiteral("All indexes successfully rebuilt."));
 }
 
 void TTableRepairForm::rebuildAll() {
-    TTableRepair repair;
     TTableRepair::Outcome outcome;
+    WorkingDirs dirs = workingDirs();
+    dirs.TablesDir = m_tablesDir;
     const bool done = runWork(QStringLiteral("Rebuilding the tables..."), [&](const Progress& progress) {
-        repair.setSourceDirectory(m_tablesDir);
-        repair.setRepairTempPath(m_tablesDir + QStringLiteral("Repair"));
-        outcome = repair.FixAll(progress);
+        outcome = RebuildAllTables(dirs, progress);
     });
     if (!done)
         return;
-    const QString folder = QDir::toNativeSeparators(repair.RepairTempPath());
-    if (!outcome.ok)
-        messageBoxes().warning(QStringLiteral("Rebuild All stopped at %1: %2\nThe files in %3 are kept.")
-                                   .arg(outcome.failedTable, outcome.reason, folder));
-    else if (outcome.repairFilesKept)
-        messageBoxes().warning(QStringLiteral("All tables were rebuilt; %1 rows were set aside or could not "
-                                              "be read. The files in %2 are kept.")
-                                   .arg(outcome.rowsSetAside)
-                                   .arg(folder));
-    else
+    const QString folder = QDir::toNativeSeparators(m_tablesDir + QStringLiteral("Repair/"));
+    QStringList lines;
+    if (!outcome.failedTable.isEmpty())
+        lines << QStringLiteral("Rebuild All stopped at %1: %2").arg(outcome.failedTable, outcome.reason);
+    lines << outcome.problems;
+    if (!lines.isEmpty()) {
+        if (!outcome.repaired.isEmpty())
+            lines << QString() << outcome.repaired;
+        messageBoxes().warning(lines.join(QLatin1Char('\n')) +
+                               QStringLiteral("\nThe files in %1 are kept.").arg(folder));
+    } else if (!outcome.repaired.isEmpty()) {
+        messageBoxes().information(QStringLiteral("All tables were rebuilt.\n") +
+                                   outcome.repaired.join(QLatin1Char('\n')));
+    } else {
         messageBoxes().information(QStringLiteral("All tables were rebuilt."));
+    }
     if (!m_tableName.isEmpty())
         chooseTable(m_tableName);
 }

@@ -3,6 +3,7 @@
 #include "store/Schema.h"
 #include "store/TableFiles.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkingDirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,9 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace brl {
 
@@ -234,20 +237,39 @@ std::optional<Columns> columnsOf(Db& db, const QString& table) {
 
 QString cut(const QString& text) { return text.left(ErrorMessageSize); }
 
-// The level of one line of the engine's integrity check, its text as a clerk reads it.
+// The level of one line of the engine's integrity check, its text as a clerk reads it. The
+// engine joins the findings of one tree walk into a single answer, so each line is judged on
+// its own: a page that cannot be read must not pass for an index entry or a free page.
 TableErrorRow classify(QString line) {
-    line.remove(QStringLiteral("*** in database main ***"));
     line = line.simplified();
-    static const QRegularExpression page(QStringLiteral("^Page (\\d+): (.*)$"));
-    if (const auto m = page.match(line); m.hasMatch())
-        line = QStringLiteral("Page %1 cannot be read (%2)").arg(m.captured(1), m.captured(2));
+    static const QRegularExpression pageLine(
+        QStringLiteral("^(?:Page (\\d+)|On tree page (\\d+)|Tree \\d+ page (\\d+))[ :]"));
+    const auto onPage = pageLine.match(line);
+    if (onPage.hasMatch()) {
+        if (line.contains(QLatin1String("never used")))
+            return {TableErrorCode::FreePages, VerifyIndexes, cut(line)};
+        if (line.contains(QLatin1String("out of order")) || line.contains(QLatin1String("duplicate")))
+            return {TableErrorCode::KeyOrder, VerifyData, cut(line)};
+        static const QRegularExpression page(QStringLiteral("^Page (\\d+): (.*)$"));
+        if (const auto m = page.match(line); m.hasMatch())
+            line = QStringLiteral("Page %1 cannot be read (%2)").arg(m.captured(1), m.captured(2));
+        return {TableErrorCode::PageDamaged, VerifyData, cut(line)};
+    }
+    // "row 5 missing from index bySerial", "wrong # of entries in index bySerial".
     if (line.contains(QLatin1String(" index "), Qt::CaseInsensitive))
         return {TableErrorCode::IndexEntries, VerifyIndexes, cut(line)};
-    if (line.contains(QLatin1String("never used")))
-        return {TableErrorCode::FreePages, VerifyIndexes, cut(line)};
-    if (line.contains(QLatin1String("out of order")) || line.contains(QLatin1String("duplicate")))
-        return {TableErrorCode::KeyOrder, VerifyData, cut(line)};
     return {TableErrorCode::PageDamaged, VerifyData, cut(line)};
+}
+
+// The separate findings in one answer of the engine's integrity check.
+QStringList integrityLines(const QString& answer) {
+    QStringList lines;
+    for (const QString& line : answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString l = line.trimmed();
+        if (!l.isEmpty() && l != QLatin1String("ok") && !l.startsWith(QLatin1String("*** in database")))
+            lines << l;
+    }
+    return lines;
 }
 
 quint32 bigEndian(const QByteArray& bytes, int at, int size) {
@@ -410,9 +432,11 @@ QString rangeText(std::optional<qint64> lastGood, std::optional<qint64> resumedA
     return QStringLiteral("the rows between id %1 and id %2").arg(*lastGood).arg(*resumedAt);
 }
 
+// The rows of the table itself: the engine would otherwise count the entries of its smallest
+// index, which still answers when the table's own pages are lost.
 qint64 countRows(Db& db, const QString& table, bool sound) {
     if (sound) {
-        Stmt q(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+        Stmt q(db, QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoted(table)));
         if (q.prepared() && q.step() == SQLITE_ROW)
             return q.integer(0);
     }
@@ -442,21 +466,19 @@ QString freeName(const QString& path) {
     }
 }
 
-QString ownFileBeside(const QString& path) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString made = path + QStringLiteral(".rebuild-") +
-                             QString::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::open(QFile::encodeName(made).constData(),
-                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return made;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    throw Error(QStringLiteral("No new file can be made beside %1: %2")
-                    .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
+// Makes a new empty file under a name the repair knows beside the table; a file left there by
+// a rebuild that was cut off before its swap was recorded is the repair's own and is replaced.
+QString makeOwnFile(const QString& made) {
+    QFile::remove(made + QStringLiteral("-journal"));
+    if (::unlink(QFile::encodeName(made).constData()) != 0 && errno != ENOENT)
+        throw Error(QStringLiteral("The file %1 cannot be replaced: %2")
+                        .arg(shown(made), QString::fromLocal8Bit(std::strerror(errno))));
+    const int fd = ::open(QFile::encodeName(made).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw Error(QStringLiteral("No new file can be made beside %1: %2")
+                        .arg(shown(made), QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    return made;
 }
 
 void syncFile(const QString& path) {
@@ -467,9 +489,197 @@ void syncFile(const QString& path) {
     }
 }
 
+void syncFolderOf(const QString& path) { syncFile(QFileInfo(path).absolutePath()); }
+
 bool journalBeside(const QString& path) {
     const QFileInfo journal(path + QStringLiteral("-journal"));
     return journal.exists() && journal.size() > 0;
+}
+
+// A rebuild's swap: the new table and the original trade names, with a record beside the table
+// saying where the original goes and which file is the new one, so that a rebuild cut off at
+// any point is carried through at the next start and the table's name never names nothing.
+struct SwapRecord {
+    QString backup;      // where the original is kept
+    quint64 device = 0;  // the new table's file, known by its identity whatever its name
+    quint64 inode = 0;
+};
+
+struct FileId {
+    bool present = false;
+    quint64 device = 0, inode = 0;
+};
+
+FileId fileId(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return {};
+        throw Error(QStringLiteral("The file %1 cannot be checked: %2")
+                        .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (!S_ISREG(st.st_mode))
+        throw Error(QStringLiteral("%1 is not a file.").arg(shown(path)));
+    return {true, static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
+bool isRebuilt(const FileId& id, const SwapRecord& record) {
+    return id.present && id.device == record.device && id.inode == record.inode;
+}
+
+QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+void writeSwapRecord(const QString& tablePath, const SwapRecord& record) {
+    const QString file = tablePath + QLatin1String(SwapSuffix);
+    const QString draft = file + QStringLiteral(".new");
+    const QByteArray text = QStringLiteral("backup %1\nrebuilt %2 %3\n")
+                                .arg(record.backup)
+                                .arg(record.device)
+                                .arg(record.inode)
+                                .toUtf8();
+    const int fd = ::open(QFile::encodeName(draft).constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::write(fd, text.constData(), text.size()) == text.size() && ::fsync(fd) == 0;
+    const int e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (written && ::rename(QFile::encodeName(draft).constData(), QFile::encodeName(file).constData()) != 0)
+        written = false;
+    if (!written) {
+        QFile::remove(draft);
+        throw Error(QStringLiteral("The rebuilt table cannot take the place of %1: %2")
+                        .arg(shown(tablePath), errnoText(e ? e : errno)));
+    }
+    syncFolderOf(file);
+}
+
+// The record beside a table; the original may go only beside the table or into its repair
+// folder, whatever the file says.
+SwapRecord readSwapRecord(const QString& tablePath) {
+    const QString file = tablePath + QLatin1String(SwapSuffix);
+    QFile f(file);
+    const auto unreadable = [&] {
+        return Error(QStringLiteral("The record %1 of an unfinished table rebuild cannot be read. Keep "
+                                    "the files beside %2 and call support.")
+                         .arg(shown(file), QFileInfo(tablePath).fileName()));
+    };
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 4096)
+        throw unreadable();
+    SwapRecord record;
+    bool haveBackup = false, haveId = false;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith(QLatin1String("backup "))) {
+            record.backup = line.mid(7);
+            haveBackup = true;
+        } else if (line.startsWith(QLatin1String("rebuilt "))) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            bool a = false, b = false;
+            if (parts.size() == 3) {
+                record.device = parts.at(1).toULongLong(&a);
+                record.inode = parts.at(2).toULongLong(&b);
+            }
+            haveId = a && b;
+        }
+    }
+    const QString folder = QFileInfo(tablePath).absolutePath();
+    const QFileInfo backup(record.backup);
+    const QString backupFolder = backup.absolutePath();
+    const bool placeAllowed = backup.isAbsolute() && !backup.fileName().isEmpty() &&
+                              (backupFolder == folder || backupFolder == folder + QStringLiteral("/Repair"));
+    if (!haveBackup || !haveId || !placeAllowed || backup.fileName().startsWith(QLatin1Char('.')))
+        throw unreadable();
+    return record;
+}
+
+// Gives a file a name no file has; moves on to a free variant of the name when it is taken.
+QString moveToFree(const QString& from, const QString& to) {
+    QString target = to;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        target = freeName(target);
+        const int e = fileCalls().moveNoReplace(QFile::encodeName(from), QFile::encodeName(target));
+        if (e == 0)
+            return target;
+        if (e != EEXIST)
+            throw Error(QStringLiteral("The file %1 cannot be moved to %2: %3")
+                            .arg(shown(from), shown(target), errnoText(e)));
+    }
+    throw Error(QStringLiteral("No free name for %1.").arg(shown(to)));
+}
+
+// Trades the names of two files in one step; 0, or the errno (EINVAL and the like where the
+// file system cannot).
+int exchangeNames(const QString& a, const QString& b) {
+    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                    RENAME_EXCHANGE) != 0)
+        return errno;
+    syncFolderOf(b);
+    return 0;
+}
+
+bool exchangeRefused(int e) { return e == EINVAL || e == ENOSYS || e == ENOTSUP; }
+
+// How a recorded swap ended: the new table in place and the original kept, or the original back.
+struct SwapEnd {
+    bool rebuiltInPlace = false;
+    QString backup; // where the original is kept, when the new table is in place
+};
+
+// Carries a recorded swap through from wherever it stopped.
+SwapEnd completeSwap(const QString& tablePath) {
+    const SwapRecord record = readSwapRecord(tablePath);
+    const QString rebuilt = tablePath + QLatin1String(RebuiltSuffix);
+    for (const QString& f : {tablePath, rebuilt})
+        if (journalBeside(f))
+            throw Error(QStringLiteral("A journal lies beside %1 in the middle of a table rebuild. Keep the "
+                                       "files as they are and call support.").arg(shown(f)));
+    const FileId table = fileId(tablePath);
+    FileId other = fileId(rebuilt);
+    SwapEnd end{true, record.backup};
+    QString& backup = end.backup;
+    if (isRebuilt(table, record)) {
+        // The new table is in place; the original has the rebuilt file's name until it moves on.
+        if (other.present)
+            backup = moveToFree(rebuilt, record.backup);
+    } else if (table.present) {
+        if (isRebuilt(other, record)) {
+            const int e = exchangeNames(rebuilt, tablePath);
+            if (e == 0) {
+                backup = moveToFree(rebuilt, record.backup);
+            } else if (exchangeRefused(e)) {
+                // Without a swap in one step the record carries the moment the name is free.
+                backup = moveToFree(tablePath, record.backup);
+                if (const int m = fileCalls().moveNoReplace(QFile::encodeName(rebuilt), QFile::encodeName(tablePath));
+                    m != 0)
+                    throw Error(QStringLiteral("The rebuilt table cannot take the place of %1: %2")
+                                    .arg(shown(tablePath), errnoText(m)));
+            } else {
+                throw Error(QStringLiteral("The rebuilt table cannot take the place of %1: %2")
+                                .arg(shown(tablePath), errnoText(e)));
+            }
+        }
+        else
+            end = {}; // the new file is gone: the original stays where it is
+    } else if (isRebuilt(other, record)) {
+        // Cut off between moving the original away and moving the new table in.
+        if (const int m = fileCalls().moveNoReplace(QFile::encodeName(rebuilt), QFile::encodeName(tablePath)); m != 0)
+            throw Error(QStringLiteral("The rebuilt table cannot take the place of %1: %2")
+                            .arg(shown(tablePath), errnoText(m)));
+    } else if (fileId(record.backup).present) {
+        // Neither the table nor the new file is there: the original goes back.
+        if (const int m = fileCalls().moveNoReplace(QFile::encodeName(record.backup), QFile::encodeName(tablePath));
+            m != 0)
+            throw Error(QStringLiteral("The table %1 cannot be put back from %2: %3")
+                            .arg(shown(tablePath), shown(record.backup), errnoText(m)));
+        end = {};
+    } else {
+        throw Error(QStringLiteral("The table %1, its rebuilt file and its backup %2 are all missing.")
+                        .arg(shown(tablePath), shown(record.backup)));
+    }
+    if (::unlink(QFile::encodeName(tablePath + QLatin1String(SwapSuffix)).constData()) != 0 && errno != ENOENT)
+        throw Error(QStringLiteral("The record %1 cannot be removed: %2")
+                        .arg(shown(tablePath + QLatin1String(SwapSuffix)), errnoText(errno)));
+    syncFolderOf(tablePath);
+    return end;
 }
 
 // Whether a value fits its declared field: text no longer than CHAR(n), whole numbers in
@@ -627,6 +837,336 @@ private:
     qint64 m_count = 0;
 };
 
+// Reads a table's rows straight from the pages of its file, for rows its tree no longer reaches
+// (a damaged root or inner page). Every leaf page of a table is read that belongs to no other
+// table's tree and is not on the list of free pages; a cell that does not parse, or holds more
+// fields than the table has, is passed over. The file is only read.
+class PageSalvage {
+public:
+    struct Value {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+    using OnRow = std::function<void(qint64 rowid, const std::vector<Value>& values)>;
+
+    PageSalvage(const QString& path, int fieldCount, int keyField)
+        : m_file(path), m_fields(fieldCount), m_key(keyField) {}
+
+    // otherRoots: the root pages of the file's other tables.
+    void run(const std::vector<qint64>& otherRoots, const OnRow& onRow) {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return;
+        m_size = m_file.size();
+        m_data = m_file.map(0, m_size);
+        if (!m_data || m_size < 100)
+            return;
+        try {
+            m_pageSize = u16(16) == 1 ? 65536 : u16(16);
+            const int reserved = u8(20);
+            if (m_pageSize < 512 || (m_pageSize & (m_pageSize - 1)) != 0 || u32(56) != 1 /* UTF-8 */)
+                return;
+            m_usable = m_pageSize - reserved;
+        } catch (const Unparsable&) {
+            return;
+        }
+        m_pages = m_size / m_pageSize;
+        m_taken.assign(static_cast<size_t>(m_pages + 1), 0);
+        markTree(1, 0);
+        for (qint64 root : otherRoots)
+            markTree(root, 0);
+        markFreeList();
+        for (qint64 page = 2; page <= m_pages; ++page)
+            if (!m_taken[static_cast<size_t>(page)])
+                readLeaf(page, onRow);
+    }
+
+private:
+    struct Unparsable {};
+
+    int u8(qint64 at) const {
+        if (at < 0 || at >= m_size)
+            throw Unparsable();
+        return m_data[at];
+    }
+    int u16(qint64 at) const { return (u8(at) << 8) | u8(at + 1); }
+    quint32 u32(qint64 at) const { return (quint32(u16(at)) << 16) | quint32(u16(at + 2)); }
+    qint64 varint(qint64& at, qint64 end) const {
+        quint64 v = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (at >= end)
+                throw Unparsable();
+            const int b = u8(at++);
+            if (i == 8)
+                return static_cast<qint64>((v << 8) | quint64(b));
+            v = (v << 7) | quint64(b & 0x7f);
+            if (!(b & 0x80))
+                break;
+        }
+        return static_cast<qint64>(v);
+    }
+    qint64 base(qint64 page) const { return (page - 1) * m_pageSize; }
+    qint64 header(qint64 page) const { return base(page) + (page == 1 ? 100 : 0); }
+    bool valid(qint64 page) const { return page >= 1 && page <= m_pages; }
+
+    void markTree(qint64 page, int depth) {
+        if (!valid(page) || m_taken[static_cast<size_t>(page)] || depth > 64)
+            return;
+        m_taken[static_cast<size_t>(page)] = 1;
+        try {
+            const qint64 h = header(page);
+            const int type = u8(h);
+            if (type != 0x05 && type != 0x02)
+                return;
+            const int cells = u16(h + 3);
+            for (int c = 0; c < cells; ++c)
+                markTree(u32(base(page) + u16(h + 12 + 2 * c)), depth + 1);
+            markTree(u32(h + 8), depth + 1);
+        } catch (const Unparsable&) {
+        }
+    }
+
+    void markFreeList() {
+        try {
+            qint64 trunk = u32(32);
+            for (qint64 guard = 0; valid(trunk) && guard < m_pages; ++guard) {
+                m_taken[static_cast<size_t>(trunk)] = 1;
+                const qint64 count = std::min<qint64>(u32(base(trunk) + 4), (m_usable - 8) / 4);
+                for (qint64 i = 0; i < count; ++i)
+                    if (const qint64 leaf = u32(base(trunk) + 8 + 4 * i); valid(leaf))
+                        m_taken[static_cast<size_t>(leaf)] = 1;
+                trunk = u32(base(trunk));
+            }
+        } catch (const Unparsable&) {
+        }
+    }
+
+    // How much of a payload stays on the leaf page itself.
+    qint64 localSize(qint64 payload) const {
+        const qint64 x = m_usable - 35;
+        if (payload <= x)
+            return payload;
+        const qint64 m = ((m_usable - 12) * 32 / 255) - 23;
+        const qint64 k = m + ((payload - m) % (m_usable - 4));
+        return k <= x ? k : m;
+    }
+
+    void readLeaf(qint64 page, const OnRow& onRow) {
+        const qint64 h = header(page);
+        try {
+            if (u8(h) != 0x0d)
+                return;
+            const int cells = u16(h + 3);
+            const qint64 pointers = h + 8;
+            if (pointers + 2 * cells > base(page) + m_usable)
+                return;
+            for (int c = 0; c < cells; ++c) {
+                try {
+                    readCell(page, u16(pointers + 2 * c), onRow);
+                } catch (const Unparsable&) {
+                }
+            }
+        } catch (const Unparsable&) {
+        }
+    }
+
+    void readCell(qint64 page, int offset, const OnRow& onRow) {
+        const qint64 end = base(page) + m_usable;
+        qint64 at = base(page) + offset;
+        if (offset < 8 || at >= end)
+            throw Unparsable();
+        const qint64 payloadSize = varint(at, end);
+        const qint64 rowid = varint(at, end);
+        if (payloadSize < 1 || payloadSize > 1'000'000'000)
+            throw Unparsable();
+        const qint64 local = localSize(payloadSize);
+        if (at + local > end)
+            throw Unparsable();
+        QByteArray payload(reinterpret_cast<const char*>(m_data + at), static_cast<qsizetype>(local));
+        if (payloadSize > local) {
+            qint64 next = u32(at + local);
+            for (qint64 guard = 0; payload.size() < payloadSize; ++guard) {
+                if (!valid(next) || guard > m_pages)
+                    throw Unparsable();
+                const qint64 take = std::min<qint64>(m_usable - 4, payloadSize - payload.size());
+                if (base(next) + 4 + take > m_size)
+                    throw Unparsable();
+                payload.append(reinterpret_cast<const char*>(m_data + base(next) + 4), static_cast<qsizetype>(take));
+                next = u32(base(next));
+            }
+        }
+        onRow(rowid, record(payload, rowid));
+    }
+
+    // The values of one record; the row's own number stands in the key field.
+    std::vector<Value> record(const QByteArray& payload, qint64 rowid) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(payload.constData());
+        const qint64 size = payload.size();
+        qint64 at = 0;
+        const auto var = [&](qint64& pos, qint64 end) {
+            quint64 v = 0;
+            for (int i = 0; i < 9; ++i) {
+                if (pos >= end)
+                    throw Unparsable();
+                const int b = p[pos++];
+                if (i == 8)
+                    return static_cast<qint64>((v << 8) | quint64(b));
+                v = (v << 7) | quint64(b & 0x7f);
+                if (!(b & 0x80))
+                    break;
+            }
+            return static_cast<qint64>(v);
+        };
+        const qint64 headerSize = var(at, size);
+        if (headerSize < 1 || headerSize > size)
+            throw Unparsable();
+        std::vector<qint64> types;
+        while (at < headerSize)
+            types.push_back(var(at, headerSize));
+        if (types.empty() || static_cast<int>(types.size()) > m_fields)
+            throw Unparsable();
+        std::vector<Value> values(static_cast<size_t>(m_fields));
+        qint64 body = headerSize;
+        for (size_t i = 0; i < types.size(); ++i) {
+            const qint64 t = types[i];
+            Value& v = values[i];
+            const auto need = [&](qint64 n) {
+                if (n < 0 || body + n > size)
+                    throw Unparsable();
+            };
+            const auto bigEndianInt = [&](int n) {
+                need(n);
+                qint64 x = (p[body] & 0x80) ? -1 : 0;
+                for (int k = 0; k < n; ++k)
+                    x = static_cast<qint64>((static_cast<quint64>(x) << 8) | p[body + k]);
+                body += n;
+                return x;
+            };
+            if (t == 0) {
+                v.type = SQLITE_NULL;
+            } else if (t >= 1 && t <= 6) {
+                static constexpr int widths[] = {0, 1, 2, 3, 4, 6, 8};
+                v.type = SQLITE_INTEGER;
+                v.integer = bigEndianInt(widths[t]);
+            } else if (t == 7) {
+                const qint64 bits = bigEndianInt(8);
+                v.type = SQLITE_FLOAT;
+                std::memcpy(&v.real, &bits, sizeof v.real);
+            } else if (t == 8 || t == 9) {
+                v.type = SQLITE_INTEGER;
+                v.integer = t - 8;
+            } else if (t >= 12) {
+                const qint64 n = (t - (t % 2 ? 13 : 12)) / 2;
+                need(n);
+                v.type = t % 2 ? SQLITE_TEXT : SQLITE_BLOB;
+                v.bytes = QByteArray(reinterpret_cast<const char*>(p + body), static_cast<qsizetype>(n));
+                body += n;
+            } else {
+                throw Unparsable();
+            }
+        }
+        if (m_key >= 0 && m_key < m_fields && values[static_cast<size_t>(m_key)].type == SQLITE_NULL) {
+            values[static_cast<size_t>(m_key)].type = SQLITE_INTEGER;
+            values[static_cast<size_t>(m_key)].integer = rowid;
+        }
+        return values;
+    }
+
+    QFile m_file;
+    int m_fields;
+    int m_key;
+    const uchar* m_data = nullptr;
+    qint64 m_size = 0;
+    qint64 m_pageSize = 0, m_usable = 0, m_pages = 0;
+    std::vector<char> m_taken;
+};
+
+// The rows salvaged from pages, held in a scratch table of the same column names so that they
+// are read like any other rows.
+class SalvagedRows {
+public:
+    SalvagedRows(const QStringList& fileColumns) : m_db(QStringLiteral(":memory:"), true) {
+        QStringList columns, params{QStringLiteral("?1")};
+        for (int i = 0; i < fileColumns.size(); ++i) {
+            columns << quoted(fileColumns.at(i));
+            params << QStringLiteral("?%1").arg(i + 2);
+        }
+        m_db.exec(QStringLiteral("CREATE TABLE salvage (%1)").arg(columns.join(QLatin1String(", "))));
+        m_insert = std::make_unique<Stmt>(m_db, QStringLiteral("INSERT OR IGNORE INTO salvage (rowid, %1) VALUES (%2)")
+                                                    .arg(columns.join(QLatin1String(", ")),
+                                                         params.join(QLatin1String(", "))));
+        m_insert->require();
+        m_db.exec(QStringLiteral("BEGIN"));
+    }
+
+    void add(qint64 rowid, const std::vector<PageSalvage::Value>& values) {
+        sqlite3_stmt* q = m_insert->handle();
+        sqlite3_bind_int64(q, 1, rowid);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const PageSalvage::Value& v = values[i];
+            const int at = static_cast<int>(i) + 2;
+            switch (v.type) {
+            case SQLITE_INTEGER: sqlite3_bind_int64(q, at, v.integer); break;
+            case SQLITE_FLOAT: sqlite3_bind_double(q, at, v.real); break;
+            case SQLITE_TEXT:
+                sqlite3_bind_text(q, at, v.bytes.constData(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case SQLITE_BLOB:
+                sqlite3_bind_blob(q, at, v.bytes.constData(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            default: sqlite3_bind_null(q, at); break;
+            }
+        }
+        m_insert->step();
+        m_insert->reset();
+    }
+
+    // Steps the rows in key order: rowid first, then the columns asked for.
+    void each(const QStringList& columns, const std::function<void(sqlite3_stmt*, qint64)>& onRow) {
+        QStringList list{QStringLiteral("rowid")};
+        for (const QString& c : columns)
+            list << quoted(c);
+        Stmt q(m_db, QStringLiteral("SELECT %1 FROM salvage ORDER BY rowid").arg(list.join(QLatin1String(", "))));
+        q.require();
+        while (q.step() == SQLITE_ROW)
+            onRow(q.handle(), q.integer(0));
+    }
+
+private:
+    Db m_db;
+    std::unique_ptr<Stmt> m_insert;
+};
+
+// The rows the table is known to hold: its own count where its pages all read, else the
+// entries of its fullest index (an index keeps one entry for each row).
+qint64 rowsKnown(Db& db, const QString& table) {
+    {
+        Stmt q(db, QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoted(table)));
+        if (q.prepared() && q.step() == SQLITE_ROW)
+            return q.integer(0);
+    }
+    qint64 known = 0;
+    QStringList indexes;
+    {
+        Stmt q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE"));
+        if (q.prepared()) {
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_text(q.handle(), 1, name.constData(), -1, SQLITE_TRANSIENT);
+            while (q.step() == SQLITE_ROW)
+                indexes << q.text(0);
+        }
+    }
+    for (const QString& index : indexes) {
+        // count(*) may still be answered from the table when its rows are small; the row numbers
+        // are in every index entry, so this one is read from the index alone.
+        Stmt q(db, QStringLiteral("SELECT count(rowid) FROM %1 INDEXED BY %2").arg(quoted(table), quoted(index)));
+        if (q.prepared() && q.step() == SQLITE_ROW)
+            known = std::max(known, q.integer(0));
+    }
+    return known;
+}
+
 // The source of a rebuild opened for reading: the file itself, or (when its own structure
 // cannot be read) a scratch copy whose header carries the borrowed structure.
 struct Source {
@@ -636,6 +1176,9 @@ struct Source {
     QStringList columns; // the columns read, in the order of the new table
     QString scratch;     // the copy to remove afterwards
     qint64 sequence = 0; // the table's last handed-out number, as far as it can be read
+    QStringList fileColumns; // the columns as the file's rows hold them, in their order
+    int key = -1;            // the one that is the row's own number
+    qint64 root = 0;         // the table's root page
     ~Source() {
         db.reset();
         if (!scratch.isEmpty()) {
@@ -664,7 +1207,10 @@ void openSource(Source& source, const QString& path, const TableStructure& targe
                         .arg(shown(path)));
     const std::optional<Columns> own = columnsOf(*source.db, entry->name);
     source.sequence = sequenceOf(*source.db, entry->name);
+    source.root = entry->rootPage;
     if (own) {
+        source.fileColumns = own->names;
+        source.key = own->key;
         // Columns are matched by name; a field the file lacks is read as empty.
         source.table = entry->name;
         for (const QString& f : target.fields)
@@ -675,7 +1221,7 @@ void openSource(Source& source, const QString& path, const TableStructure& targe
     // which the engine then reads the rows by.
     const qint64 root = entry->rootPage;
     source.db.reset();
-    source.scratch = ownFileBeside(path);
+    source.scratch = path + QLatin1String(BorrowedSuffix);
     QFile::remove(source.scratch);
     if (!QFile::copy(path, source.scratch))
         throw Error(QStringLiteral("The table %1 cannot be copied for the rebuild.").arg(shown(path)));
@@ -696,8 +1242,11 @@ void openSource(Source& source, const QString& path, const TableStructure& targe
     }
     source.db = std::make_unique<Db>(source.scratch, false);
     source.path = source.scratch;
-    if (!columnsOf(*source.db, target.tableName))
+    const std::optional<Columns> borrowed = columnsOf(*source.db, target.tableName);
+    if (!borrowed)
         throw Error(QStringLiteral("The borrowed structure does not fit the rows of %1.").arg(shown(path)));
+    source.fileColumns = borrowed->names;
+    source.key = borrowed->key;
     source.table = target.tableName;
     source.columns = target.fields;
 }
@@ -946,13 +1495,22 @@ TableCheck checkTable(const QString& path, const Progress& progress) {
         Stmt q(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(IntegrityLines));
         int rc = q.prepared() ? SQLITE_OK : q.prepareCode();
         if (q.prepared()) {
-            while ((rc = q.step()) == SQLITE_ROW) {
-                const QString line = q.text(0);
-                if (line == QLatin1String("ok"))
-                    continue;
-                const TableErrorRow e = classify(line);
-                fail(e.code, e.level, e.message);
-            }
+            QStringList freePages;
+            while ((rc = q.step()) == SQLITE_ROW)
+                for (const QString& line : integrityLines(q.text(0))) {
+                    const TableErrorRow e = classify(line);
+                    if (e.code == TableErrorCode::FreePages)
+                        freePages << line.section(QLatin1Char(' '), 1, 1);
+                    else
+                        fail(e.code, e.level, e.message);
+                }
+            // Pages lost to every table come by the hundred when a tree's root is damaged: one line.
+            if (freePages.size() == 1)
+                fail(TableErrorCode::FreePages, VerifyIndexes,
+                     QStringLiteral("Page %1 is never used").arg(freePages.front()));
+            else if (!freePages.isEmpty())
+                fail(TableErrorCode::FreePages, VerifyIndexes,
+                     QStringLiteral("%1 pages are never used: %2").arg(freePages.size()).arg(freePages.join(QStringLiteral(", "))));
         }
         if (hook.cancelled())
             throw Cancelled();
@@ -1062,6 +1620,8 @@ TableStructure readStructure(const QString& path) {
 
 RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
     const QString& path = plan.tablePath;
+    // An earlier rebuild of this table that was cut off is carried through first.
+    finishInterruptedRebuild(path);
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("Table not found."));
     if (journalBeside(path))
@@ -1083,7 +1643,7 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
     openSource(source, path, structure);
 
     RebuildResult result;
-    const QString made = ownFileBeside(path);
+    const QString made = makeOwnFile(path + QLatin1String(RebuiltSuffix));
     bool keep = false;
     struct Discard {
         const QString& file;
@@ -1122,12 +1682,11 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
 
         // Columns the source lacks (an empty name) are written as NULL.
         const QStringList& readColumns = source.columns;
-        qint64 total = 0;
-        {
-            Stmt max(*source.db, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(source.table)));
-            if (max.prepared() && max.step() == SQLITE_ROW)
-                total = max.integer(0);
-        }
+        const qint64 total = rowsKnown(*source.db, source.table);
+        result.rowsHeld = total;
+        // The rows met one by one, whether kept or set aside: a page read later must not bring
+        // them a second time.
+        std::unordered_set<qint64> seen;
         qint64 largestKey = source.sequence;
         const int n = static_cast<int>(structure.fields.size());
         std::vector<int> sourceColumn(n);
@@ -1143,6 +1702,7 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
         const bool direct = std::all_of(sourceColumn.begin(), sourceColumn.end(), [](int c) { return c >= 0; });
         RowScan scan(*source.db, source.table, scanColumns);
         const RowScan::OnRow onRow = [&](sqlite3_stmt* row, qint64 rowid) {
+                seen.insert(rowid);
                 largestKey = std::max(largestKey, rowid);
                 sqlite3_stmt* ins = insert.handle();
                 QString problem;
@@ -1225,6 +1785,42 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
                 throw Cancelled();
         }
 
+        // Rows the tree no longer leads to may still lie whole on their pages.
+        const auto accounted = [&] {
+            return result.rowsRecovered + result.problems + keyViolations.count() + problems.count();
+        };
+        const qint64 gapEstimate = result.rowsUnreadable;
+        if (!result.unreadableRanges.isEmpty() || accounted() < total) {
+            SalvagedRows salvaged(source.fileColumns);
+            std::vector<qint64> otherRoots;
+            if (const std::optional<Header> header = readHeader(*source.db))
+                for (const SchemaEntry& e : header->entries)
+                    if (e.type == QLatin1String("table") && e.rootPage != source.root)
+                        otherRoots.push_back(e.rootPage);
+            PageSalvage(source.path, static_cast<int>(source.fileColumns.size()), source.key)
+                .run(otherRoots, [&](qint64 rowid, const std::vector<PageSalvage::Value>& values) {
+                    salvaged.add(rowid, values);
+                });
+            Stmt present(out, QStringLiteral("SELECT 1 FROM main.%1 WHERE rowid = ?1").arg(quoted(structure.tableName)));
+            present.require();
+            salvaged.each(scanColumns, [&](sqlite3_stmt* row, qint64 rowid) {
+                if (seen.count(rowid))
+                    return;
+                sqlite3_bind_int64(present.handle(), 1, rowid);
+                const bool there = present.step() == SQLITE_ROW;
+                present.reset();
+                if (there)
+                    return;
+                const qint64 before = accounted();
+                onRow(row, rowid);
+                result.rowsSalvaged += accounted() - before;
+            });
+        }
+        result.rowsUnreadable = std::max<qint64>({0, total - accounted(), gapEstimate - result.rowsSalvaged});
+        // Ranges whose every row came back from their pages are no loss to speak of.
+        if (result.rowsSalvaged > 0 && total > 0 && result.rowsUnreadable == 0)
+            result.unreadableRanges.clear();
+
         // Indexes and triggers after the rows: one sort per index instead of a tree walk per row.
         for (const QString& sql : structure.indexes)
             if (out.tryExec(sql) != SQLITE_OK)
@@ -1266,18 +1862,80 @@ RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress) {
     if (problems.used())
         result.problemsFile = plan.problemsPath;
 
-    result.backupFile = freeName(plan.backupPath);
-    const QByteArray original = QFile::encodeName(path), backup = QFile::encodeName(result.backupFile);
-    if (const int e = fileCalls().moveNoReplace(original, backup); e != 0)
-        throw Error(QStringLiteral("The table %1 cannot be moved to its backup %2: %3")
-                        .arg(shown(path), shown(result.backupFile), QString::fromLocal8Bit(std::strerror(e))));
-    if (const int e = fileCalls().moveNoReplace(QFile::encodeName(made), original); e != 0) {
-        fileCalls().moveNoReplace(backup, original);
-        throw Error(QStringLiteral("The rebuilt table cannot take the place of %1: %2")
-                        .arg(shown(path), QString::fromLocal8Bit(std::strerror(e))));
-    }
+    // The journal beside the new file is gone with its last change; none may follow it.
+    if (journalBeside(made))
+        throw Error(QStringLiteral("The rebuilt table %1 was left unfinished.").arg(shown(made)));
+    SwapRecord record;
+    record.backup = QFileInfo(freeName(plan.backupPath)).absoluteFilePath();
+    const FileId id = fileId(made);
+    record.device = id.device;
+    record.inode = id.inode;
+    writeSwapRecord(path, record);
+    // From here on the record owns the new file: a failure is finished by the next start.
     keep = true;
+    result.backupFile = completeSwap(path).backup;
     return result;
+}
+
+QString finishInterruptedRebuild(const QString& tablePath) {
+    const QString record = tablePath + QLatin1String(SwapSuffix);
+    const QString rebuilt = tablePath + QLatin1String(RebuiltSuffix);
+    QString note;
+    if (fileId(record).present) {
+        const SwapEnd end = completeSwap(tablePath);
+        note = end.rebuiltInPlace
+                   ? QStringLiteral("The rebuild of %1 that was cut off has been finished; the table as it "
+                                    "was is kept in %2.")
+                         .arg(shown(tablePath), shown(end.backup))
+                   : QStringLiteral("The rebuild of %1 that was cut off has been undone; the table is as it was.")
+                         .arg(shown(tablePath));
+    } else {
+        // A new file without its record: the rebuild stopped before the swap began, and the
+        // table is as it was. The file is the repair's own work in progress.
+        for (const QString& f : {rebuilt + QStringLiteral("-journal"), rebuilt, record + QStringLiteral(".new")})
+            if (::unlink(QFile::encodeName(f).constData()) != 0 && errno != ENOENT)
+                throw Error(QStringLiteral("The file %1 cannot be removed: %2").arg(shown(f), errnoText(errno)));
+    }
+    // The copy read through a borrowed structure is only ever a copy.
+    const QString borrowed = tablePath + QLatin1String(BorrowedSuffix);
+    for (const QString& f : {borrowed + QStringLiteral("-journal"), borrowed})
+        if (::unlink(QFile::encodeName(f).constData()) != 0 && errno != ENOENT)
+            throw Error(QStringLiteral("The file %1 cannot be removed: %2").arg(shown(f), errnoText(errno)));
+    return note;
+}
+
+QStringList RecoverInterruptedRebuilds(const WorkingDirs& dirs) {
+    QStringList notes;
+    for (const QString& folder : {dirs.AppDir, dirs.TablesDir}) {
+        if (folder.isEmpty())
+            continue;
+        QStringList tables;
+        const QStringList left = QDir(folder).entryList(
+            {QStringLiteral("*") + QLatin1String(SwapSuffix), QStringLiteral("*") + QLatin1String(SwapSuffix) + QStringLiteral(".new"),
+             QStringLiteral("*") + QLatin1String(RebuiltSuffix), QStringLiteral("*") + QLatin1String(RebuiltSuffix) + QStringLiteral("-journal"),
+             QStringLiteral("*") + QLatin1String(BorrowedSuffix), QStringLiteral("*") + QLatin1String(BorrowedSuffix) + QStringLiteral("-journal")},
+            QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : left) {
+            for (const char* suffix : {SwapSuffix, RebuiltSuffix, BorrowedSuffix}) {
+                const qsizetype at = name.lastIndexOf(QLatin1String(suffix));
+                if (at > 0) {
+                    const QString table = folder + name.left(at);
+                    if (!tables.contains(table))
+                        tables << table;
+                    break;
+                }
+            }
+        }
+        for (const QString& table : tables) {
+            try {
+                if (const QString note = finishInterruptedRebuild(table); !note.isEmpty())
+                    notes << note;
+            } catch (const Error& e) {
+                notes << e.message();
+            }
+        }
+    }
+    return notes;
 }
 
 std::vector<IndexState> indexStates(const QString& path, const Progress& progress) {
@@ -1293,11 +1951,10 @@ std::vector<IndexState> indexStates(const QString& path, const Progress& progres
         ProgressHook hook(db, progress);
         Stmt q(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(IntegrityLines));
         if (q.prepared())
-            while (q.step() == SQLITE_ROW) {
-                const QString line = q.text(0);
-                if (line.contains(QLatin1String(" index "), Qt::CaseInsensitive))
-                    damaged << line.section(QLatin1Char(' '), -1);
-            }
+            while (q.step() == SQLITE_ROW)
+                for (const QString& line : integrityLines(q.text(0)))
+                    if (classify(line).code == TableErrorCode::IndexEntries)
+                        damaged << line.section(QLatin1Char(' '), -1);
         if (hook.cancelled())
             throw Cancelled();
     }

@@ -9,6 +9,8 @@
 
 namespace brl {
 
+struct WorkingDirs;
+
 // The table utility: checks and rebuilds one table file (an SQLite file holding one table named
 // like the file) without the program's connection, which is closed meanwhile (the clerk is
 // logged off). A file is read as hostile: through a read-only connection, row by row, so that a
@@ -73,7 +75,10 @@ struct RebuildResult {
     qint64 rowsRecovered = 0;
     qint64 keyViolations = 0;    // rows moved to the key-violation table
     qint64 problems = 0;         // rows moved to the problems table
-    qint64 rowsUnreadable = 0;   // rows known by number only, lost with their page (estimate)
+    qint64 rowsHeld = 0;         // the rows the table is known to have held: its own count where
+                                 // its pages read, else the entries of its fullest index
+    qint64 rowsSalvaged = 0;     // rows read straight from pages the table's tree no longer reaches
+    qint64 rowsUnreadable = 0;   // rows lost: held but neither recovered nor set aside
     QStringList unreadableRanges; // "ids 120 to 187"
     QString backupFile;          // where the original now is
     QString keyViolationFile;    // empty when nothing went there
@@ -113,11 +118,32 @@ struct RebuildPlan {
     QString borrowedFrom;     // empty: the table's own structure
 };
 
+// Names a rebuild gives its files beside the table, so that whatever a rebuild cut off left
+// there is recognised and carried through or removed.
+inline constexpr auto RebuiltSuffix = ".rebuilt";   // the new table until it takes the table's place
+inline constexpr auto SwapSuffix = ".swap";         // the record of the swap under way
+inline constexpr auto BorrowedSuffix = ".borrowed"; // a copy read through a borrowed structure
+
 // Rebuilds the table: every readable row goes into a new file built from the structure; rows
 // whose key repeats go to the key-violation table, rows whose values do not fit their fields to
 // the problems table. Progress counts rows; a cancelled or failed rebuild leaves every file as
-// it was and throws (Cancelled or Error).
+// it was and throws (Cancelled or Error). Rows the table's tree no longer reaches (a damaged root
+// or inner page) are read straight from the file's pages.
+//
+// The new table takes the table's place by trading names with it in one step, after a record
+// beside the table has noted where the original goes; where the file system cannot trade names,
+// the record carries the moment between moving the original away and moving the new table in.
 RebuildResult rebuildTable(const RebuildPlan& plan, const Progress& progress = {});
+
+// Carries through a rebuild of the table that was cut off during its swap (as its record says),
+// or removes the new file of one cut off before the swap. Returns a line for the clerk when a
+// swap was finished or undone, else empty. Throws Error when it cannot (a journal beside the
+// files, a record that cannot be read): the files are then left as they are.
+QString finishInterruptedRebuild(const QString& tablePath);
+
+// The start's part: every table of both data folders, before any table is opened. Returns the
+// lines for the clerk (what was finished, what could not be).
+QStringList RecoverInterruptedRebuilds(const WorkingDirs& dirs);
 
 // One index as index regeneration reports it.
 struct IndexState {

@@ -4,6 +4,7 @@
 #include "maintenance/RestoreSwap.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/Log.h"
+#include "maintenance/TableUtility.h"
 
 namespace brl {
 
@@ -29,6 +30,7 @@ void recoverRestore(const WorkingDirs& dirs, QStringList& told) {
 
 QStringList RecoverInterruptedWork(const WorkingDirs& dirs) {
     QStringList told;
+    told << RecoverInterruptedRebuilds(dirs);
     recoverRestore(dirs, told);
     // A send of the shipments file cut off: what the host confirmed goes, the rest waits.
     if (FinishShipmentSend(dirs))

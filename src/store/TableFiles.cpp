@@ -5,6 +5,7 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkingDirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -610,6 +611,19 @@ void TableFiles::rememberPageCheck(TableFolder folder) const {
     state.setValue(folder == TableFolder::App ? QStringLiteral("LastCheck/Profiles")
                                               : QStringLiteral("LastCheck/Inventory"),
                    QDate::currentDate().toString(Qt::ISODate));
+}
+
+void MarkTablesForRecheck(const WorkingDirs& dirs) {
+    if (dirs.AppDir.isEmpty())
+        return; // no data folder: no log-on to tell
+    const QString file = dirs.AppDir + QLatin1String(TableFiles::CheckStateFile);
+    QSettings state(file, QSettings::IniFormat);
+    state.remove(QStringLiteral("LastCheck"));
+    state.sync();
+    if (state.status() != QSettings::NoError)
+        throw Error(QStringLiteral("%1 cannot be written: the next log-on would not check the repaired "
+                                   "tables. Make it writable and try again.")
+                        .arg(shown(file)));
 }
 
 Connection& TableFiles::connection() {

@@ -19,6 +19,7 @@ class Database;
 namespace brl {
 
 class Connection;
+struct WorkingDirs;
 
 // The file-system calls that look for table files and move a new one into place. Tests
 // replace them to make a look fail the way a network drive or a damaged disk does.
@@ -135,5 +136,10 @@ private:
 
 // The tables of one folder in the order they are opened.
 std::vector<const TableDef*> tablesIn(TableFolder folder);
+
+// Makes the next log-on look through every page of both folders whatever day it last did so:
+// for whatever replaced or repaired table files behind its back (table repair, restore).
+// Throws Error when that cannot be noted, since the next log-on would then trust the files.
+void MarkTablesForRecheck(const WorkingDirs& dirs);
 
 } // namespace brl

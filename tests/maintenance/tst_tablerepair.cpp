@@ -1,6 +1,7 @@
 // The table utility against damaged copies of real table files (a page of garbage, a cut-off
 // file, a dropped index, a key forced in twice, a broken structure), Rebuild All, and the
 // Table Repair Utility window driven as support staff drive it.
+#include "KillHarness.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 #include "WindowDriving.h"
@@ -9,12 +10,15 @@
 #include "maintenance/TableRepairForm.h"
 #include "maintenance/TableUtility.h"
 #include "store/DM1.h"
+#include "store/TableFiles.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"
 #include "WindowShots.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -237,6 +241,12 @@ private slots:
     void cancelledRebuildLeavesTheFile();
     void windowVerifiesAndRebuilds();
     void windowRefusesDbaseAndEmptyTables();
+    void damagedRootIsReadFromItsLeaves_data();
+    void damagedRootIsReadFromItsLeaves();
+    void damagedTableReadingEmptyIsNotPassedOver();
+    void logOnChecksAgainAfterARepair();
+    void swapCutOffIsFinishedAtStart();
+    void rebuildAllKilledAtEveryStep();
 };
 
 void TestTableRepair::soundTableVerifiesClean() {
@@ -538,7 +548,13 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
 
     boxes.clear();
     button(&form, "ButtonRebuild")->click();
-    QCOMPARE(boxes.texts().first(), QStringLiteral("The table was successfully rebuilt!"));
+    // The rows of the damaged page are gone: no word of success, the loss and the backup named.
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("%1 of the table's %2 rows could not be recovered.\nThe table as it was is kept in %3.")
+                             .arg(leaves[2].second.size())
+                             .arg(Items)
+                             .arg(QDir::toNativeSeparators(t.folder.dirs().TablesDir + QStringLiteral("_repair_.DB")))});
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Warning).size(), 1);
     QVERIFY(QFile::exists(t.folder.dirs().TablesDir + QStringLiteral("_repair_.DB")));
     QCOMPARE(form.verifyStatus(), int(VerifySound));
     QCOMPARE(child<QLabel>(&form, "LabelRecords")->text(),
@@ -585,6 +601,228 @@ void TestTableRepair::windowRefusesDbaseAndEmptyTables() {
     QVERIFY(form.TableName().isEmpty());
     QCOMPARE(child<QLabel>(&form, "LabelRecords")->text(), QStringLiteral("0"));
     QVERIFY(!button(&form, "ButtonRebuild")->isEnabled());
+}
+
+namespace {
+
+// Copies a folder's files and subfolders into another, which is emptied first.
+void copyTree(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!QFile::copy(path, target))
+            qFatal("cannot copy a fixture file");
+    }
+}
+
+} // namespace
+
+// Rebuild All over a table with a damaged root, killed before each of its renames and removals
+// in turn: the next start leaves every table there, the damaged one either as it was or rebuilt
+// with every row, nothing of the rebuild left beside it, and the tables open.
+void TestTableRepair::rebuildAllKilledAtEveryStep() {
+    Tables t(3000);
+    const int root = rootPage(t.items);
+    writeAt(t.items, qint64(root - 1) * Pages(t.items).pageSize, garbage(Pages(t.items).pageSize));
+    const QString app = t.folder.dirs().AppDir;
+    const QString fixture = t.folder.path(QStringLiteral("fixture"));
+    copyTree(app, fixture);
+    const QByteArray original = fileBytes(t.items);
+
+    const QStringList calls = brl::test::traceJob({QStringLiteral("rebuild-all")});
+    QVERIFY2(calls.size() > 5, qPrintable(calls.join(QLatin1Char('\n'))));
+    QVERIFY(calls.join(QLatin1Char('\n')).contains(QStringLiteral("renameat2")));
+    int old = 0, rebuilt = 0;
+    for (int n = 1; n <= calls.size(); ++n) {
+        copyTree(fixture, app);
+        const brl::test::JobRun cut = brl::test::runJob({QStringLiteral("rebuild-all")}, n);
+        QVERIFY2(cut.killed, qPrintable(QStringLiteral("%1: %2").arg(calls.at(n - 1), cut.output)));
+        const brl::test::JobRun start = brl::test::runJob({QStringLiteral("start")});
+        QVERIFY2(!start.killed && start.exitCode == 0, qPrintable(calls.at(n - 1) + QStringLiteral(": ") + start.output));
+        for (const TableDef& table : tableDefs())
+            QVERIFY2(QFile::exists((table.folder == TableFolder::App ? app : t.folder.dirs().TablesDir) + table.fileName),
+                     qPrintable(table.fileName));
+        if (fileBytes(t.items) == original) {
+            ++old;
+        } else {
+            QCOMPARE(idsIn(t.items), allIds(3000));
+            QCOMPARE(checkTable(t.items).status, int(VerifySound));
+            ++rebuilt;
+        }
+        const QStringList left = QDir(t.folder.dirs().TablesDir)
+                                     .entryList({QStringLiteral("*.swap*"), QStringLiteral("*.rebuilt*")}, QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(calls.at(n - 1) + QStringLiteral(": ") + left.join(QLatin1Char(' '))));
+    }
+    QVERIFY(old > 0 && rebuilt > 0);
+}
+
+
+void TestTableRepair::damagedRootIsReadFromItsLeaves_data() {
+    QTest::addColumn<bool>("leafLost");
+    QTest::newRow("root only") << false;
+    QTest::newRow("root and a leaf") << true;
+}
+
+// A page of garbage over the root of IvDetail: the indexes still count every row, but the
+// table's own tree leads nowhere. Its rows are read from its leaves, and what is lost is said.
+void TestTableRepair::damagedRootIsReadFromItsLeaves() {
+    QFETCH(bool, leafLost);
+    constexpr int rows = 20000;
+    Tables t(rows);
+    const int root = rootPage(t.items);
+    Pages pages(t.items);
+    std::vector<std::pair<int, std::vector<qint64>>> leaves;
+    pages.leaves(root, leaves);
+    writeAt(t.items, qint64(root - 1) * pages.pageSize, garbage(pages.pageSize));
+    std::set<qint64> expected = allIds(rows);
+    if (leafLost) {
+        const auto& victim = leaves[leaves.size() / 3];
+        writeAt(t.items, qint64(victim.first - 1) * pages.pageSize, garbage(pages.pageSize));
+        for (qint64 id : victim.second)
+            expected.erase(id);
+    }
+
+    const TableCheck check = checkTable(t.items);
+    QCOMPARE(check.status, int(VerifyData));
+    QVERIFY(std::any_of(check.errors.begin(), check.errors.end(),
+                        [](const TableErrorRow& e) { return e.code == TableErrorCode::PageDamaged; }));
+    QCOMPARE(check.properties.recordCount, qint64(0)); // the table's own rows, not an index's entries
+
+    const QByteArray damaged = fileBytes(t.items);
+    const TTableRepair::Outcome outcome = RebuildAllTables(t.folder.dirs());
+    QCOMPARE(idsIn(t.items), expected);
+    QCOMPARE(checkTable(t.items).status, int(VerifySound));
+    const QString backup = t.folder.dirs().TablesDir + QStringLiteral("Repair/_IvDetail.db");
+    const qint64 lost = rows - qint64(expected.size());
+    QCOMPARE(outcome.rowsLost, lost);
+    QCOMPARE(outcome.ok, !leafLost);
+    if (leafLost) {
+        // The clerk is told how many rows are gone and where the table as it was is kept.
+        QCOMPARE(outcome.problems.size(), 1);
+        QVERIFY2(outcome.problems.front().contains(QStringLiteral("%1 of its %2 rows").arg(lost).arg(rows)) &&
+                     outcome.problems.front().contains(QDir::toNativeSeparators(backup)),
+                 qPrintable(outcome.problems.front()));
+        QCOMPARE(fileBytes(backup), damaged);
+    } else {
+        QVERIFY(outcome.problems.isEmpty());
+        QCOMPARE(outcome.repaired.size(), 1);
+        QVERIFY(outcome.repaired.front().startsWith(QStringLiteral("IvDetail.db was damaged")));
+    }
+    // Numbers once handed out stay taken.
+    SQLite::Database db(t.items.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("INSERT INTO IvDetail (IvSerial) VALUES ('NEW')");
+    QCOMPARE(db.getLastInsertRowid(), rows + 1);
+}
+
+// A small table whose only page is overwritten reads as sound and empty to a careless look.
+void TestTableRepair::damagedTableReadingEmptyIsNotPassedOver() {
+    Tables t(10);
+    const QString master = t.folder.dirs().TablesDir + QStringLiteral("IvMaster.db");
+    {
+        SQLite::Database db(master.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO IvMaster (TemplateID, IvSerialBeg) VALUES (1, 'S0000001'), (1, 'S0000101'), "
+                "(2, 'S0000201')");
+    }
+    Pages pages(master);
+    writeAt(master, qint64(rootPage(master, "IvMaster") - 1) * pages.pageSize, garbage(pages.pageSize));
+    const TableCheck check = checkTable(master);
+    QCOMPARE(check.status, int(VerifyData));
+    QCOMPARE(check.properties.recordCount, qint64(0));
+    QVERIFY(check.properties.headerValid);
+
+    const TTableRepair::Outcome outcome = RebuildAllTables(t.folder.dirs());
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.rowsLost, qint64(3)); // its index still knew the three rows
+    QVERIFY(std::any_of(outcome.problems.begin(), outcome.problems.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("IvMaster.db: 3 of its 3 rows could not be recovered"));
+    }));
+    QVERIFY(QFile::exists(t.folder.dirs().TablesDir + QStringLiteral("Repair/_IvMaster.db")));
+
+    // The window shows it as a problem too, never as a plain success.
+    QFile::remove(master);
+    QVERIFY(QFile::copy(t.folder.dirs().TablesDir + QStringLiteral("Repair/_IvMaster.db"), master));
+    ScriptedMessageBoxes boxes;
+    QDir().mkpath(t.folder.path(QStringLiteral("priv")));
+    TTableRepairForm form(t.folder.dirs().TablesDir, t.folder.path(QStringLiteral("priv/")));
+    button(&form, "btnRebuildAll")->click();
+    const QString shown = boxes.texts().join(QLatin1Char('|'));
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Warning).size(), 1);
+    QVERIFY2(shown.contains(QStringLiteral("IvMaster.db: 3 of its 3 rows could not be recovered")), qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("All tables were rebuilt.")));
+}
+
+// The day's page check is not trusted after a repair: the next log-on looks at every page.
+void TestTableRepair::logOnChecksAgainAfterARepair() {
+    Tables t;
+    const WorkingDirs& dirs = t.folder.dirs();
+    TDM1 dm(dirs.AppDir, dirs.TablesDir);
+    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    dm.CloseInventoryTables();
+    dm.CloseProfileTables();
+    const QString state = dirs.AppDir + QLatin1String(TableFiles::CheckStateFile);
+    QVERIFY(QSettings(state, QSettings::IniFormat).contains(QStringLiteral("LastCheck/Inventory")));
+
+    // Rebuild All forgets the day's check before it touches a file.
+    QVERIFY(RebuildAllTables(dirs).ok);
+    QVERIFY(!QSettings(state, QSettings::IniFormat).contains(QStringLiteral("LastCheck/Inventory")));
+    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    dm.CloseInventoryTables();
+    dm.CloseProfileTables();
+
+    // A damaged file put back (as a restore might) after today's check: a marked log-on finds it.
+    Pages pages(t.items);
+    std::vector<std::pair<int, std::vector<qint64>>> leaves;
+    pages.leaves(rootPage(t.items), leaves);
+    writeAt(t.items, qint64(leaves[1].first - 1) * pages.pageSize, garbage(pages.pageSize));
+    MarkTablesForRecheck(dirs);
+    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    QCOMPARE(dm.damagedFiles(), QStringList{QDir::toNativeSeparators(t.items)});
+    dm.CloseInventoryTables();
+    dm.CloseProfileTables();
+}
+
+namespace {
+struct Cut {}; // a crash, as far as the routine under test can tell
+} // namespace
+
+// A rebuild cut off after the names were traded, before the original reached its backup: the
+// next start finishes it. A new file without its record is removed and the table left.
+void TestTableRepair::swapCutOffIsFinishedAtStart() {
+    Tables t(500);
+    const QByteArray before = fileBytes(t.items);
+    const RebuildPlan plan = planFor(t);
+    {
+        InstallFileCalls crash({{}, [](const QByteArray&, const QByteArray&) -> int { throw Cut(); }});
+        QVERIFY_THROWS_EXCEPTION(Cut, rebuildTable(plan));
+    }
+    QVERIFY(QFile::exists(t.items + QLatin1String(SwapSuffix)));
+    QCOMPARE(fileBytes(t.items + QLatin1String(RebuiltSuffix)), before); // the original, by its other name
+    const QStringList notes = RecoverInterruptedRebuilds(t.folder.dirs());
+    QCOMPARE(notes.size(), 1);
+    QVERIFY(notes.front().contains(QStringLiteral("finished")));
+    QCOMPARE(fileBytes(plan.backupPath), before);
+    QCOMPARE(idsIn(t.items), allIds(500));
+    QVERIFY(!QFile::exists(t.items + QLatin1String(SwapSuffix)));
+    QVERIFY(!QFile::exists(t.items + QLatin1String(RebuiltSuffix)));
+
+    const QByteArray now = fileBytes(t.items);
+    t.folder.writeFile(QStringLiteral("app/TABLES/IvDetail.db") + QLatin1String(RebuiltSuffix), "half a table");
+    QVERIFY(RecoverInterruptedRebuilds(t.folder.dirs()).isEmpty());
+    QVERIFY(!QFile::exists(t.items + QLatin1String(RebuiltSuffix)));
+    QCOMPARE(fileBytes(t.items), now);
+
+    // A record that points the original anywhere else is not followed.
+    t.folder.writeFile(QStringLiteral("app/TABLES/IvDetail.db") + QLatin1String(SwapSuffix),
+                       "backup /etc/passwd\nrebuilt 1 2\n");
+    const QStringList refused = RecoverInterruptedRebuilds(t.folder.dirs());
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused.front().contains(QStringLiteral("cannot be read")));
+    QCOMPARE(fileBytes(t.items), now);
 }
 
 QTEST_MAIN(TestTableRepair)

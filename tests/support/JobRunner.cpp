@@ -5,9 +5,10 @@
 
 #include "host/HostFiles.h"
 #include "host/HostRecovery.h"
+#include "host/ShipmentLedger.h"
 #include "host/StatusBatch.h"
 #include "inventory/OrderImport.h"
-#include "host/ShipmentLedger.h"
+#include "maintenance/TableRepair.h"
 #include "maintenance/ZipBackup.h"
 #include "shell/QelRegistry.h"
 #include "shell/StartupRecovery.h"
@@ -48,6 +49,16 @@ int start(const QStringList&) {
          RecoverHostFiles(dm.connection(), workingDirs().ReportsDir, workingDirs().LogsDir))
         std::printf("%s\n", qPrintable(told));
     return 0;
+}
+
+// Rebuild All as the Table Repair Utility runs it over the inventory tables.
+int rebuildAll(const QStringList&) {
+    const TTableRepair::Outcome outcome = RebuildAllTables(workingDirs());
+    for (const QString& line : outcome.repaired + outcome.problems)
+        std::printf("%s\n", qPrintable(line));
+    if (!outcome.failedTable.isEmpty())
+        return fail(outcome.failedTable + QStringLiteral(": ") + outcome.reason);
+    return outcome.ok ? 0 : fail(QStringLiteral("rows were lost"));
 }
 
 // Checks the harness itself: writes "<file>.new", moves it over <file>, removes "<file>.old".
@@ -140,6 +151,7 @@ const std::map<QString, Job>& jobs() {
         {QStringLiteral("merge-orders"), mergeOrders},
         {QStringLiteral("send-shipments"), sendShipments},
         {QStringLiteral("restore"), restore},
+        {QStringLiteral("rebuild-all"), rebuildAll},
     };
     return all;
 }
