@@ -1,4 +1,5 @@
 // The template and receiving windows driven as a clerk drives them, against real table files.
+#include "GridFit.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
@@ -123,6 +124,7 @@ void TestInventoryWindows::templateSave() {
     TfrmTemplateEdit window(s.dm);
     bringUp(&window);
     QCOMPARE(window.templateGrid()->model()->rowCount(), 1);
+    QCOMPARE(brl::test::cutCells(&window), QStringList());
     QCOMPARE(field(&window, "IvDescription")->text(), QStringLiteral("PLATES"));
     QVERIFY(!button(&window, "SaveButton")->isEnabled());
     QVERIFY(button(&window, "NewButton")->isEnabled());

@@ -1,5 +1,6 @@
 // Dealer packing lists and labels: the rows and the save on real tables, the pages as laid out
 // and as PDF, the selection window driven as a clerk does, and its menu item.
+#include "GridFit.h"
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
 #include "shipping/PackListArchive.h"
@@ -375,6 +376,8 @@ void TestPackList::saveMarksGroupsAndSettlesLines() {
     const TAutoLog shipFile("BRINVShip", store.folder.dirs().ReportsDir, false);
     // The file may hold records of vault returns already: they stay.
     shipFile.AppendLogLine(QString(OvraRecordSize, 'V'));
+    const TrptPackList packList;
+    const std::vector<Page> firstPrint = layOut(*packList.report(), packingListRows(store.dm, {OBrien}));
 
     const PackListSaveResult saved = SavePrintedPackingLists(store.dm, {OBrien}, shipFile, SavedAt);
     QVERIFY(saved.missingGroups.isEmpty());
@@ -435,8 +438,20 @@ void TestPackList::saveMarksGroupsAndSettlesLines() {
     for (const auto rows = reprint(); rows->next();)
         ++reprinted;
     QCOMPARE(reprinted, 3);
+    // A reprint is the same document as the first print: every text on every page, the
+    // dealer's city line and the agency's block included, the headings once on page 1.
+    const std::vector<Page> reprintPages = layOut(*packList.report(), reprint);
+    QCOMPARE(reprintPages.size(), firstPrint.size());
+    for (std::size_t page = 0; page < firstPrint.size(); ++page) {
+        QCOMPARE(bandsOf(reprintPages[page]), bandsOf(firstPrint[page]));
+        QCOMPARE(reprintPages[page].texts(), firstPrint[page].texts());
+    }
+    const QStringList shipTo = texts(reprintPages, "shipto");
+    for (const char* expected : {"NORTHPORT BR 55501", "QEL VAULT", "CAPITAL BR 55500", "ANNA LEE"})
+        QVERIFY2(shipTo.contains(expected), expected);
     TfrmPackListArchive window(store.dm, TrptPackList().report());
     QCOMPARE(window.archiveRows()->rowCount(), 1);
+    QCOMPARE(test::cutCells(&window), QStringList());
     QVERIFY(window.reprintJob().has_value());
 }
 
