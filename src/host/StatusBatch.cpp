@@ -38,21 +38,6 @@ bool garbled(const QByteArray& line) {
     return false;
 }
 
-// The line as the exceptions log keeps it: unchanged, except that bytes which are no text are
-// written as \xNN so that the log keeps one record per line.
-QString logLine(const QByteArray& line) {
-    QByteArray shown;
-    shown.reserve(line.size());
-    for (const char c : line) {
-        if (isControl(c))
-            shown += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16)
-                                 .rightJustified(2, '0');
-        else
-            shown += c;
-    }
-    return hostText(shown);
-}
-
 QString translated(const QString& letter) {
     if (letter == QLatin1String("D"))
         return QStringLiteral("C");
@@ -163,7 +148,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
 
     Connection& connection = dm.connection();
     Transaction transaction(dm.db());
-    QStringList exceptions;
+    QList<QByteArray> exceptions; // the records as received, byte for byte
     if (!lines.isEmpty()) {
         tell("Updating Inventory Status");
         Query items(connection,
@@ -179,7 +164,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
             if (!garbled(line) && !letter.isEmpty())
                 found = locateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
             if (!found) {
-                exceptions.append(logLine(line));
+                exceptions.append(line);
             } else if (const QString newStatus = translated(letter); newStatus == found->status) {
                 ++outcome.unchanged;
             } else {
@@ -231,7 +216,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     // batch unapplied and in place.
     if (!exceptions.isEmpty())
         TAutoLog(QLatin1String(UpdateExceptionsLog), logsDir, false)
-            .AppendLogLine(exceptions.join(QLatin1String("\r\n")));
+            .AppendLogBytes(exceptions.join("\r\n"));
     const QString parked = parkApplied(path);
     try {
         transaction.commit();

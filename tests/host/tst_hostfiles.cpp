@@ -355,20 +355,22 @@ void TestHostFiles::unmatchedRecordsGoToTheExceptionsLog() {
     QByteArray twoInOne = batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("X004"), {}});
     twoInOne += twoInOne;
     const QByteArray good = batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("X005"), {}});
+    // A Latin-1 "é" (no UTF-8) in an unknown item's record.
+    QByteArray latin = batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("Q998"), {}});
+    latin[130] = '\xe9';
     s.item(0, 0, QStringLiteral("X000"), QStringLiteral("A")); // a vault item only
     const int available = s.groupRow().IvAvailable.value_or(0);
-    s.writeBatch({blankLetter, shortLine, unknown, vaultOnly, binary, twoInOne, good});
+    s.writeBatch({blankLetter, shortLine, unknown, vaultOnly, binary, twoInOne, latin, good});
 
     const StatusBatchOutcome outcome = s.apply();
-    QCOMPARE(outcome.records, 7);
-    QCOMPARE(outcome.exceptions, 6);
+    QCOMPARE(outcome.records, 8);
+    QCOMPARE(outcome.exceptions, 7);
     QCOMPARE(outcome.applied, 1);
     QCOMPARE(s.statuses(), QStringLiteral("SSSST"));
     QCOMPARE(s.groupRow().IvAvailable.value_or(0), available - 1);
-    QByteArray escaped = binary;
-    escaped.replace('\x01', "\\x01");
+    // Every unmatched record byte for byte as the host sent it.
     QCOMPARE(readAll(s.exceptionsLog()),
-             QList<QByteArray>({blankLetter, shortLine, unknown, vaultOnly, escaped, twoInOne})
+             QList<QByteArray>({blankLetter, shortLine, unknown, vaultOnly, binary, twoInOne, latin})
                      .join("\r\n") + "\r\n");
 }
 
