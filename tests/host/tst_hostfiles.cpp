@@ -219,6 +219,8 @@ private slots:
     void reportListByDate();
     void displayAndPrint();
     void printedTextFileAsPdf();
+    void textLinesEndAtCrLfOrBoth_data();
+    void textLinesEndAtCrLfOrBoth();
     void printHostReport();
 };
 
@@ -784,6 +786,26 @@ void TestHostFiles::displayAndPrint() {
     QVERIFY(QDir().mkdir(folder + "BRINVDisc.20260105"));
     QVERIFY_THROWS_EXCEPTION(Error, dlg.printButton()->click());
     QVERIFY(dlg.printButton()->isEnabled() && dlg.displayButton()->isEnabled());
+}
+
+void TestHostFiles::textLinesEndAtCrLfOrBoth_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CR") << QByteArray("LINE ONE\rLINE TWO\rLINE THREE\r");
+    QTest::newRow("LF") << QByteArray("LINE ONE\nLINE TWO\nLINE THREE");
+    QTest::newRow("CR LF") << QByteArray("LINE ONE\r\nLINE TWO\r\nLINE THREE\r\n");
+    QTest::newRow("mixed") << QByteArray("LINE ONE\rLINE TWO\r\nLINE THREE\n");
+}
+
+void TestHostFiles::textLinesEndAtCrLfOrBoth() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("screports.002"));
+    writeAll(text, bytes);
+    test::RecordingReportDevices printer;
+    PrintTextFile(text, nullptr);
+    QCOMPARE(printer.prints.size(), 1);
+    QCOMPARE(printer.prints[0].pages[0].texts(QStringLiteral("detail")),
+             (QStringList{"LINE ONE", "LINE TWO", "LINE THREE"}));
 }
 
 void TestHostFiles::printedTextFileAsPdf() {
