@@ -24,8 +24,10 @@
 #include <QStandardItemModel>
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -497,6 +499,23 @@ void TestPackList::windowMovesNames() {
     QListWidget* src = window.excludeList();
     QListWidget* dst = window.printList();
     QCOMPARE(window.printNames(), (QStringList{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}));
+    // Each mnemonic is its own and none is Alt+X (Exit's): Alt+E reaches the exclude list.
+    QStringList keys;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            caption = label->text();
+        else if (auto* pressable = qobject_cast<QAbstractButton*>(control))
+            caption = pressable->text();
+        const qsizetype amp = caption.indexOf('&');
+        if (amp >= 0 && amp + 1 < caption.size())
+            keys << caption.at(amp + 1).toUpper();
+    }
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    QVERIFY(!keys.contains("X"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), src);
+    QVERIFY(window.isVisible());
     QVERIFY(!test::button(&window, "IncludeBtn")->isEnabled());
     QVERIFY(!test::button(&window, "IncAllBtn")->isEnabled());
     QVERIFY(test::button(&window, "btnPrint")->isEnabled());
