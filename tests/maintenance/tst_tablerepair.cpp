@@ -9,6 +9,7 @@
 #include "maintenance/TableRepairForm.h"
 #include "maintenance/TableUtility.h"
 #include "store/DM1.h"
+#include "toolkit/core/FileOps.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"
 #include "WindowShots.h"
@@ -539,7 +540,11 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
     boxes.clear();
     button(&form, "ButtonRebuild")->click();
     QCOMPARE(boxes.texts().first(), QStringLiteral("The table was successfully rebuilt!"));
-    QVERIFY(QFile::exists(t.folder.dirs().TablesDir + QStringLiteral("_repair_.DB")));
+    // The backup is kept in the repair folder, where neither a backup nor Rebuild All takes
+    // it for a table.
+    const QString repairFolder = t.folder.dirs().TablesDir + QStringLiteral("Repair/");
+    QVERIFY(QFile::exists(repairFolder + QStringLiteral("_repair_.DB")));
+    QVERIFY(QDir(t.folder.dirs().TablesDir).entryList({QStringLiteral("*repair*")}, QDir::Files).isEmpty());
     QCOMPARE(form.verifyStatus(), int(VerifySound));
     QCOMPARE(child<QLabel>(&form, "LabelRecords")->text(),
              QString::number(Items - leaves[2].second.size()));
@@ -552,6 +557,16 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
     boxes.clear();
     button(&form, "ButtonIndex")->click();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("All indexes successfully rebuilt.")});
+
+    // A second rebuild keeps the first backup and names its own so that Purge knows it too.
+    boxes.clear();
+    button(&form, "ButtonRebuild")->click();
+    QCOMPARE(boxes.texts().first(), QStringLiteral("The table was successfully rebuilt!"));
+    QCOMPARE(QDir(repairFolder).entryList({QStringLiteral("_repair*")}, QDir::Files),
+             (QStringList{"_repair_.DB", "_repair_2_.DB"}));
+    PurgeTemporaryFiles(t.folder.path(QStringLiteral("temp")), t.folder.dirs().TablesDir);
+    QVERIFY(QDir(repairFolder).entryList({QStringLiteral("_repair*")}, QDir::Files).isEmpty());
+    QVERIFY(QFile::exists(t.items));
 
     // Exit drops the error table.
     button(&form, "btnExit")->click();
