@@ -1,6 +1,7 @@
 // The vault inventory list, its status dialog and the item history window, driven offscreen on
 // real table files; and the frame's single vault list.
 #include "GridFit.h"
+#include "WindowShots.h"
 #include "ReceiveFixture.h"
 #include "../store/OpenStore.h"
 #include "../toolkit/RecordingReportDevices.h"
@@ -364,6 +365,8 @@ void TestVaultList::activationRereadsItems() {
     QCOMPARE(w.currentMasterId(), v.platesFirst);
     QCOMPARE(available(), 9);
     QCOMPARE(brl::test::cutCells(&w), QStringList());
+    w.resize(900, 560);
+    brl::test::keepShot(&w, QStringLiteral("vault-list-after-fill"));
     QCOMPARE(w.itemGrid()->currentRowIndex(), 7);
     QList<int> selected = w.itemGrid()->selectedRowsInOrder();
     std::sort(selected.begin(), selected.end());

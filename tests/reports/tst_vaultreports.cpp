@@ -1,6 +1,7 @@
 // The vault reports: which rows each of the eight lists and how its pages are laid out, the
 // vault reporting window that chooses and runs them, and the reports as PDF and CSV files.
 #include "GridFit.h"
+#include "WindowShots.h"
 #include "../inventory/ReceiveFixture.h"
 #include "../store/OpenStore.h"
 #include "../toolkit/CsvReader.h"
@@ -539,6 +540,7 @@ void TestVaultReports::windowRunsTheChosenReport() {
     QCOMPARE(window.seriesFilter().size(), 2);
     click(0, Qt::ControlModifier);
     QCOMPARE(window.seriesFilter().size(), 3);
+    test::keepShot(&window, QStringLiteral("vault-reporting-three-series"));
     printer.prints.removeLast();
     // "All" again ignores the selection.
     window.allSeries()->setChecked(true);
