@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
-#include <QTimeZone>
 
 using namespace brl;
 using brl::test::ScriptedMessageBoxes;
@@ -210,14 +209,14 @@ void TestShellCore::writingOneSettingChangesOneLine() {
     const TQelRegistry registry(file);
     const QString vault = QStringLiteral("\\Software\\Qel\\brlmb");
     // Closing Vault Reporting with the days unchanged: the file is not even rewritten.
-    const QDateTime old(QDate(2005, 3, 15), QTime(8, 0), QTimeZone::UTC);
+    const QDateTime old(QDate(2005, 3, 15), QTime(8, 0), Qt::UTC);
     {
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
     }
     registry.WriteSetting("Shipdays", QStringLiteral("12"), vault, SettingKind::Text);
     QCOMPARE(folder.readFile("shared/Qel/Machine.ini"), text);
-    QCOMPARE(QFileInfo(file).lastModified(QTimeZone::UTC), old);
+    QCOMPARE(QFileInfo(file).lastModified().toUTC(), old);
 
     // A new value: that line alone, its comment kept, the rest byte for byte.
     registry.WriteSetting("Shipdays", QStringLiteral("9"), vault, SettingKind::Text);
@@ -239,12 +238,6 @@ void TestShellCore::writingOneSettingChangesOneLine() {
     QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"Machine.ini"});
 
-    // The last dialled entry: one line of the per-user file, its other lines kept.
-    folder.writeFile("config/Qel/BR Ri-Zevu Razoza.ini", "; mine\n[General]\nLastDial=Old\nZ=1\n");
-    WriteLastDial(QStringLiteral("Qel Host"));
-    QCOMPARE(folder.readFile("config/Qel/BR Ri-Zevu Razoza.ini"),
-             QByteArray("; mine\n[General]\nLastDial=Qel Host\nZ=1\n"));
-    QCOMPARE(ReadLastDial(), QStringLiteral("Qel Host"));
 }
 
 void TestShellCore::handWrittenFileReadsAndStaysByteForByte() {
@@ -294,6 +287,12 @@ void TestShellCore::lastDialIsPerUser() {
     WriteLastDial(QStringLiteral("Qel Host"));
     QCOMPARE(ReadLastDial(), QStringLiteral("Qel Host"));
     QVERIFY(QFile::exists(folder.path("config/Qel/BR Ri-Zevu Razoza.ini")));
+    // Another entry changes that one line of the per-user file; its other lines stay.
+    folder.writeFile("config/Qel/BR Ri-Zevu Razoza.ini", "; mine\n[General]\nLastDial=Old\nZ=1\n");
+    WriteLastDial(QStringLiteral("Night line"));
+    QCOMPARE(folder.readFile("config/Qel/BR Ri-Zevu Razoza.ini"),
+             QByteArray("; mine\n[General]\nLastDial=Night line\nZ=1\n"));
+    QCOMPARE(ReadLastDial(), QStringLiteral("Night line"));
 }
 
 void TestShellCore::extractField_data() {
