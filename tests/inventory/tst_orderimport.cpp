@@ -406,7 +406,9 @@ void TestOrderImport::mangledFiles() {
                          && rows[k].POnum == ReadOvraField(text, 11)
                          && rows[k].ClerkID == ReadOvraField(text, 10)
                          && rows[k].OrderDate
-                                == QDate::fromString(ReadOvraField(text, 12), QStringLiteral("yyyyMMdd")),
+                                == (ReadOvraField(text, 12).isEmpty()
+                                        ? Today // a record cut before its date
+                                        : QDate::fromString(ReadOvraField(text, 12), QStringLiteral("yyyyMMdd"))),
                      qPrintable(where));
         }
         ++(outcome.stopped() ? stops : wholeFiles);
