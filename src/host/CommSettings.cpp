@@ -1,5 +1,7 @@
 #include "host/CommSettings.h"
 
+#include "toolkit/core/IniFile.h"
+
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -158,33 +160,37 @@ std::optional<TCommSettings> TCommPhonebook::entry(const QString& name) const {
 }
 
 void TCommPhonebook::saveEntry(const QString& name, const TCommSettings& settings) const {
-    QSettings store = open(m_file);
-    store.beginGroup(EntriesGroup + QLatin1Char('/') + name);
-    store.setValue(QStringLiteral("Protocol"), QString::number(static_cast<int>(settings.protocol)));
-    store.setValue(QStringLiteral("Host"), settings.host);
-    store.setValue(QStringLiteral("Port"), QString::number(settings.port));
-    store.setValue(QStringLiteral("User"), settings.user);
-    store.setValue(QStringLiteral("RemoteFolder"), settings.remoteFolder);
-    store.setValue(QStringLiteral("Passive"), QString::number(settings.passive ? 1 : 0));
-    store.setValue(QStringLiteral("ConnectTimeout"), QString::number(settings.connectTimeout));
-    store.setValue(QStringLiteral("ResponseTimeout"), QString::number(settings.responseTimeout));
-    store.setValue(QStringLiteral("MinimumSpeed"), QString::number(settings.minimumSpeed));
-    store.setValue(QStringLiteral("DeadlineSeconds"), QString::number(settings.deadlineSeconds));
-    store.setValue(QStringLiteral("DeadlineRate"), QString::number(settings.deadlineRate));
-    store.setValue(QStringLiteral("TrustedCertificates"), settings.trustedCertificates);
-    store.setValue(QStringLiteral("KnownHosts"), settings.knownHostsFile);
-    store.endGroup();
-    store.sync();
+    // Line by line: the other entries, comments and order stay as they are, and an entry
+    // saved unchanged writes nothing.
+    IniFile store = IniFile::read(m_file);
+    const QString group = EntriesGroup + QLatin1Char('/') + name + QLatin1Char('/');
+    const auto set = [&](const char* key, const QString& value) {
+        store.setValue(group + QLatin1String(key), value);
+    };
+    set("Protocol", QString::number(static_cast<int>(settings.protocol)));
+    set("Host", settings.host);
+    set("Port", QString::number(settings.port));
+    set("User", settings.user);
+    set("RemoteFolder", settings.remoteFolder);
+    set("Passive", QString::number(settings.passive ? 1 : 0));
+    set("ConnectTimeout", QString::number(settings.connectTimeout));
+    set("ResponseTimeout", QString::number(settings.responseTimeout));
+    set("MinimumSpeed", QString::number(settings.minimumSpeed));
+    set("DeadlineSeconds", QString::number(settings.deadlineSeconds));
+    set("DeadlineRate", QString::number(settings.deadlineRate));
+    set("TrustedCertificates", settings.trustedCertificates);
+    set("KnownHosts", settings.knownHostsFile);
+    store.save(m_file);
 }
 
 void TCommPhonebook::removeEntry(const QString& name) const {
     if (!validateEntryName(name).isEmpty())
         return;
-    QSettings store = open(m_file);
+    IniFile store = IniFile::read(m_file);
     store.remove(EntriesGroup + QLatin1Char('/') + name);
-    if (store.value(CurrentKey).toString() == name)
+    if (store.value(CurrentKey) == name)
         store.remove(CurrentKey);
-    store.sync();
+    store.save(m_file);
 }
 
 QString TCommPhonebook::currentEntry() const {
@@ -196,9 +202,7 @@ QString TCommPhonebook::currentEntry() const {
 }
 
 void TCommPhonebook::setCurrentEntry(const QString& name) const {
-    QSettings store = open(m_file);
-    store.setValue(CurrentKey, name);
-    store.sync();
+    WriteIniValue(m_file, CurrentKey, name);
 }
 
 QString commSettingsFile() {

@@ -47,12 +47,23 @@ public:
     std::optional<Row> next() override {
         if (m_file.atEnd())
             return std::nullopt;
-        QByteArray line = m_file.readLine();
+        // A line ends at CR, LF or CR LF: hosts and old printers' files use any of them.
+        QByteArray line;
+        char c = 0;
+        while (m_file.getChar(&c)) {
+            if (c == '\n')
+                break;
+            if (c == '\r') {
+                char after = 0;
+                if (m_file.getChar(&after) && after != '\n')
+                    m_file.ungetChar(after);
+                break;
+            }
+            line += c;
+        }
         if (m_file.error() != QFileDevice::NoError)
             throw Error(QStringLiteral("Cannot read the file %1: %2")
                             .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
         return Row(m_names, {printedLine(hostText(line))});
     }
 

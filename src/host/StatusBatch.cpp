@@ -38,21 +38,6 @@ bool garbled(const QByteArray& line) {
     return false;
 }
 
-// The line as the exceptions log keeps it: unchanged, except that bytes which are no text are
-// written as \xNN so that the log keeps one record per line.
-QString logLine(const QByteArray& line) {
-    QByteArray shown;
-    shown.reserve(line.size());
-    for (const char c : line) {
-        if (isControl(c))
-            shown += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16)
-                                 .rightJustified(2, '0');
-        else
-            shown += c;
-    }
-    return hostText(shown);
-}
-
 QString translated(const QString& letter) {
     if (letter == QLatin1String("D"))
         return QStringLiteral("C");
@@ -147,7 +132,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
 
     Connection& connection = dm.connection();
     Transaction transaction(dm.db());
-    QStringList exceptions;
+    QList<QByteArray> exceptions; // the records as received, byte for byte
     if (!lines.isEmpty()) {
         tell("Updating Inventory Status");
         Query items(connection,
@@ -163,7 +148,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
             if (!garbled(line) && !letter.isEmpty())
                 found = locateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
             if (!found) {
-                exceptions.append(logLine(line));
+                exceptions.append(line);
             } else if (const QString newStatus = translated(letter); newStatus == found->status) {
                 ++outcome.unchanged;
             } else {
@@ -222,7 +207,9 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     applied.records = outcome.records;
     applied.offset = bytes.size();
     applied.logName = QLatin1String(UpdateExceptionsLog);
-    applied.logText = exceptions.join(QLatin1String("\r\n"));
+    // The records go to the log byte for byte as they came: kept as Latin-1 text, one
+    // character a byte.
+    applied.logText = QString::fromLatin1(exceptions.join("\r\n"));
     RecordAppliedFile(connection, applied);
     transaction.commit();
     try {

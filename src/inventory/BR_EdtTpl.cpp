@@ -205,18 +205,29 @@ bool TfrmTemplateEdit::saveChanges() {
             edit->selectAll();
         return false;
     }
+    m_savedNew = m_row.TemplateIdCode == 0;
     m_row = row;
     refreshGrid(row.TemplateIdCode);
     return true;
 }
 
-void TfrmTemplateEdit::saveClicked() {
-    const bool wasNew = m_row.TemplateIdCode == 0;
-    if (!save())
-        return;
+bool TfrmTemplateEdit::offerAnother() {
     showSelected();
-    if (wasNew && messageBoxes().yesNo(QStringLiteral("Add another new template ?")))
-        newTemplate();
+    if (!m_savedNew || !messageBoxes().yesNo(QStringLiteral("Add another new template ?")))
+        return false;
+    newTemplate();
+    return true;
+}
+
+void TfrmTemplateEdit::saveClicked() {
+    if (save())
+        offerAnother();
+}
+
+bool TfrmTemplateEdit::keepOpenAfterSave() {
+    // Saved by "Save changes ?" on the way out: a new template offers another unless the
+    // clerk is leaving through Exit; Yes keeps the window open on the new one.
+    return !closingThroughExit() && offerAnother();
 }
 
 void TfrmTemplateEdit::cancelChanges() {

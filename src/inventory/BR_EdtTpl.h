@@ -39,9 +39,13 @@ protected:
     void cancelChanges() override;
     void updateActions() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool keepOpenAfterSave() override;
 
 private:
     void saveClicked();
+    // After a save: a new template asks "Add another new template ?"; true when the clerk
+    // took another (New).
+    bool offerAnother();
     void showSelected();
     void showRow();
     void refreshGrid(int templateId);
@@ -54,6 +58,7 @@ private:
     SqlGridModel* m_rows;
     QPushButton* m_save = nullptr;
     TemplateRow m_row;          // the template shown, as stored (TemplateIdCode 0: a new one)
+    bool m_savedNew = false;    // the last save stored a new template
 };
 
 } // namespace brl

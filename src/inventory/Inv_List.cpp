@@ -167,7 +167,7 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
             &TfrmInvList::batchChanged);
     // Alt+X is Exit's own mnemonic; inside the frame, Alt+R is Receive, not the Reports menu.
     new ChildMnemonics(this);
-    new ActivationWatch(this, [this] { rereadItems(); });
+    new ActivationWatch(this, [this] { rereadOnActivation(); });
     new StatusHints(this, m_status);
 
     auto* lists = new QGridLayout;
@@ -318,6 +318,20 @@ void TfrmInvList::rereadAll(int masterId) {
         templateChanged();
     }
     rereadBatches(keepBatch);
+}
+
+void TfrmInvList::rereadOnActivation() {
+    // Other windows (the dealer window's Process, a status batch) change the batches' counts
+    // as they move items: the batch list is read with the items, on the same batch.
+    const int masterId = currentMasterId();
+    m_batchRows->refresh();
+    readFirstRows(m_batchRows);
+    // The same batch again leaves its items as they are (batchChanged sees it shown).
+    if (masterId <= 0 || !selectBatch(masterId)) {
+        rereadBatches(masterId);
+        return;
+    }
+    rereadItems();
 }
 
 void TfrmInvList::rereadItems() {

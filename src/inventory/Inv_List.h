@@ -69,6 +69,9 @@ public slots:
     void updateDetail();
     // Reads the items of the current batch again, keeping the cursor and the selection.
     void rereadItems();
+    // On coming back to the list: the batches (their counts) and the items of the current
+    // batch read again, the cursor and the selection kept.
+    void rereadOnActivation();
     void exit();
 
 private:

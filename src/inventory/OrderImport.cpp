@@ -63,7 +63,8 @@ QString shapeFault(const QByteArray& line) {
                 .arg(k + 1)
                 .arg(uint(c), 2, 16, QLatin1Char('0'));
     }
-    if (line.size() != OvraRecordSize)
+    // A host or an ASCII transfer may trim the trailing blanks: a short record is padded.
+    if (line.size() > OvraRecordSize)
         return QStringLiteral("the record is %1 characters long, not %2")
             .arg(line.size())
             .arg(OvraRecordSize);
@@ -245,7 +246,9 @@ OrderImportOutcome ImportOrderFile(Connection& connection, const QString& report
             const QString fault = shapeFault(line.text);
             std::variant<OrderRow, RecordStop> result =
                 fault.isEmpty()
-                    ? orderLineOf(QString::fromLatin1(line.text), lookups, today)
+                    ? orderLineOf(QString::fromLatin1(line.text)
+                                      .leftJustified(OvraRecordSize, QLatin1Char(' ')),
+                                  lookups, today)
                     : std::variant<OrderRow, RecordStop>(RecordStop{AddFailure, fault});
             if (auto* row = std::get_if<OrderRow>(&result)) {
                 // One statement: a row that fails is not stored at all.

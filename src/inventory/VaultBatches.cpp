@@ -17,12 +17,14 @@ QString rangeText(const QString& description, const QString& beginning, const QS
     return description + QLatin1Char('\n') + beginning + QStringLiteral(" - ") + ending;
 }
 
-// The row a status change posts: its key and its new status (postItemStatuses writes nothing
-// else of it).
-DetailRow statusChange(int detailId, const QString& status) {
+// The row a status change posts: its key, its new status and its dealer. postItemStatuses
+// writes only the status; the dealer goes into the history row, which names the item's dealer
+// whatever the status (an item at a dealer set to "D" stays the dealer's).
+DetailRow statusChange(const ItemStatus& item, const QString& status) {
     DetailRow row;
-    row.DetailIdCode = detailId;
+    row.DetailIdCode = item.detailId;
     row.IvStat = status;
+    row.IvDealerID = item.dealerId;
     return row;
 }
 
@@ -100,7 +102,7 @@ int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& pr
     QList<DetailRow> items;
     for (const ItemStatus& item :
          ItemStatusesOfBatch(dm.connection(), masterId, QStringLiteral("A")))
-        items.append(statusChange(item.detailId, QStringLiteral("Q")));
+        items.append(statusChange(item, QStringLiteral("Q")));
     if (!progress(0, items.size()))
         throw Cancelled();
     postStatuses(dm, items, clerk, progress, 0, items.size());
@@ -150,7 +152,7 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
         if (items.at(*it).status == newStatus || taken.contains(id))
             continue;
         taken.insert(id);
-        changed.append(statusChange(id, newStatus));
+        changed.append(statusChange(items.at(*it), newStatus));
     }
     const qint64 total = detailIds.size();
     if (!progress(total - changed.size(), total))

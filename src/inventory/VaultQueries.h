@@ -60,8 +60,9 @@ std::optional<MasterRow> BatchRow(Connection& connection, int masterId);
 struct ItemStatus {
     int detailId = 0;
     QString status;
+    int dealerId = 0; // 0 in the vault
 };
-// The batch's items' keys and statuses in id order; only those in `status` when one is given.
+// The batch's items' keys, statuses and dealers in id order; only those in `status` when one is given.
 QList<ItemStatus> ItemStatusesOfBatch(Connection& connection, int masterId,
                                       const QString& status = {});
 // The batch's items in id order; only those in `status` when one is given.

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -162,10 +163,24 @@ TTableRepairForm::TTableRepairForm(QString tablesDir, QString privateDir, QWidge
     bottom->addWidget(m_help);
     bottom->addWidget(m_exit);
 
+    // The one progress line of the window: what is being done, a meter and the rows counted.
+    m_phase = new QLabel(this);
+    m_phase->setObjectName(QStringLiteral("LabelPhase"));
+    m_counts = new QLabel(this);
+    m_counts->setObjectName(QStringLiteral("LabelCounts"));
+    m_meter = new QProgressBar(this);
+    m_meter->setObjectName(QStringLiteral("MeterProgress"));
+    m_meter->setTextVisible(false);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_phase, 2);
+    progressRow->addWidget(m_meter, 2);
+    progressRow->addWidget(m_counts, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tableGroup);
     layout->addWidget(infoGroup);
     layout->addWidget(utilGroup);
+    layout->addLayout(progressRow);
     layout->addLayout(bottom);
     layout->addWidget(m_status_bar);
 
@@ -188,7 +203,14 @@ TTableRepairForm::TTableRepairForm(QString tablesDir, QString privateDir, QWidge
 QString TTableRepairForm::backupTablePath() const {
     if (m_tableName.isEmpty())
         return {};
-    return QFileInfo(m_tableName).absolutePath() + QStringLiteral("/_repair_.DB");
+    // In the repair folder beside the table, where Rebuild All keeps its backups: neither a
+    // backup nor Rebuild All takes it for a table there, and Purge removes it by its "_." as
+    // the first one. A later rebuild keeps the earlier backups under the next number.
+    const QString folder = QFileInfo(m_tableName).absolutePath() + QStringLiteral("/Repair/");
+    QString path = folder + QStringLiteral("_repair_.DB");
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = folder + QStringLiteral("_repair_%1_.DB").arg(n);
+    return path;
 }
 
 bool TTableRepairForm::event(QEvent* event) {
@@ -200,11 +222,45 @@ bool TTableRepairForm::event(QEvent* event) {
 }
 
 bool TTableRepairForm::runWork(const QString& caption, const std::function<void(const Progress&)>& routine) {
+    // The phase and the rows counted show in the window's own meter line: a total means rows
+    // are being read; without one the file's header and index pages are checked, or, after the
+    // rows of a rebuild, the new table is packed and indexed.
+    const bool rebuilding = caption == QLatin1String("TUtility Rebuild");
+    bool rowsSeen = false;
+    const auto show = [&](qint64 done, qint64 total) {
+        QString phase;
+        if (total > 0) {
+            rowsSeen = true;
+            phase = rebuilding ? QStringLiteral("Data") : QStringLiteral("Checking the data");
+        } else if (rebuilding) {
+            phase = rowsSeen ? QStringLiteral("Pack") : QStringLiteral("Header");
+        } else if (caption == QLatin1String("TUtility Verify")) {
+            phase = QStringLiteral("Checking the header and indexes");
+        }
+        m_phase->setText(phase.isEmpty() ? caption : caption + QStringLiteral(": ") + phase);
+        m_counts->setText(total > 0 ? QStringLiteral("%L1 of %L2 records").arg(done).arg(total)
+                                    : QString());
+    };
+    const auto idle = [this] {
+        m_phase->clear();
+        m_counts->clear();
+        m_meter->reset();
+    };
     try {
         TLongWork work(this, caption);
+        work.useMeter(m_meter);
         work.disable({m_browse, m_borrow, m_verify, m_rebuild, m_index, m_rebuildAll, m_exit});
-        return work.run(routine);
+        show(0, 0);
+        const bool done = work.run([&](const Progress& progress) {
+            routine([&](qint64 steps, qint64 total) {
+                show(steps, total);
+                return progress(steps, total);
+            });
+        });
+        idle();
+        return done;
     } catch (const std::exception& e) {
+        idle();
         messageBoxes().error(errorText(e));
         return false;
     }
@@ -380,6 +436,11 @@ void TTableRepairForm::rebuild() {
     RebuildPlan plan;
     plan.tablePath = m_tableName;
     plan.backupPath = backupTablePath();
+    if (!QDir().mkpath(QFileInfo(plan.backupPath).absolutePath())) {
+        messageBoxes().error(QStringLiteral("The folder %1 cannot be made.")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(plan.backupPath).absolutePath())));
+        return;
+    }
     plan.keyViolationPath = keyViolationTablePath();
     plan.problemsPath = problemsTablePath();
     if (m_status <= VerifyData && !m_borrowed) {

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableWidget;
@@ -83,6 +84,8 @@ private:
     QPushButton *m_browse, *m_borrow, *m_verify, *m_rebuild, *m_index, *m_rebuildAll, *m_help, *m_exit;
     QLabel *m_records, *m_fields, *m_recordSize, *m_password, *m_auxPasswords;
     QStatusBar* m_status_bar;
+    QLabel *m_phase = nullptr, *m_counts = nullptr;
+    QProgressBar* m_meter = nullptr;
     TViewErrorDlg* m_viewer;
 };
 

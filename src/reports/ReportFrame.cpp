@@ -3,7 +3,7 @@
 namespace brl {
 
 Band& FrameListReport(Report& report, const QString& title, double lineHeight,
-                      const QString& printedPrefix) {
+                      const QString& printedPrefix, double titlePoints) {
     report.title = title;
     report.page.setMargins(12.7);
     report.printIfEmpty = true;
@@ -15,7 +15,7 @@ Band& FrameListReport(Report& report, const QString& title, double lineHeight,
         .named(QStringLiteral("title"))
         .aligned(Align::Center)
         .bold()
-        .size(12);
+        .size(titlePoints);
 
     Band& headings = report.columnHeader;
     headings.name = QStringLiteral("headings");

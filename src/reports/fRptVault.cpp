@@ -84,6 +84,8 @@ TfrmRptVault::TfrmRptVault(TDM1& dm, ShipdaysSetting shipdays, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("GridSeries"));
     m_grid->setModel(m_series);
     m_grid->setColumns(m_series->columns());
+    // Several series at once: Shift and Ctrl add rows, a plain click selects one.
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The first page of series at once, so a selection can be made before the grid paints.
     if (m_series->canFetchMore())
         m_series->fetchMore();

@@ -32,7 +32,7 @@ QString historyMoment(const QVariant& value) {
 }
 
 TVltDtlHistoryRpt::TVltDtlHistoryRpt(const QString& title) : m_report(std::make_shared<Report>()) {
-    Band& headings = FrameListReport(*m_report, title, LineH, QStringLiteral("Printed "));
+    Band& headings = FrameListReport(*m_report, title, LineH, QStringLiteral("Printed "), 12);
     headings.text({DateX + 1, 0.5, DateW, LineH}, QStringLiteral("Date/Time")).bold();
     headings.text({PlaceX, 0.5, PlaceW, LineH}, QStringLiteral("Location")).bold();
     headings.text({StatusX, 0.5, StatusW, LineH}, QStringLiteral("Status")).bold();

@@ -1,5 +1,6 @@
 #include "shipping/PackListArchive.h"
 
+#include "shipping/PackListQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 
@@ -27,7 +28,7 @@ RowOpener PackListReprintRows(TDM1& dm, const QString& dealerName, const QDate& 
         "FROM BRDealer d CROSS JOIN IvGroups g "
         "WHERE d.Name = ? AND g.IvDealerID = d.DealerIdCode AND g.IvPrintDate = ? "
         "ORDER BY g.IvDescription, g.IvSerialBeg, g.IvSerialEnd");
-    return [&dm, dealerName, printDate]() -> std::unique_ptr<RowSource> {
+    return withPackingListFields(dm, [&dm, dealerName, printDate]() -> std::unique_ptr<RowSource> {
         // Read whole at once: a packing list is a dealer's groups of one day, a page or two.
         Query q(dm.connection(), Sql);
         q.bind(1, dealerName).bind(2, printDate);
@@ -44,7 +45,7 @@ RowOpener PackListReprintRows(TDM1& dm, const QString& dealerName, const QDate& 
             rows.push_back(std::move(values));
         }
         return std::make_unique<ListRowSource>(names, std::move(rows));
-    };
+    });
 }
 
 } // namespace brl

@@ -28,7 +28,8 @@ QList<PackListArchiveEntry> PackListArchive(TDM1& dm);
 //   Name, Address1, Address2, City, State, Zip, AgencyID, SchedCode, Route, County, Phone,
 //   IvDescription, IvSerialBeg, IvSerialEnd, IvCount, GroupIdCode, IvPrintDate, IvPoNum,
 //   DealerIdCode
-// The name and the date are bound values: any name reprints.
+// and the values the packing list computes (CityLine, DealerFirst, the agency's fields) as the
+// first print has them (withPackingListFields). The name and the date are bound values: any name reprints.
 RowOpener PackListReprintRows(TDM1& dm, const QString& dealerName, const QDate& printDate);
 
 } // namespace brl

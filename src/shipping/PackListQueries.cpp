@@ -156,9 +156,13 @@ RowOpener packingListRows(TDM1& dm, const QStringList& dealers) {
                    {QStringLiteral("COALESCE(IvGroups.IvDescription, '')")},
                    {QStringLiteral("COALESCE(IvGroups.IvSerialBeg, '')")},
                    {QStringLiteral("COALESCE(IvGroups.IvSerialEnd, '')")}});
+    return withPackingListFields(dm, view->opener());
+}
+
+RowOpener withPackingListFields(TDM1& dm, RowOpener rows) {
     const AgencyRow agency = firstRow<AgencyRow>(dm.connection()).value_or(AgencyRow{});
-    return [view, agency]() -> std::unique_ptr<RowSource> {
-        return std::make_unique<PackListRowSource>(view->opener()(), agency);
+    return [rows = std::move(rows), agency]() -> std::unique_ptr<RowSource> {
+        return std::make_unique<PackListRowSource>(rows(), agency);
     };
 }
 

@@ -30,6 +30,11 @@ QStringList packingListDealers(TDM1& dm);
 // No names: no rows.
 RowOpener packingListRows(TDM1& dm, const QStringList& dealers);
 
+// Rows of groups (with the dealer's fields above) completed with CityLine, DealerFirst and the
+// agency's fields as packingListRows has them: the first print and a reprint reach the packing
+// list with the same fields.
+RowOpener withPackingListFields(TDM1& dm, RowOpener rows);
+
 // The named dealers' addresses for their shipping labels, each distinct address once, by name:
 // Name, Address1, Address2, City, State, Zip, AgencyID, SchedCode, Route, County, Phone.
 RowOpener shippingLabelRows(TDM1& dm, const QStringList& dealers);

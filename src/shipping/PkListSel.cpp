@@ -79,7 +79,7 @@ TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
     new WindowKeys(this, [this] { reject(); }, [exit] { exit->click(); });
     new StatusHints(this, m_status);
 
-    auto* srcLabel = new QLabel(QStringLiteral("E&xclude these shipments at this time"), this);
+    auto* srcLabel = new QLabel(QStringLiteral("&Exclude these shipments at this time"), this);
     srcLabel->setBuddy(m_src);
     auto* dstLabel = new QLabel(QStringLiteral("Print packing lists for &these dealers"), this);
     dstLabel->setBuddy(m_dst);

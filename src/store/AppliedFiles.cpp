@@ -71,7 +71,7 @@ std::optional<QByteArray> recordedContent(const QString& path, const AppliedFile
 // Whether the log already ends with the text as its own lines: a step cut off after the
 // append and before the file went.
 bool logEndsWith(const QString& path, const QString& text) {
-    const QByteArray tail = (text + QLatin1String("\r\n")).toLocal8Bit();
+    const QByteArray tail = (text + QLatin1String("\r\n")).toLatin1();
     QFile log(path);
     if (!log.open(QIODevice::ReadOnly) || log.size() < tail.size())
         return false;
@@ -151,7 +151,7 @@ bool FinishAppliedFile(Connection& connection, const AppliedFile& file, const QS
         if (!file.logText.isEmpty() && !file.logName.isEmpty()) {
             const TAutoLog log(file.logName, logsDir, false);
             if (!logEndsWith(log.fullName(), file.logText))
-                log.AppendLogLine(file.logText);
+                log.AppendLogBytes(file.logText.toLatin1());
         }
         if (file.offset >= file.size) {
             if (!QFile::remove(path))

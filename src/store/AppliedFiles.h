@@ -35,7 +35,7 @@ struct AppliedFile {
     qint64 offset = 0;    // bytes applied from the start; the file keeps only what follows
     QDateTime appliedAt;
     QString logName;      // a log in the logs folder that gets logText once the rows are in
-    QString logText;      // empty: nothing to log
+    QString logText;      // bytes as Latin-1 characters, one each; empty: nothing to log
 };
 
 // Hex SHA-256 of a file's content.

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -28,13 +29,33 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     });
 }
 
+int DataGrid::widestCharWidth() const {
+    // The grids hold numbers, dates and upper-case codes and names: a column of n characters
+    // fits n of the widest of those, whatever the mix (an average width cut "3105417").
+    static const QString Chars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (const QChar c : Chars)
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    return widest;
+}
+
+int DataGrid::cellMargins() const {
+    // The delegate's text margin on each side, the grid line and a pixel of air.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+}
+
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
     m_columns = columns;
-    const int charWidth = fontMetrics().averageCharWidth();
+    const int charWidth = widestCharWidth();
     constexpr int UnsizedChars = 10;
     for (int i = 0; i < columns.size(); ++i) {
         const int chars = columns[i].widthChars > 0 ? columns[i].widthChars : UnsizedChars;
-        setColumnWidth(i, chars * charWidth + 8);
+        // Never narrower than the heading either.
+        const int heading = model() && i < model()->columnCount()
+                                ? horizontalHeader()->sectionSizeHint(i)
+                                : 0;
+        setColumnWidth(i, std::max(chars * charWidth + cellMargins(), heading));
         setColumnHidden(i, !columns[i].visible);
     }
 }

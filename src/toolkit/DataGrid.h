@@ -18,8 +18,11 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
 
     // Widths of the model's columns in characters of the grid's font (10 when a column gives
-    // none); hidden columns are not shown.
+    // none): n characters are n of the widest digit or capital, and a column is never narrower
+    // than its heading; hidden columns are not shown.
     void setColumns(const QList<GridColumn>& columns);
+    // The width a cell adds to its text (margins and the grid line).
+    int cellMargins() const;
     // Multiple selection with the pop-up menu; captions as the window wants them
     // ("Select all" or "&Select all").
     void enableMultiSelect(const QString& selectAllCaption = QStringLiteral("Select all"),
@@ -40,6 +43,7 @@ signals:
     void rowSelectionChanged();
 
 private:
+    int widestCharWidth() const;
     void noteSelection(const QItemSelection& selected, const QItemSelection& deselected);
 
     QHash<int, quint64> m_selectedAt; // row -> when it was selected

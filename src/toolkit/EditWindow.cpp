@@ -46,7 +46,11 @@ void EditWindow::cancel() {
     setModified(false);
 }
 
-void EditWindow::exit() { close(); }
+void EditWindow::exit() {
+    m_throughExit = true;
+    close();
+    m_throughExit = false;
+}
 
 void EditWindow::escape() {
     if (m_modified)
@@ -121,7 +125,7 @@ void EditWindow::done(int result) {
     if (m_modified) {
         switch (messageBoxes().yesNoCancel(QStringLiteral("Save changes ?"))) {
         case Answer::Yes:
-            if (!save())
+            if (!save() || keepOpenAfterSave())
                 return;
             break;
         case Answer::No:

@@ -60,6 +60,10 @@ protected:
     virtual void cancelChanges() = 0;
     // Enables and disables the buttons; windows with further rules extend it.
     virtual void updateActions();
+    // Asked after "Save changes ?" saved on the way out: true keeps the window open.
+    virtual bool keepOpenAfterSave() { return false; }
+    // True while the window closes through Exit (the button, Alt+X, Ctrl+X).
+    bool closingThroughExit() const { return m_throughExit; }
 
     void done(int result) override;
 
@@ -67,6 +71,7 @@ private:
     void escape();
 
     bool m_modified = false;
+    bool m_throughExit = false;
     QWidget* m_body;
     QStatusBar* m_statusBar;
     QPointer<QAbstractButton> m_save, m_cancel, m_new, m_delete;

@@ -729,8 +729,23 @@ void TestComm::phonebookKeepsNamedEntries() {
     QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QString());
     QVERIFY(DCommLastError().startsWith(QLatin1String("The host connection \"night line\" is not usable")));
     QCOMPARE(ui.asked, 0);
+    // Saving or removing an entry changes its own lines only: a note in the file stays, and an
+    // entry saved unchanged writes nothing.
+    {
+        QFile raw(commSettingsFile());
+        QVERIFY(raw.open(QIODevice::Append) && raw.write("; the agency's own note\n") > 0);
+    }
+    const QByteArray noted = readAll(commSettingsFile());
+    phonebook.saveEntry(QStringLiteral("Day line"), *phonebook.entry(QStringLiteral("Day line")));
+    QCOMPARE(readAll(commSettingsFile()), noted);
     phonebook.removeEntry(QStringLiteral("night line"));
     QCOMPARE(phonebook.currentEntry(), QStringLiteral("Day line"));
+    const QByteArray left = readAll(commSettingsFile());
+    QVERIFY(left.contains("; the agency's own note"));
+    QVERIFY(!left.contains("night"));
+    for (const QByteArray& line : noted.split('\n'))
+        if (line.contains("Day%20line"))
+            QVERIFY2(left.contains(line + '\n'), line.constData());
 }
 
 void TestComm::setupDialogSavesEntryWithoutPassword() {

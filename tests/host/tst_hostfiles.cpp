@@ -226,6 +226,8 @@ private slots:
     void reportListByDate();
     void displayAndPrint();
     void printedTextFileAsPdf();
+    void textLinesEndAtCrLfOrBoth_data();
+    void textLinesEndAtCrLfOrBoth();
     void printHostReport();
 };
 
@@ -362,20 +364,22 @@ void TestHostFiles::unmatchedRecordsGoToTheExceptionsLog() {
     QByteArray twoInOne = batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("X004"), {}});
     twoInOne += twoInOne;
     const QByteArray good = batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("X005"), {}});
+    // A Latin-1 "é" (no UTF-8) in an unknown item's record.
+    QByteArray latin = batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("Q998"), {}});
+    latin[130] = '\xe9';
     s.item(0, 0, QStringLiteral("X000"), QStringLiteral("A")); // a vault item only
     const int available = s.groupRow().IvAvailable.value_or(0);
-    s.writeBatch({blankLetter, shortLine, unknown, vaultOnly, binary, twoInOne, good});
+    s.writeBatch({blankLetter, shortLine, unknown, vaultOnly, binary, twoInOne, latin, good});
 
     const StatusBatchOutcome outcome = s.apply();
-    QCOMPARE(outcome.records, 7);
-    QCOMPARE(outcome.exceptions, 6);
+    QCOMPARE(outcome.records, 8);
+    QCOMPARE(outcome.exceptions, 7);
     QCOMPARE(outcome.applied, 1);
     QCOMPARE(s.statuses(), QStringLiteral("SSSST"));
     QCOMPARE(s.groupRow().IvAvailable.value_or(0), available - 1);
-    QByteArray escaped = binary;
-    escaped.replace('\x01', "\\x01");
+    // Every unmatched record byte for byte as the host sent it.
     QCOMPARE(readAll(s.exceptionsLog()),
-             QList<QByteArray>({blankLetter, shortLine, unknown, vaultOnly, escaped, twoInOne})
+             QList<QByteArray>({blankLetter, shortLine, unknown, vaultOnly, binary, twoInOne, latin})
                      .join("\r\n") + "\r\n");
 }
 
@@ -887,6 +891,26 @@ void TestHostFiles::displayAndPrint() {
     QVERIFY(QDir().mkdir(folder + "BRINVDisc.20260105"));
     QVERIFY_THROWS_EXCEPTION(Error, dlg.printButton()->click());
     QVERIFY(dlg.printButton()->isEnabled() && dlg.displayButton()->isEnabled());
+}
+
+void TestHostFiles::textLinesEndAtCrLfOrBoth_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CR") << QByteArray("LINE ONE\rLINE TWO\rLINE THREE\r");
+    QTest::newRow("LF") << QByteArray("LINE ONE\nLINE TWO\nLINE THREE");
+    QTest::newRow("CR LF") << QByteArray("LINE ONE\r\nLINE TWO\r\nLINE THREE\r\n");
+    QTest::newRow("mixed") << QByteArray("LINE ONE\rLINE TWO\r\nLINE THREE\n");
+}
+
+void TestHostFiles::textLinesEndAtCrLfOrBoth() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("screports.002"));
+    writeAll(text, bytes);
+    test::RecordingReportDevices printer;
+    PrintTextFile(text, nullptr);
+    QCOMPARE(printer.prints.size(), 1);
+    QCOMPARE(printer.prints[0].pages[0].texts(QStringLiteral("detail")),
+             (QStringList{"LINE ONE", "LINE TWO", "LINE THREE"}));
 }
 
 void TestHostFiles::printedTextFileAsPdf() {

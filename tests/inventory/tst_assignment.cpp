@@ -332,6 +332,17 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
     QCOMPARE(more.OrderQty, OptInt(4));
     QCOMPARE(rest.OrderQty, OptInt(2));
     QCOMPARE(available(f.s.dm, batch), 3);
+
+    // Update Detail in the vault list on an item at the dealer: it stays the dealer's, and its
+    // history row names the dealer, not the vault.
+    UpdateItemStatus(f.s.dm, batch, {ids[0]}, QStringLiteral("D"), Clerk);
+    QCOMPARE(f.s.dm.item(ids[0])->IvDealerID, f.dealer.DealerIdCode);
+    const QList<HistoryEntry> history = f.s.dm.historyOfItem(ids[0]);
+    QCOMPARE(history.back().row.IvNewStat, QStringLiteral("D"));
+    QCOMPARE(history.back().row.IvOldStat, QStringLiteral("S"));
+    QCOMPARE(history.back().row.IvDealerID, f.dealer.DealerIdCode);
+    f.s.dm.openDealerLookup();
+    QCOMPARE(f.s.dm.historyEntry(history.back().row).DealerNameStr, f.dealer.Name);
 }
 
 void TestAssignment::vaultReturnsFillInRuns() {

@@ -1,6 +1,7 @@
 // The dealer inventory window: the shipments record of an item returned to the vault, the
 // dealer status update behind Update Detail, and the window's pages driven offscreen on real
 // table files; and the frame's single dealer window.
+#include "GridFit.h"
 #include "ReceiveFixture.h"
 #include "../store/OpenStore.h"
 #include "ScriptedMessageBoxes.h"
@@ -431,6 +432,8 @@ void TestDealerWindow::dealerDropDownJumpsByLetter() {
     QTest::keyClick(combo, Qt::Key_O);
     QCOMPARE(w.currentDealerId(), st.quoted.DealerIdCode);
     QCOMPARE(w.dealerList()->itemRows()->rowCount(), 5);
+    for (QWidget* page : {static_cast<QWidget*>(w.dealerList()), static_cast<QWidget*>(w.returnList())})
+        QCOMPARE(test::cutCells(page), QStringList());
     QTest::keyClick(combo, Qt::Key_Q);
     QCOMPARE(w.currentDealerId(), st.quoted.DealerIdCode);
     QCOMPARE(FirstDealerStartingWith(st.s.dm.connection(), QChar('a')), st.acme.DealerIdCode);

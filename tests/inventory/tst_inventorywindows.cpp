@@ -1,4 +1,5 @@
 // The template and receiving windows driven as a clerk drives them, against real table files.
+#include "GridFit.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
@@ -83,6 +84,7 @@ private slots:
     void templateKeys();
     void templateDelete();
     void templateClosing();
+    void templateNewSavedOnClosing();
 
     void receiveDetailBatchesInARow();
     void receiptRefused_data();
@@ -123,6 +125,7 @@ void TestInventoryWindows::templateSave() {
     TfrmTemplateEdit window(s.dm);
     bringUp(&window);
     QCOMPARE(window.templateGrid()->model()->rowCount(), 1);
+    QCOMPARE(brl::test::cutCells(&window), QStringList());
     QCOMPARE(field(&window, "IvDescription")->text(), QStringLiteral("PLATES"));
     QVERIFY(!button(&window, "SaveButton")->isEnabled());
     QVERIFY(button(&window, "NewButton")->isEnabled());
@@ -276,6 +279,52 @@ void TestInventoryWindows::templateClosing() {
     QVERIFY(!window.isVisible());
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Save changes ?")});
     QCOMPARE(s.count("SELECT COUNT(*) FROM IvTplate WHERE IvDescription = 'RENAMED'"), 1);
+}
+
+void TestInventoryWindows::templateNewSavedOnClosing() {
+    OpenStore s;
+    ScriptedMessageBoxes boxes;
+    makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"));
+    TfrmTemplateEdit window(s.dm);
+    bringUp(&window);
+    const auto enterNew = [&](const QString& description, const QString& tag) {
+        button(&window, "NewButton")->click();
+        type(&window, "IvDescription", description);
+        type(&window, "IvTagCode", tag);
+        type(&window, "IvBeginTemplate", QStringLiteral("1aa999"));
+        type(&window, "IvEndTemplate", QStringLiteral("1zz999"));
+    };
+    // The close box: saved, and another offered; Yes stays open on a new one.
+    enterNew(QStringLiteral("STICKERS"), QStringLiteral("ST1"));
+    boxes.answer(Answer::Yes);
+    boxes.answer(Answer::Yes);
+    window.close();
+    QCOMPARE(boxes.texts(), (QStringList{"Save changes ?", "Add another new template ?"}));
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isModified());
+    QCOMPARE(window.currentTemplateId(), 0);
+    QCOMPARE(s.count("SELECT COUNT(*) FROM IvTplate WHERE IvDescription = 'STICKERS'"), 1);
+    // No closes.
+    type(&window, "IvDescription", QStringLiteral("DECALS"));
+    type(&window, "IvTagCode", QStringLiteral("DE1"));
+    type(&window, "IvBeginTemplate", QStringLiteral("1aa999"));
+    type(&window, "IvEndTemplate", QStringLiteral("1zz999"));
+    boxes.clear();
+    boxes.answer(Answer::Yes);
+    boxes.answer(Answer::No);
+    window.close();
+    QCOMPARE(boxes.texts(), (QStringList{"Save changes ?", "Add another new template ?"}));
+    QVERIFY(!window.isVisible());
+    QCOMPARE(s.count("SELECT COUNT(*) FROM IvTplate WHERE IvDescription = 'DECALS'"), 1);
+    // Leaving through Exit saves without offering another.
+    bringUp(&window);
+    enterNew(QStringLiteral("TITLES"), QStringLiteral("TT1"));
+    boxes.clear();
+    boxes.answer(Answer::Yes);
+    button(&window, "ExitButton")->click();
+    QCOMPARE(boxes.texts(), QStringList{"Save changes ?"});
+    QVERIFY(!window.isVisible());
+    QCOMPARE(s.count("SELECT COUNT(*) FROM IvTplate WHERE IvDescription = 'TITLES'"), 1);
 }
 
 void TestInventoryWindows::receiveDetailBatchesInARow() {

@@ -115,6 +115,7 @@ private slots:
     void badRecordStopsWithTheRestKept_data();
     void badRecordStopsWithTheRestKept();
     void laterImportResumesAtTheBadRecord();
+    void trimmedRecordsReadAsPadded();
     void cancelStoresNothing();
     void importCutOffAfterCommitIsFinished_data();
     void importCutOffAfterCommitIsFinished();
@@ -208,7 +209,6 @@ void TestOrderImport::badRecordStopsWithTheRestKept_data() {
         << with([](RecordFields& f) { f.date = QStringLiteral("2026DEC1"); }) << failure;
     QTest::newRow("date not a day")
         << with([](RecordFields& f) { f.date = QStringLiteral("20261340"); }) << failure;
-    QTest::newRow("short record") << good(2).left(143) << failure;
     QTest::newRow("long record") << good(2) + ' ' << failure;
     QByteArray nul = good(2);
     nul[60] = '\0';
@@ -239,6 +239,50 @@ void TestOrderImport::badRecordStopsWithTheRestKept() {
     // Written back in place: nothing else is left in the folder.
     QCOMPARE(QDir(s.folder.dirs().ReportsDir).entryList(QDir::Files | QDir::Hidden),
              QStringList{QLatin1String(OrderFileName)});
+}
+
+void TestOrderImport::trimmedRecordsReadAsPadded() {
+    // A host or an ASCII transfer that trims trailing blanks: every record is shorter than
+    // 144 characters, one down to its quantity field. They store what the whole records do.
+    const auto trimmed = [](QByteArray r) {
+        while (r.endsWith(' '))
+            r.chop(1);
+        return r;
+    };
+    const QByteArray shortest = trimmed(
+        record({QStringLiteral("CMF-A"), QStringLiteral("PL1"), QStringLiteral("9"), {}, {}, {}, {}}));
+    QVERIFY(shortest.size() < 40);
+    Store whole;
+    whole.writeOrderFile(joined({good(0), good(1), good(2), shortest.leftJustified(OvraRecordSize, ' ')},
+                                "\r\n", true));
+    QVERIFY(!whole.import().stopped());
+    Store cut;
+    cut.writeOrderFile(joined({trimmed(good(0)), trimmed(good(1)), trimmed(good(2)), shortest},
+                              "\r\n", true));
+    QVERIFY(trimmed(good(0)).size() < OvraRecordSize);
+    const OrderImportOutcome outcome = cut.import();
+    QVERIFY2(!outcome.stopped(), qPrintable(outcome.error + QLatin1Char(' ') + outcome.detail));
+    QCOMPARE(outcome.stored, 4);
+    QVERIFY(!QFile::exists(cut.orderFile()));
+    const QList<OrderRow> expected = whole.lines(), rows = cut.lines();
+    QCOMPARE(rows.size(), 4);
+    for (int k = 0; k < rows.size(); ++k) {
+        QCOMPARE(rows[k].CMF, expected[k].CMF);
+        QCOMPARE(rows[k].IvTagCode, expected[k].IvTagCode);
+        QCOMPARE(rows[k].OrderQty, expected[k].OrderQty);
+        QCOMPARE(rows[k].POnum, expected[k].POnum);
+        QCOMPARE(rows[k].ClerkID, expected[k].ClerkID);
+        QCOMPARE(rows[k].MVSDealerID, expected[k].MVSDealerID);
+        QCOMPARE(rows[k].OrderDate, expected[k].OrderDate);
+    }
+    // Longer than a record, a control byte or a non-ASCII byte in a short one still stop.
+    for (const QByteArray& bad : {good(2) + ' ', trimmed(good(2)) + '\t', trimmed(good(2)) + '\xe9'}) {
+        Store s;
+        s.writeOrderFile(good(0) + "\r\n" + bad + "\r\n");
+        const OrderImportOutcome stop = s.import();
+        QCOMPARE(stop.recordNumber, 2);
+        QCOMPARE(stop.stored, 1);
+    }
 }
 
 void TestOrderImport::laterImportResumesAtTheBadRecord() {
@@ -399,18 +443,21 @@ void TestOrderImport::mangledFiles() {
         for (int k = 0; k < rows.size(); ++k) {
             // Only whole records of plain text get in, each stored whole.
             const QByteArray& record = storedRecords[k];
-            QVERIFY2(record.size() == OvraRecordSize
+            QVERIFY2(record.size() <= OvraRecordSize
                          && std::all_of(record.begin(), record.end(),
                                         [](char c) { return c >= 0x20 && c <= 0x7e; }),
                      qPrintable(where));
-            const QString text = QString::fromLatin1(record);
+            // A record cut short (its trailing blanks trimmed) reads as padded with blanks.
+            const QString text = QString::fromLatin1(record).leftJustified(OvraRecordSize, ' ');
             QVERIFY2(rows[k].CMF == ReadOvraField(text, 2) && rows[k].DealerID != 0
                          && rows[k].IvTagCode == ReadOvraField(text, 3) && rows[k].IvTemplateID != 0
                          && rows[k].OrderQty == ReadOvraField(text, 4).toInt()
                          && rows[k].POnum == ReadOvraField(text, 11)
                          && rows[k].ClerkID == ReadOvraField(text, 10)
                          && rows[k].OrderDate
-                                == QDate::fromString(ReadOvraField(text, 12), QStringLiteral("yyyyMMdd")),
+                                == (ReadOvraField(text, 12).isEmpty()
+                                        ? Today // a record cut before its date
+                                        : QDate::fromString(ReadOvraField(text, 12), QStringLiteral("yyyyMMdd"))),
                      qPrintable(where));
         }
         ++(outcome.stopped() ? stops : wholeFiles);

@@ -1,6 +1,7 @@
 // The Purchase Orders page as a clerk drives it: New Orders imports the host's order file,
 // Process and Vault Rtn fill the selected orders, Edit changes a line's quantity; the button
 // rules, the keys, and a bad record of the order file seen through the program's error handler.
+#include "GridFit.h"
 #include "ReceiveFixture.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
@@ -166,8 +167,8 @@ void TestPurchaseOrders::importAndProcessThroughThePage() {
     Fixture f;
     f.writeOrderFile(record(QStringLiteral("OB'1"), QStringLiteral("PL1"), 5, QStringLiteral("1001"))
                      + record(QStringLiteral("OB'1"), QStringLiteral("PL1"), 3, QStringLiteral("1001"))
-                     + record(QStringLiteral("ZED1"), QStringLiteral("PL1"), 4, QStringLiteral("2002"))
-                     + record(QStringLiteral("ZED1"), QStringLiteral("TT1"), 2, QStringLiteral("2002")));
+                     + record(QStringLiteral("ZED1"), QStringLiteral("PL1"), 4, QStringLiteral("3105417"))
+                     + record(QStringLiteral("ZED1"), QStringLiteral("TT1"), 2, QStringLiteral("3105417")));
     f.openPage();
     QVERIFY(f.button("NewOrdersButton")->isEnabled());
     QCOMPARE(f.page->orderRows()->rowCount(), 0);
@@ -179,9 +180,11 @@ void TestPurchaseOrders::importAndProcessThroughThePage() {
     QCOMPARE(f.boxes.texts(), QStringList());
     // Quotes in a dealer's name are only text.
     QCOMPARE(f.orderListTexts(),
-             (QStringList{QuotedDealer + QStringLiteral("|1001"), QStringLiteral("Zed Cars|2002")}));
+             (QStringList{QuotedDealer + QStringLiteral("|1001"), QStringLiteral("Zed Cars|3105417")}));
     QCOMPARE(f.page->lineRows()->rowCount(), 2); // the first order's lines
     f.shoot(QStringLiteral("purchase-orders-imported"));
+    // Every order number, name, date and heading shown whole.
+    QCOMPARE(brl::test::cutCells(f.page.get()), QStringList());
 
     QSignalSpy moved(f.page.get(), &TPurchaseOrderFra::stockMoved);
     QAction* selectAll = nullptr;

@@ -1,5 +1,7 @@
 // The vault inventory list, its status dialog and the item history window, driven offscreen on
 // real table files; and the frame's single vault list.
+#include "GridFit.h"
+#include "WindowShots.h"
 #include "ReceiveFixture.h"
 #include "../store/OpenStore.h"
 #include "../toolkit/RecordingReportDevices.h"
@@ -347,11 +349,24 @@ void TestVaultList::activationRereadsItems() {
     v.selectItems({6, 2, 3});
     w.itemGrid()->selectionModel()->setCurrentIndex(w.itemRows()->index(7, 0),
                                                     QItemSelectionModel::NoUpdate);
-    // Another window changed an item meanwhile.
+    QCOMPARE(w.currentMasterId(), v.platesFirst);
+    const auto available = [&] {
+        return w.batchRows()->value(w.batchGrid()->currentRowIndex(), "IvAvailable").toInt();
+    };
+    QCOMPARE(available(), 10);
+    // Another window (the dealer window's Process) moved an item and its batch's count.
     v.store.dm.db().exec("UPDATE IvDetail SET IvStat = 'S' WHERE IvSerial = '1AB103'");
+    v.store.dm.db().exec(QString("UPDATE IvMaster SET IvAvailable = 9 WHERE MasterIdCode = %1")
+                             .arg(v.platesFirst).toStdString());
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&w, &activate);
     QCOMPARE(w.itemRows()->data(w.itemRows()->index(3, 1)).toString(), QString("On Hand"));
+    // The batch's count beside its items is read again, on the same batch.
+    QCOMPARE(w.currentMasterId(), v.platesFirst);
+    QCOMPARE(available(), 9);
+    QCOMPARE(brl::test::cutCells(&w), QStringList());
+    w.resize(900, 560);
+    brl::test::keepShot(&w, QStringLiteral("vault-list-after-fill"));
     QCOMPARE(w.itemGrid()->currentRowIndex(), 7);
     QList<int> selected = w.itemGrid()->selectedRowsInOrder();
     std::sort(selected.begin(), selected.end());
@@ -484,6 +499,7 @@ void TestVaultList::historyWindowShowsAndPrints() {
             history.grab().save(QString::fromLocal8Bit(shot) + "-history.png");
         SqlGridModel* rows = history.rows();
         QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(brl::test::cutCells(&history), QStringList());
         QStringList headings;
         for (int c = 0; c < 4; ++c)
             headings << rows->headerData(c, Qt::Horizontal).toString();

@@ -1,5 +1,6 @@
 // The agency, DMV, dealer and contact windows driven as a clerk drives them, against real
 // table files.
+#include "GridFit.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
 #include "TestFolder.h"
@@ -471,6 +472,7 @@ void TestProfiles::dealerListShowsDealersAndTheirContacts() {
     QAbstractItemModel* contacts = window.contactGrid()->model();
     QCOMPARE(contacts->rowCount(), 2);
     QCOMPARE(contacts->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Contact"));
+    QCOMPARE(test::cutCells(&window), QStringList());
     window.dealerGrid()->selectRow(1);
     QCOMPARE(contacts->rowCount(), 1);
     QCOMPARE(contacts->index(0, 0).data().toString(), QStringLiteral("ZED"));

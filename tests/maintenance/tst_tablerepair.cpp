@@ -11,6 +11,7 @@
 #include "maintenance/TableUtility.h"
 #include "store/DM1.h"
 #include "store/TableFiles.h"
+#include "toolkit/core/FileOps.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"
 #include "WindowShots.h"
@@ -549,13 +550,17 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
     boxes.clear();
     button(&form, "ButtonRebuild")->click();
     // The rows of the damaged page are gone: no word of success, the loss and the backup named.
+    // The backup is kept in the repair folder, where neither a backup nor Rebuild All takes it
+    // for a table.
+    const QString repairFolder = t.folder.dirs().TablesDir + QStringLiteral("Repair/");
     QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral("%1 of the table's %2 rows could not be recovered.\nThe table as it was is kept in %3.")
                              .arg(leaves[2].second.size())
                              .arg(Items)
-                             .arg(QDir::toNativeSeparators(t.folder.dirs().TablesDir + QStringLiteral("_repair_.DB")))});
+                             .arg(QDir::toNativeSeparators(repairFolder + QStringLiteral("_repair_.DB")))});
     QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Warning).size(), 1);
-    QVERIFY(QFile::exists(t.folder.dirs().TablesDir + QStringLiteral("_repair_.DB")));
+    QVERIFY(QFile::exists(repairFolder + QStringLiteral("_repair_.DB")));
+    QVERIFY(QDir(t.folder.dirs().TablesDir).entryList({QStringLiteral("*repair*")}, QDir::Files).isEmpty());
     QCOMPARE(form.verifyStatus(), int(VerifySound));
     QCOMPARE(child<QLabel>(&form, "LabelRecords")->text(),
              QString::number(Items - leaves[2].second.size()));
@@ -568,6 +573,16 @@ void TestTableRepair::windowVerifiesAndRebuilds() {
     boxes.clear();
     button(&form, "ButtonIndex")->click();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("All indexes successfully rebuilt.")});
+
+    // A second rebuild keeps the first backup and names its own so that Purge knows it too.
+    boxes.clear();
+    button(&form, "ButtonRebuild")->click();
+    QCOMPARE(boxes.texts().first(), QStringLiteral("The table was successfully rebuilt!"));
+    QCOMPARE(QDir(repairFolder).entryList({QStringLiteral("_repair*")}, QDir::Files),
+             (QStringList{"_repair_.DB", "_repair_2_.DB"}));
+    PurgeTemporaryFiles(t.folder.path(QStringLiteral("temp")), t.folder.dirs().TablesDir);
+    QVERIFY(QDir(repairFolder).entryList({QStringLiteral("_repair*")}, QDir::Files).isEmpty());
+    QVERIFY(QFile::exists(t.items));
 
     // Exit drops the error table.
     button(&form, "btnExit")->click();

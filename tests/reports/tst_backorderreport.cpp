@@ -95,6 +95,7 @@ void TestBackOrderReport::listsLinesStillOwedByDealerName() {
     const Page& page = pages[0];
     QCOMPARE(page.texts("title"), QStringList{TBackOrderRpt::Title});
     QCOMPARE(page.item("title")->align, Align::Center);
+    QCOMPARE(page.item("title")->font.pointSize, 18.0);
     QCOMPARE(page.texts("headings"),
              (QStringList{"Dealer", "Inventory", "Ordered", "Shipped", "Back ordered"}));
     QCOMPARE(page.texts("orders"), Expected);

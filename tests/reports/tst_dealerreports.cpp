@@ -1,6 +1,7 @@
 // The dealer inventory reports (summary, detail, dealer listing), their selection window, and
 // the vault audit with its run gathering: rows from real tables, pages inspected as laid out,
 // rendered to PDF, and the menu items that open them.
+#include "GridFit.h"
 #include "reports/DealerAuditRuns.h"
 #include "reports/DealerReportQueries.h"
 #include "reports/DlrRptFrm.h"
@@ -566,6 +567,7 @@ void TestDealerReports::windowBuildsSelectionAndRuns() {
     TfrmDealerInvRpt window(store.dm);
     test::bringUp(&window);
     QCOMPARE(window.windowTitle(), QString("Dealer Inventory Reporting"));
+    QCOMPARE(test::cutCells(&window), QStringList());
 
     // Summary first; the status box shows only for the detail, every status checked.
     QVERIFY(window.summaryButton()->isChecked());

@@ -1,5 +1,7 @@
 // The vault reports: which rows each of the eight lists and how its pages are laid out, the
 // vault reporting window that chooses and runs them, and the reports as PDF and CSV files.
+#include "GridFit.h"
+#include "WindowShots.h"
 #include "../inventory/ReceiveFixture.h"
 #include "../store/OpenStore.h"
 #include "../toolkit/CsvReader.h"
@@ -507,6 +509,7 @@ void TestVaultReports::windowRunsTheChosenReport() {
     QCOMPARE(window.shipdaysEdit()->text(), QString("7"));
     QVERIFY(window.allSeries()->isChecked());
     QCOMPARE(window.seriesGrid()->model()->rowCount(), 3);
+    QCOMPARE(test::cutCells(&window), QStringList());
 
     // "Selected" with nothing selected: every series.
     window.selectedSeries()->setChecked(true);
@@ -520,6 +523,25 @@ void TestVaultReports::windowRunsTheChosenReport() {
     QCOMPARE(window.seriesFilter(), QStringList{Johns});
     window.button("btnPrint")->click();
     QCOMPARE(printer.prints[1].pages[0].texts("levels").first(), Johns);
+    // Several series as a clerk picks them: a click, then Ctrl+click and Shift+click add rows;
+    // "Selected" reports all of them.
+    QTableView* grid = window.seriesGrid();
+    const auto click = [&](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys,
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    click(0, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    QCOMPARE(window.seriesFilter().size(), 2);
+    window.button("btnPrint")->click();
+    QCOMPARE(printer.prints[2].pages[0].texts("levels").size(), 8);
+    click(1, Qt::NoModifier); // a plain click clears the others
+    click(2, Qt::ShiftModifier);
+    QCOMPARE(window.seriesFilter().size(), 2);
+    click(0, Qt::ControlModifier);
+    QCOMPARE(window.seriesFilter().size(), 3);
+    test::keepShot(&window, QStringLiteral("vault-reporting-three-series"));
+    printer.prints.removeLast();
     // "All" again ignores the selection.
     window.allSeries()->setChecked(true);
     QCOMPARE(window.seriesFilter(), QStringList());

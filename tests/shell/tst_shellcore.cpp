@@ -7,9 +7,12 @@
 #include "toolkit/core/Log.h"
 #include "shell/QelRegistry.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/IniFile.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -31,6 +34,9 @@ private slots:
     void unreadableSettingFallsBackWithoutWriting();
     void readerUnderstandsTheWriter_data();
     void readerUnderstandsTheWriter();
+    void lineWriterIsReadByBoth_data();
+    void lineWriterIsReadByBoth();
+    void writingOneSettingChangesOneLine();
     void handWrittenFileReadsAndStaysByteForByte();
     void shipdaysLettersUnderTextKindStayLetters();
     void missingSettingGivesDefaultWithoutWriting();
@@ -162,6 +168,78 @@ void TestShellCore::readerUnderstandsTheWriter() {
     QVERIFY(!IniValue(folder.readFile("written.ini"), key + "x").has_value());
 }
 
+void TestShellCore::lineWriterIsReadByBoth_data() { readerUnderstandsTheWriter_data(); }
+
+// The program's own line writer, read back by the settings reader and by IniValue, with the
+// lines around it kept.
+void TestShellCore::lineWriterIsReadByBoth() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TestFolder folder;
+    const QByteArray around = "; kept\n[Software]\nQel\\brlmb\\Before=x\n";
+    folder.writeFile("written.ini", around);
+    const QString file = folder.path("written.ini");
+    WriteIniValue(file, key, value);
+    const QByteArray text = folder.readFile("written.ini");
+    QVERIFY(text.startsWith(around));
+    QCOMPARE(IniValue(text, key).value_or("(missing)"), value);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(key).toString(), value);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("Software/Qel/brlmb/Before").toString(),
+             QString("x"));
+    // Written again with the same value: not a byte changes; with another: its line only.
+    WriteIniValue(file, key, value);
+    QCOMPARE(folder.readFile("written.ini"), text);
+    WriteIniValue(file, key, value + "2");
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(key).toString(), value + "2");
+    QCOMPARE(folder.readFile("written.ini").count('\n'), text.count('\n'));
+}
+
+void TestShellCore::writingOneSettingChangesOneLine() {
+    TestFolder folder;
+    const QByteArray text = "; Set up by the agency's administrator, 03/15/2005\r\n"
+                            "[Software]\r\n"
+                            "Qel\\Support\\KelpFactor=37\r\n"
+                            "# the vault reports\r\n"
+                            "Qel\\brlmb\\Shipdays = 12   ; two weeks less the weekend\r\n"
+                            "\r\n"
+                            "[Zeta]\r\n"
+                            "Last=1\r\n";
+    folder.writeFile("shared/Qel/Machine.ini", text);
+    const QString file = machineSettingsFile();
+    const TQelRegistry registry(file);
+    const QString vault = QStringLiteral("\\Software\\Qel\\brlmb");
+    // Closing Vault Reporting with the days unchanged: the file is not even rewritten.
+    const QDateTime old(QDate(2005, 3, 15), QTime(8, 0), Qt::UTC);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    registry.WriteSetting("Shipdays", QStringLiteral("12"), vault, SettingKind::Text);
+    QCOMPARE(folder.readFile("shared/Qel/Machine.ini"), text);
+    QCOMPARE(QFileInfo(file).lastModified().toUTC(), old);
+
+    // A new value: that line alone, its comment kept, the rest byte for byte.
+    registry.WriteSetting("Shipdays", QStringLiteral("9"), vault, SettingKind::Text);
+    QByteArray expected = text;
+    expected.replace("Shipdays = 12   ;", "Shipdays = 9   ;");
+    QCOMPARE(folder.readFile("shared/Qel/Machine.ini"), expected);
+    QCOMPARE(registry.ReadSetting("Shipdays", SettingKind::Integer, vault, 10), QVariant(qlonglong(9)));
+
+    // A setting not yet in the file: one line at the end of its section, same line ends.
+    registry.WriteSetting("Other", QStringLiteral("a;b"), vault, SettingKind::Text);
+    expected.replace("weekend\r\n", "weekend\r\nQel\\brlmb\\Other=\"a;b\"\r\n");
+    QCOMPARE(folder.readFile("shared/Qel/Machine.ini"), expected);
+    QCOMPARE(registry.ReadSetting("Other", SettingKind::Text, vault, QString()), QVariant("a;b"));
+
+    // A new group: a section of its own at the end; nothing of what was there moves.
+    registry.WriteSetting("Days", 3, QStringLiteral("\\Other"), SettingKind::Integer);
+    QCOMPARE(folder.readFile("shared/Qel/Machine.ini"), expected + "\r\n[Other]\r\nDays=3\r\n");
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"Machine.ini"});
+
+}
+
 void TestShellCore::handWrittenFileReadsAndStaysByteForByte() {
     TestFolder folder;
     const QByteArray text = "; Set up by the agency's administrator, 03/15/2005\r\n"
@@ -209,6 +287,12 @@ void TestShellCore::lastDialIsPerUser() {
     WriteLastDial(QStringLiteral("Qel Host"));
     QCOMPARE(ReadLastDial(), QStringLiteral("Qel Host"));
     QVERIFY(QFile::exists(folder.path("config/Qel/BR Ri-Zevu Razoza.ini")));
+    // Another entry changes that one line of the per-user file; its other lines stay.
+    folder.writeFile("config/Qel/BR Ri-Zevu Razoza.ini", "; mine\n[General]\nLastDial=Old\nZ=1\n");
+    WriteLastDial(QStringLiteral("Night line"));
+    QCOMPARE(folder.readFile("config/Qel/BR Ri-Zevu Razoza.ini"),
+             QByteArray("; mine\n[General]\nLastDial=Night line\nZ=1\n"));
+    QCOMPARE(ReadLastDial(), QStringLiteral("Night line"));
 }
 
 void TestShellCore::extractField_data() {

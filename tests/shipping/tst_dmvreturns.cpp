@@ -1,6 +1,7 @@
 // The DMV return list: batch numbers, the build's runs and status moves on real tables (one
 // transaction, cancel), the return list window driven as a clerk does, the shipping list and
 // label pages as laid out and rendered to PDF, and the menu item that opens the window.
+#include "GridFit.h"
 #include "shipping/DmvReturns.h"
 #include "shipping/ShpList.h"
 #include "shipping/ShpListSel.h"
@@ -405,6 +406,7 @@ void TestDmvReturns::windowBuildsOncePerOpening() {
     const QDateTime opened(QDate(2003, 10, 15), QTime(12, 0));
     TfrmShpListSel window(store.dm, nullptr, opened);
     test::bringUp(&window);
+    QCOMPARE(test::cutCells(&window), QStringList());
     QCOMPARE(window.windowTitle(), QString("Return List Selection"));
     auto* buildNo = test::field(&window, "txtBuildNo");
     QCOMPARE(buildNo->text(), QString("73150343200000"));

@@ -1,5 +1,6 @@
 // Dealer packing lists and labels: the rows and the save on real tables, the pages as laid out
 // and as PDF, the selection window driven as a clerk does, and its menu item.
+#include "GridFit.h"
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
 #include "shipping/PackListArchive.h"
@@ -23,8 +24,10 @@
 #include <QStandardItemModel>
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -375,6 +378,8 @@ void TestPackList::saveMarksGroupsAndSettlesLines() {
     const TAutoLog shipFile("BRINVShip", store.folder.dirs().ReportsDir, false);
     // The file may hold records of vault returns already: they stay.
     shipFile.AppendLogLine(QString(OvraRecordSize, 'V'));
+    const TrptPackList packList;
+    const std::vector<Page> firstPrint = layOut(*packList.report(), packingListRows(store.dm, {OBrien}));
 
     const PackListSaveResult saved = SavePrintedPackingLists(store.dm, {OBrien}, shipFile, SavedAt);
     QVERIFY(saved.missingGroups.isEmpty());
@@ -435,8 +440,20 @@ void TestPackList::saveMarksGroupsAndSettlesLines() {
     for (const auto rows = reprint(); rows->next();)
         ++reprinted;
     QCOMPARE(reprinted, 3);
+    // A reprint is the same document as the first print: every text on every page, the
+    // dealer's city line and the agency's block included, the headings once on page 1.
+    const std::vector<Page> reprintPages = layOut(*packList.report(), reprint);
+    QCOMPARE(reprintPages.size(), firstPrint.size());
+    for (std::size_t page = 0; page < firstPrint.size(); ++page) {
+        QCOMPARE(bandsOf(reprintPages[page]), bandsOf(firstPrint[page]));
+        QCOMPARE(reprintPages[page].texts(), firstPrint[page].texts());
+    }
+    const QStringList shipTo = texts(reprintPages, "shipto");
+    for (const char* expected : {"NORTHPORT BR 55501", "QEL VAULT", "CAPITAL BR 55500", "ANNA LEE"})
+        QVERIFY2(shipTo.contains(expected), expected);
     TfrmPackListArchive window(store.dm, TrptPackList().report());
     QCOMPARE(window.archiveRows()->rowCount(), 1);
+    QCOMPARE(test::cutCells(&window), QStringList());
     QVERIFY(window.reprintJob().has_value());
 }
 
@@ -482,6 +499,23 @@ void TestPackList::windowMovesNames() {
     QListWidget* src = window.excludeList();
     QListWidget* dst = window.printList();
     QCOMPARE(window.printNames(), (QStringList{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}));
+    // Each mnemonic is its own and none is Alt+X (Exit's): Alt+E reaches the exclude list.
+    QStringList keys;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            caption = label->text();
+        else if (auto* pressable = qobject_cast<QAbstractButton*>(control))
+            caption = pressable->text();
+        const qsizetype amp = caption.indexOf('&');
+        if (amp >= 0 && amp + 1 < caption.size())
+            keys << caption.at(amp + 1).toUpper();
+    }
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    QVERIFY(!keys.contains("X"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), src);
+    QVERIFY(window.isVisible());
     QVERIFY(!test::button(&window, "IncludeBtn")->isEnabled());
     QVERIFY(!test::button(&window, "IncAllBtn")->isEnabled());
     QVERIFY(test::button(&window, "btnPrint")->isEnabled());

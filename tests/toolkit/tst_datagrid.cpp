@@ -89,8 +89,12 @@ void TestDataGrid::titlesAndWidths() {
     grid.setModel(&model);
     grid.setColumns(Columns);
     QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Status"));
-    const int charWidth = grid.fontMetrics().averageCharWidth();
-    QCOMPARE(grid.columnWidth(0), 10 * charWidth + 8);
+    // A column of n characters holds n of the widest capitals and digits, and its heading.
+    const QFontMetrics metrics = grid.fontMetrics();
+    for (const QString& widest : {QString(10, 'W'), QString(10, 'M'), QString(10, '0'), QString("1AB1234567")})
+        QVERIFY2(metrics.horizontalAdvance(widest) + grid.cellMargins() <= grid.columnWidth(0),
+                 qPrintable(widest));
+    QVERIFY(grid.columnWidth(0) >= grid.horizontalHeader()->sectionSizeHint(0));
     QVERIFY(grid.columnWidth(1) > grid.columnWidth(0));
 }
 

@@ -38,16 +38,20 @@ bool inLogsFolder(const QString& fileName) {
 } // namespace
 
 void TAutoLog::AppendLogLine(const QString& text) const {
+    AppendLogBytes(text.toLocal8Bit());
+}
+
+void TAutoLog::AppendLogBytes(const QByteArray& text) const {
     if (inLogsFolder(fullName()))
         rollOverLog(fullName());
     QFile file(fullName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw Error(QStringLiteral("Cannot open file \"%1\". %2")
                         .arg(fullName(), file.errorString()));
-    const QString line =
-        (TimeStamp ? autoLogStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') : QString()) +
-        text + QLatin1String("\r\n");
-    const QByteArray bytes = line.toLocal8Bit();
+    const QByteArray bytes =
+        (TimeStamp ? (autoLogStamp(QDateTime::currentDateTime()) + QLatin1Char(' ')).toLocal8Bit()
+                   : QByteArray()) +
+        text + "\r\n";
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw Error(QStringLiteral("I/O error writing \"%1\". %2")
                         .arg(fullName(), file.errorString()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
     // the logs folder rolls over first when it has grown too big (LogRollOverSize); files
     // elsewhere, such as the shipments file, are records and never do.
     void AppendLogLine(const QString& text) const;
+    // The same with the line's bytes written as they are (a host's record as received).
+    void AppendLogBytes(const QByteArray& text) const;
 
     QString fullName() const;
 };

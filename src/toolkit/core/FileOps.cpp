@@ -52,10 +52,12 @@ void PurgeTemporaryFiles(const QString& tempDir, const QString& tablesDir) {
             name.endsWith(QLatin1String(".TMP"), Qt::CaseInsensitive))
             QFile::remove(file.absoluteFilePath());
     }
-    const QDir tables(tablesDir);
-    for (const QFileInfo& file : tables.entryInfoList(QDir::Files)) {
-        if (file.fileName().contains(QLatin1String("_.")))
-            QFile::remove(file.absoluteFilePath());
+    // The repair window's table backups ("_repair_.DB") live in the tables' repair folder.
+    for (const QString& folder : {tablesDir, QDir(tablesDir).filePath(QStringLiteral("Repair"))}) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            if (file.fileName().contains(QLatin1String("_.")))
+                QFile::remove(file.absoluteFilePath());
+        }
     }
 }
 

@@ -20,7 +20,8 @@ void ClearDirectory(const QString& folder);
 QString ExtractField(const QString& text, int n, QChar delimiter);
 
 // Removes the report engine's temporary files ("QRP*.TMP") from the temporary folder and every
-// file in the tables folder whose name holds "_." (half-written copies). Undeletable files stay.
+// file in the tables folder and its "Repair" folder whose name holds "_." (half-written copies,
+// the repair window's table backups). Undeletable files stay.
 void PurgeTemporaryFiles(const QString& tempDir, const QString& tablesDir);
 
 } // namespace brl
