@@ -5,6 +5,7 @@
 #include "host/CommDesktop.h"
 #include "host/DComm.h"
 #include "host/frmFTP.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/core/Error.h"
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Inv_List.h"
@@ -130,7 +131,8 @@ void TMain::createMenus() {
             action->setShortcutContext(Qt::ApplicationShortcut);
             action->setStatusTip(QString::fromUtf8(item.hint));
             action->setProperty("helpContext", item.helpContext);
-            connect(action, &QAction::triggered, this, item.run);
+            // Backup, Restore, Purge and the rest: one run per choice, however quickly repeated.
+            ActOnce::connect(action, this, item.run);
         }
     };
     const auto addMenu = [this](QMenu* parent, const char* name, const char* caption,
@@ -355,8 +357,10 @@ void TMain::mnuInvVaultClick() {
         actions.askSupportPassword = [](QWidget* parent) {
             return AskSupportPassword(parent, QStringLiteral("Update Detail"));
         };
-        actions.receive = [this](QWidget* parent, int templateId) {
+        actions.receive = [this](QWidget* parent, int templateId,
+                                 const std::function<void(int)>& received) {
             TInvNewForm receiving(*m_dm, ClerkId(), templateId, parent);
+            QObject::connect(&receiving, &TInvNewForm::received, &receiving, received);
             receiving.exec();
             return receiving.lastMasterId();
         };

@@ -1,5 +1,6 @@
 #include "toolkit/EditWindow.h"
 
+#include "toolkit/ActOnce.h"
 #include "toolkit/FormBinding.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/WindowKeys.h"
@@ -62,7 +63,7 @@ void EditWindow::setEditButtons(QAbstractButton* saveButton, QAbstractButton* ca
     m_new = newButton;
     m_delete = deleteButton;
     if (saveButton)
-        connect(saveButton, &QAbstractButton::clicked, this, [this] { save(); });
+        ActOnce::connect(saveButton, this, [this] { save(); });
     if (cancelButton)
         connect(cancelButton, &QAbstractButton::clicked, this, &EditWindow::cancel);
     updateActions();
