@@ -418,8 +418,12 @@ void TfrmInvList::search() {
         return;
     }
     // Found only under its own series and batch; a batch without its series stays unshown.
-    if (selectTemplate(hit->templateId) && selectBatch(hit->masterId) && selectItem(hit->detailId))
+    if (selectTemplate(hit->templateId) && selectBatch(hit->masterId) && selectItem(hit->detailId)) {
+        // The item found is also the one selected: Update Detail works on it after the history.
+        moveCursor(m_items, m_items->currentRowIndex(), true);
+        updateButtons();
         showHistory();
+    }
 }
 
 void TfrmInvList::availableCount() {

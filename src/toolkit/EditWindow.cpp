@@ -133,6 +133,10 @@ void EditWindow::done(int result) {
         }
     }
     QDialog::done(result);
+    // The window it was opened from takes the keyboard back (a question box just closed too,
+    // and some window managers then give the focus to nobody).
+    if (QWidget* opener = parentWidget())
+        opener->window()->activateWindow();
 }
 
 } // namespace brl

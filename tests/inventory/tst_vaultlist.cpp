@@ -463,6 +463,13 @@ void TestVaultList::searchMovesListsAndOpensHistory() {
     QCOMPARE(w.currentMasterId(), v.titlesBatch);
     QCOMPARE(v.serialAt(w.itemGrid()->currentRowIndex()), QString("1TT507"));
     QVERIFY(boxes.texts().isEmpty());
+    // After the history closes the item found is the one selected, ready for Update Detail,
+    // also once the window is active again (which re-reads the items).
+    QCOMPARE(w.itemGrid()->selectedRowsInOrder(), QList<int>{w.itemGrid()->currentRowIndex()});
+    QVERIFY(w.button("UpdateDetailButton")->isEnabled());
+    w.rereadItems();
+    QCOMPARE(w.itemGrid()->selectedRowsInOrder(), QList<int>{w.itemGrid()->currentRowIndex()});
+    QVERIFY(w.button("UpdateDetailButton")->isEnabled());
 
     w.searchEdit()->setText("1TT520");
     w.button("SearchButton")->click();
