@@ -27,7 +27,8 @@ QString NoDmvAddressText();
 class TfrmShpListSel : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int HelpContext = 500;
+    // The DMV packing list's own topic (the menu item's number), not the dealer lists'.
+    static constexpr int HelpContext = 501;
 
     // The batch number is taken from `openedAt` (now, unless a test fixes it).
     TfrmShpListSel(TDM1& dm, QWidget* parent = nullptr,
