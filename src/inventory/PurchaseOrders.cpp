@@ -103,7 +103,7 @@ OrderFillOutcome fillOpenLines(TDM1& dm, const QString& clerk,
 }
 
 // Counts one line's fill into the outcome.
-void count(OrderFillOutcome& outcome, const AssignmentParties& parties, const QString& refusal,
+void countFill(OrderFillOutcome& outcome, const AssignmentParties& parties, const QString& refusal,
            int moved, bool split) {
     if (!refusal.isEmpty()) {
         outcome.refusals.append(refusal);
@@ -120,7 +120,7 @@ void count(OrderFillOutcome& outcome, const AssignmentParties& parties, const QS
     outcome.itemsByDealer[parties.dealer.Name] += moved;
 }
 
-QString lines(int n) {
+QString orderLines(int n) {
     return n == 1 ? QStringLiteral("1 order line") : QStringLiteral("%1 order lines").arg(n);
 }
 
@@ -129,7 +129,7 @@ QString lines(int n) {
 QString FillSummaryText(const OrderFillOutcome& outcome, const QString& complete) {
     QStringList text{complete, QString()};
     if (outcome.linesFilled > 0) {
-        QString filled = lines(outcome.linesFilled) + QStringLiteral(" filled");
+        QString filled = orderLines(outcome.linesFilled) + QStringLiteral(" filled");
         if (outcome.linesSplit > 0)
             filled += QStringLiteral(", %1 of them in part: the rest stays on an open line for a "
                                      "later fill")
@@ -139,13 +139,13 @@ QString FillSummaryText(const OrderFillOutcome& outcome, const QString& complete
         text.append(QStringLiteral("No order line was filled."));
     }
     if (outcome.linesNoStock > 0)
-        text.append(lines(outcome.linesNoStock) + QStringLiteral(" left open: no stock for them."));
+        text.append(orderLines(outcome.linesNoStock) + QStringLiteral(" left open: no stock for them."));
     if (!outcome.refusals.isEmpty())
-        text.append(lines(static_cast<int>(outcome.refusals.size())) +
+        text.append(orderLines(static_cast<int>(outcome.refusals.size())) +
                     QStringLiteral(" left open: ") + outcome.refusals.front().toLower() +
                     u'.');
     if (outcome.linesSkipped > 0)
-        text.append(lines(outcome.linesSkipped) +
+        text.append(orderLines(outcome.linesSkipped) +
                     QStringLiteral(" skipped: the dealer or the series is not on file."));
     if (!outcome.itemsByDealer.isEmpty()) {
         text.append(QString());
@@ -210,7 +210,7 @@ OrderFillOutcome ProcessPurchaseOrders(TDM1& dm, const QString& clerk,
                              OrderRow rest;
                              const AssignmentOutcome filled =
                                  FillOrderLine(dm, parties, line, &rest);
-                             count(outcome, parties, filled.refusal, filled.moved,
+                             countFill(outcome, parties, filled.refusal, filled.moved,
                                    rest.IdCode > 0);
                          });
 }
@@ -224,7 +224,7 @@ OrderFillOutcome FillOrderFromVaultReturns(TDM1& dm, const QString& clerk,
                              const int ordered = line.OrderQty.value_or(0);
                              const VaultReturnOutcome filled =
                                  FillFromVaultReturns(dm, parties, line);
-                             count(outcome, parties, filled.refusal, filled.moved,
+                             countFill(outcome, parties, filled.refusal, filled.moved,
                                    filled.moved > 0 && filled.moved < ordered);
                          });
 }

@@ -5,6 +5,7 @@
 #include "../store/OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
+#include "WindowShots.h"
 
 #include "inventory/Assignment.h"
 #include "inventory/BR_EdtDtl.h"
@@ -531,6 +532,7 @@ void TestDealerWindow::manualAssignRefusalsAndOrder() {
     page.quantity()->setValue(3);
     page.orderButton()->click();
     QCOMPARE(page.assignedLabel()->text(), QString("1ST101, 1ST103 - 1ST104"));
+    test::keepShot(&w, "manual-assign-runs");
     QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvDealerID = 2"), 4);
 }
 

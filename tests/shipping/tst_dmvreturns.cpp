@@ -10,6 +10,7 @@
 #include "RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
+#include "WindowShots.h"
 #include "maintenance/ProfileQueries.h"
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
@@ -511,6 +512,7 @@ void TestDmvReturns::windowWithoutPrinterOrAddress() {
     QCOMPARE(s.status(ids[1]), QString("R"));
     QCOMPARE(window.batchRows()->rowCount(), 1);
     QVERIFY(!test::button(&window, "spBuild")->isEnabled());
+    test::keepShot(&window, "return-list-built-to-pdf");
 }
 
 void TestDmvReturns::windowViewReprintDelete() {

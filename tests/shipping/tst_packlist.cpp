@@ -684,6 +684,7 @@ void TestPackList::filledOrderPrintsItsPoNumber() {
     QCOMPARE(pages.size(), std::size_t(1));
     QCOMPARE(pages[0].texts("groups"),
              (QStringList{"4", "PASSENGER PLATES", "1AA001 - 1AA004", "PO'77"}));
+    QCOMPARE(writePdf(report.job(packingListRows(store.dm, {OBrien})), "packlist-po-number"), 1);
 }
 
 void TestPackList::menuItemOpensTheWindow() {
