@@ -392,6 +392,12 @@ void TMain::regainFocus() {
     // F11 and F12 would then wait for a click. A dialog still open keeps it.
     if (!isVisible() || QApplication::activeModalWidget())
         return;
+    // A window the item left open (the help book) keeps the front.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top != this && top->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+            return;
+    }
     activateWindow();
     QMdiSubWindow* child = m_mdi->activeSubWindow();
     if (!child) {
