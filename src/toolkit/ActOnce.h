@@ -22,12 +22,13 @@ public:
     static void connect(QAction* action, QObject* context, std::function<void()> work);
 
     // Member-function forms: ActOnce::connect(m_order, this, &TDlrAssignFra::order).
-    template <class Receiver, class Result>
-    static void connect(QAbstractButton* button, Receiver* receiver, Result (Receiver::*slot)()) {
+    // The slot may be a base class's (Owner), called on the receiver.
+    template <class Receiver, class Owner, class Result>
+    static void connect(QAbstractButton* button, Receiver* receiver, Result (Owner::*slot)()) {
         connect(button, static_cast<QObject*>(receiver), [receiver, slot] { (receiver->*slot)(); });
     }
-    template <class Receiver, class Result>
-    static void connect(QAction* action, Receiver* receiver, Result (Receiver::*slot)()) {
+    template <class Receiver, class Owner, class Result>
+    static void connect(QAction* action, Receiver* receiver, Result (Owner::*slot)()) {
         connect(action, static_cast<QObject*>(receiver), [receiver, slot] { (receiver->*slot)(); });
     }
 
