@@ -135,7 +135,7 @@ void EditWindow::done(int result) {
     QDialog::done(result);
     // The window it was opened from takes the keyboard back (a question box just closed too,
     // and some window managers then give the focus to nobody).
-    if (QWidget* opener = parentWidget())
+    if (QWidget* opener = parentWidget(); opener && opener->window()->isVisible())
         opener->window()->activateWindow();
 }
 
