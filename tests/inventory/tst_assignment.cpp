@@ -262,7 +262,14 @@ void TestAssignment::manualAssignment() {
     // Outside 1..the first batch's available count: refused, the field adjusted.
     for (const auto& [typed, adjusted] : {std::pair{31, 30}, std::pair{0, 1}, std::pair{-4, 1}}) {
         const AssignmentOutcome out = AssignToDealer(f.s.dm, f.parties, true, typed, nullptr);
-        QCOMPARE(out.refusal, QStringLiteral("Quanity Must Be Between \n1 and 30"));
+        // Above the batch: one batch at a time, and what the series holds in all.
+        QCOMPARE(out.refusal,
+                 QStringLiteral("Quanity Must Be Between \n1 and 30") +
+                     (typed > 30 ? QStringLiteral("\n\nStock is assigned from one batch at a "
+                                                  "time: the first batch with stock holds 30. "
+                                                  "The vault holds 130 PLATES \"NEW\" O'NEIL in "
+                                                  "all; order the rest once these are assigned.")
+                                 : QString()));
         QCOMPARE(out.adjustedQuantity, OptInt(adjusted));
         QCOMPARE(tableState(f.s), state);
     }
@@ -482,9 +489,12 @@ void TestAssignment::vaultReturnsRunningOutLeaveOpenRemainder() {
     const OrderRow open = *OrderQueries(f.s.dm.connection()).order(line.IdCode);
     QCOMPARE(open.OrderQty, OptInt(3));
     QVERIFY(!open.ShipQty && !open.BackOrderQty);
-    // A later Process fills the rest from the vault.
-    QCOMPARE(FillOrderLine(f.s.dm, f.parties, line).moved, 3);
-    QCOMPARE(line.IvSerialBeg, QStringLiteral("1AA000"));
+    // A later Process fills the rest from the vault, around the two items now at the dealer:
+    // two groups, the line ending as the second one's.
+    const AssignmentOutcome rest = FillOrderLine(f.s.dm, f.parties, line);
+    QCOMPARE(rest.moved, 3);
+    QCOMPARE(rest.ranges, QStringList({"1AA000", "1AA003 - 1AA004"}));
+    QCOMPARE(line.IvSerialBeg, QStringLiteral("1AA003"));
     QCOMPARE(line.IvSerialEnd, QStringLiteral("1AA004"));
 }
 
