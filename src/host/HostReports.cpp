@@ -91,7 +91,7 @@ ReportJob textFileJob(const QString& path) {
 void PrintTextFile(const QString& path, QWidget* parent) {
     // Opened once here so that a missing file is told before any printer is asked.
     TextFileRows check(path);
-    reportDevices().print(textFileJob(path), 1, false, parent);
+    printReport(textFileJob(path), 1, false, parent);
 }
 
 void PrintHostReport(const QString& reportsDir, QWidget* parent) {

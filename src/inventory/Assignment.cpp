@@ -1,6 +1,7 @@
 #include "inventory/Assignment.h"
 
 #include "inventory/AssignQueries.h"
+#include "inventory/VaultQueries.h"
 
 #include "store/DM1.h"
 #include "store/PlainRows.h"
@@ -23,6 +24,18 @@ bool isDetailSeries(const TemplateRow& series) { return series.IvType == QLatin1
 bool isOpen(const OrderRow& line) { return line.ShipQty.value_or(0) == 0; }
 
 } // namespace
+
+QString OneBatchAtATimeText(int inBatch, int inSeries, const QString& description) {
+    QString text = QStringLiteral("\n\nStock is assigned from one batch at a time: the first "
+                                  "batch with stock holds %1.")
+                       .arg(inBatch);
+    if (inSeries > inBatch)
+        text += QStringLiteral(" The vault holds %1 %2 in all; order the rest once these are "
+                               "assigned.")
+                    .arg(inSeries)
+                    .arg(description);
+    return text;
+}
 
 QString TitlesRefusedText() { return QStringLiteral("Titles cannot be shipped to dealers"); }
 
@@ -71,7 +84,8 @@ bool AssignDetails(TDM1& dm, QList<DetailRow>& items, const GroupRow& group, int
 }
 
 GroupRow AddDealerGroup(TDM1& dm, const AssignmentParties& parties, const MasterRow& batch,
-                        int n, const QString& beginning, const QString& ending) {
+                        int n, const QString& beginning, const QString& ending,
+                        const QString& poNum) {
     GroupRow group;
     group.IvDealerID = parties.dealer.DealerIdCode;
     group.IvMasterID = batch.MasterIdCode;
@@ -83,6 +97,8 @@ GroupRow AddDealerGroup(TDM1& dm, const AssignmentParties& parties, const Master
     group.IvRcvdDate = QDate::currentDate();
     group.IvPrint = false;
     group.IvStat = AtDealer;
+    // The packing list prints it: the packer matches the consignment to the dealer's order.
+    group.IvPoNum = poNum;
     dm.postGroup(group, parties.clerk);
     return group;
 }
@@ -168,6 +184,11 @@ AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, boo
         if (n < 1 || n > first.available) {
             outcome.refusal = QStringLiteral("Quanity Must Be Between \n1 and %1")
                                   .arg(first.available);
+            if (n > first.available)
+                outcome.refusal += OneBatchAtATimeText(
+                    first.available,
+                    AvailableOfSeries(connection, parties.series.TemplateIdCode).count,
+                    parties.series.IvDescription);
             outcome.adjustedQuantity = n > first.available ? first.available : 1;
             return outcome;
         }
@@ -179,45 +200,90 @@ AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, boo
         return outcome;
 
     MasterRow batch = *first.batch;
-    QList<DetailRow> items;
-    QString beginning = first.serial;
-    QString ending;
+    // The runs the fill is made of: items with consecutive ids. A damaged or missing item in
+    // between ends a run, so every group is a range a packer can count off the shelf.
+    QList<QList<DetailRow>> runs;
     if (isDetailSeries(parties.series)) {
-        // The items actually in "A" decide: the group, the line and the batch count only what
-        // moves.
-        items = AvailableItems(connection, batch.MasterIdCode, n);
+        // The items actually in "A" decide: the groups, the lines and the batch count only
+        // what moves.
+        const QList<DetailRow> items = AvailableItems(connection, batch.MasterIdCode, n);
         if (items.isEmpty()) {
             if (manual)
                 outcome.refusal = noStock;
             return outcome;
         }
-        n = static_cast<int>(items.size());
-        beginning = items.front().IvSerial;
-        ending = n > 1 ? items.back().IvSerial : QString();
-    } else if (n > 1) {
-        ending = LastSerialFor(connection, parties.series, batch, n);
+        runs = ConsecutiveRuns(items);
     }
 
-    GroupRow group = AddDealerGroup(dm, parties, batch, n, beginning, ending);
-    if (isDetailSeries(parties.series) &&
-        !AssignDetails(dm, items, group, n, parties.clerk, progress))
-        throw Error(QStringLiteral("Items of %1 could not be assigned")
-                        .arg(parties.series.IvDescription));
-    batch.IvAvailable = batch.IvAvailable.value_or(0) - n;
-    dm.postBatch(batch, parties.clerk);
+    // What the line looked like before this fill: each remainder split off copies it.
+    const OrderRow asRead = manual ? OrderRow{} : *line;
+    OrderRow current = asRead;
+    const auto recordFill = [&](int count, const QString& beginning, const QString& ending,
+                                const GroupRow& group, bool moreToCome) {
+        WriteOrderLine(connection, current, count, manual, ending, beginning, parties, batch,
+                       group);
+        outcome.groups.append(group);
+        outcome.ranges.append(ending.isEmpty() ? beginning
+                                               : beginning + QStringLiteral(" - ") + ending);
+        if (!manual && moreToCome) {
+            // The next run fills what this line still misses.
+            const int rest = current.BackOrderQty.value_or(0);
+            outcome.lines.append(current);
+            current = SplitOrderLine(connection, current, asRead, rest);
+        } else {
+            outcome.lines.append(current);
+        }
+    };
 
-    OrderRow written = manual ? OrderRow{} : *line;
-    WriteOrderLine(connection, written, n, manual, ending, beginning, parties, batch, group);
+    // A "Q" series (no items) moves its quantity as one group.
+    const QString poNum = manual ? QString() : asRead.POnum;
+    int moved = 0;
+    if (runs.isEmpty()) {
+        const QString ending = n > 1 ? LastSerialFor(connection, parties.series, batch, n)
+                                     : QString();
+        const GroupRow group =
+            AddDealerGroup(dm, parties, batch, n, first.serial, ending, poNum);
+        recordFill(n, first.serial, ending, group, false);
+        moved = n;
+    }
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        QList<DetailRow>& run = runs[r];
+        const int count = static_cast<int>(run.size());
+        const QString beginning = run.front().IvSerial;
+        const QString ending = count > 1 ? run.back().IvSerial : QString();
+        const GroupRow group =
+            AddDealerGroup(dm, parties, batch, count, beginning, ending, poNum);
+        if (!AssignDetails(dm, run, group, count, parties.clerk, progress))
+            throw Error(QStringLiteral("Items of %1 could not be assigned")
+                            .arg(parties.series.IvDescription));
+        moved += count;
+        recordFill(count, beginning, ending, group, r + 1 < runs.size());
+    }
+    batch.IvAvailable = batch.IvAvailable.value_or(0) - moved;
+    dm.postBatch(batch, parties.clerk);
     transaction.commit();
 
     if (line)
-        *line = written;
-    outcome.moved = n;
-    outcome.beginning = beginning;
-    outcome.ending = ending;
-    outcome.group = group;
-    outcome.line = written;
+        *line = current;
+    outcome.moved = moved;
+    outcome.beginning = outcome.groups.front().IvSerialBeg;
+    if (moved > 1)
+        outcome.ending = runs.isEmpty() ? outcome.groups.back().IvSerialEnd
+                                        : runs.back().back().IvSerial;
+    outcome.group = outcome.groups.back();
+    outcome.line = current;
     return outcome;
+}
+
+QList<QList<DetailRow>> ConsecutiveRuns(const QList<DetailRow>& items) {
+    QList<QList<DetailRow>> runs;
+    for (const DetailRow& item : items) {
+        if (runs.isEmpty() || item.IvMasterID != runs.back().back().IvMasterID ||
+            item.DetailIdCode != runs.back().back().DetailIdCode + 1)
+            runs.append(QList<DetailRow>());
+        runs.back().append(item);
+    }
+    return runs;
 }
 
 AssignmentOutcome FillOrderLine(TDM1& dm, const AssignmentParties& parties, OrderRow& line,
@@ -294,7 +360,8 @@ VaultReturnOutcome FillFromVaultReturns(TDM1& dm, const AssignmentParties& parti
         const int n = static_cast<int>(run.size());
         const QString beginning = run.front().IvSerial;
         const QString ending = n > 1 ? run.back().IvSerial : QString();
-        const GroupRow group = AddDealerGroup(dm, parties, *batch, n, beginning, ending);
+        const GroupRow group =
+            AddDealerGroup(dm, parties, *batch, n, beginning, ending, current.POnum);
         SetGroupOnRange(run, beginning, ending, group.GroupIdCode);
         // Each item once: its status, dealer and group in one post with one history row.
         dm.postItems(run, parties.clerk, progress);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +31,10 @@ struct AssignmentParties {
     DealerRow dealer;
     QString clerk;
 };
+
+// What a manual quantity above the first batch's stock is told besides the allowed range:
+// one batch at a time, how many it holds and, when more, how many the series holds.
+QString OneBatchAtATimeText(int inBatch, int inSeries, const QString& description);
 
 // The message a title series is refused with.
 QString TitlesRefusedText();
@@ -58,9 +63,15 @@ bool AssignDetails(TDM1& dm, QList<DetailRow>& items, const GroupRow& group, int
 
 // One new group row (stamped) for n items of the batch: the dealer, the series description,
 // the serials (ending empty for a single item), IvCount = IvAvailable = n, received today,
-// IvStat "S", not yet printed.
+// IvStat "S", not yet printed, and the number of the purchase order it fills (empty for a
+// manual assignment).
 GroupRow AddDealerGroup(TDM1& dm, const AssignmentParties& parties, const MasterRow& batch,
-                        int n, const QString& beginning, const QString& ending);
+                        int n, const QString& beginning, const QString& ending,
+                        const QString& poNum = {});
+
+// Splits items (in item-id order) into runs of consecutive items of one batch: each id the
+// previous one plus 1. A group is always one such run.
+QList<QList<DetailRow>> ConsecutiveRuns(const QList<DetailRow>& items);
 
 // Records a fill of n items from `batch` into `group` on `line`. Manual: `line` becomes a new
 // line with POnum "9999999" and OrderQty n. The line gets the batch, group, dealer (CMF,
@@ -84,19 +95,24 @@ struct AssignmentOutcome {
     QString refusal;                     // a message for the clerk; nothing was written
     std::optional<int> adjustedQuantity; // manual: the quantity field after a refusal
     int moved = 0;                       // items (or quantity for "Q") assigned; 0: nothing
-    QString beginning, ending;           // the serial range assigned
-    GroupRow group;                      // the new group (GroupIdCode 0 when none)
-    OrderRow line;                       // the order line written (the filled part)
+    QString beginning, ending;           // the first and last serial assigned
+    QStringList ranges;                  // per group: "first - last" (one serial when single)
+    QList<GroupRow> groups;              // one per run of consecutive items, in serial order
+    QList<OrderRow> lines;               // the lines written, one per group
+    GroupRow group;                      // the last new group (GroupIdCode 0 when none)
+    OrderRow line;                       // the last order line written
 };
 
 // Assigns stock of parties.series from its first batch with stock to parties.dealer, in one
-// transaction (an error or a cancel through `progress` leaves nothing written):
+// transaction (an error or a cancel through `progress` leaves nothing written). Each run of
+// consecutive items becomes a group of its own with an order line of its own:
 // - manual: `quantity` items; refused with "Quanity Must Be Between \n1 and " + the batch's
 //   available count when outside 1..that count (adjustedQuantity: the count when above, else
-//   1); a new filled order line "9999999" records it;
+//   1); a new filled order line "9999999" per group records it;
 // - an order line (`line`, quantity ignored): its OrderQty, at most the batch's available
-//   count; the line records the fill (BackOrderQty the rest). No stock: nothing is written and
-//   the line stays open.
+//   count; the line records the first group's fill and is split for each further group (as
+//   the vault-return fill does); `line` ends as the last line, its BackOrderQty what the batch
+//   could not give. No stock: nothing is written and the line stays open.
 // A title series is refused with TitlesRefusedText().
 AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, bool manual,
                                  int quantity, OrderRow* line,

@@ -3,6 +3,7 @@
 #include "inventory/Templates.h"
 #include "store/DM1.h"
 #include "store/GridViews.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ProfileForm.h"
@@ -116,9 +117,9 @@ TfrmTemplateEdit::TfrmTemplateEdit(TDM1& dm, QWidget* parent)
                             QStringLiteral("Delete this template"));
     buttons.deleteButton->setText(QStringLiteral("D&elete"));
     m_save = buttons.save;
-    connect(m_save, &QPushButton::clicked, this, &TfrmTemplateEdit::saveClicked);
+    ActOnce::connect(m_save, this, &TfrmTemplateEdit::saveClicked);
     connect(buttons.newButton, &QPushButton::clicked, this, &TfrmTemplateEdit::newTemplate);
-    connect(buttons.deleteButton, &QPushButton::clicked, this, &TfrmTemplateEdit::deleteTemplate);
+    ActOnce::connect(buttons.deleteButton, this, &TfrmTemplateEdit::deleteTemplate);
     // Save is wired here: after a new template it asks whether another follows.
     setEditButtons(nullptr, buttons.cancel, buttons.newButton, buttons.deleteButton);
 

@@ -7,6 +7,7 @@
 #include "store/DM1.h"
 #include "store/GridViews.h"
 #include "store/Query.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/ChildWindow.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/Edits.h"
@@ -147,13 +148,13 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
     m_search->setObjectName(QStringLiteral("SearchEdit"));
     setHint(m_search, QStringLiteral("Enter inventory serial number to search for"));
 
-    connect(m_receive, &QPushButton::clicked, this, &TfrmInvList::receive);
-    connect(remove, &QPushButton::clicked, this, &TfrmInvList::deleteBatch);
-    connect(giveBack, &QPushButton::clicked, this, &TfrmInvList::returnBatch);
+    ActOnce::connect(m_receive, this, &TfrmInvList::receive);
+    ActOnce::connect(remove, this, &TfrmInvList::deleteBatch);
+    ActOnce::connect(giveBack, this, &TfrmInvList::returnBatch);
     connect(m_searchButton, &QPushButton::clicked, this, &TfrmInvList::search);
     connect(m_search, &QLineEdit::returnPressed, this, &TfrmInvList::search);
     connect(m_search, &QLineEdit::textChanged, this, &TfrmInvList::updateButtons);
-    connect(m_updateDetail, &QPushButton::clicked, this, &TfrmInvList::updateDetail);
+    ActOnce::connect(m_updateDetail, this, &TfrmInvList::updateDetail);
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(VaultListHelp, this); });
     connect(exitButton, &QPushButton::clicked, this, &TfrmInvList::exit);
     connect(m_typeOfInventory, &QPushButton::clicked, this, &TfrmInvList::editTemplates);
@@ -370,7 +371,9 @@ void TfrmInvList::exit() { closeChildWindow(this); }
 void TfrmInvList::receive() {
     if (!m_actions.receive)
         return;
-    const int masterId = m_actions.receive(this, currentTemplateId());
+    // Each batch shows in the lists as soon as it is received.
+    const int masterId = m_actions.receive(this, currentTemplateId(),
+                                           [this](int received) { rereadAll(received); });
     rereadAll(masterId);
 }
 
@@ -408,8 +411,10 @@ void TfrmInvList::returnBatch() {
     const QString question =
         ReturnBatchQuestion(currentDescription(),
                             m_batchRows->value(row, QStringLiteral("IvSerialBeg")).toString(),
-                            m_batchRows->value(row, QStringLiteral("IvSerialEnd")).toString());
-    if (!messageBoxes().yesNo(question))
+                            m_batchRows->value(row, QStringLiteral("IvSerialEnd")).toString(),
+                            ReturnBatchCount(m_dm.connection(), masterId));
+    // No is preselected: Enter keeps the stock in the vault.
+    if (!messageBoxes().yesNoDefaultNo(question))
         return;
     runLongWork(this, QStringLiteral("Returning available items to DMV..."),
                 [&](const Progress& progress) { ReturnBatch(m_dm, masterId, m_clerk, progress); });
@@ -427,8 +432,12 @@ void TfrmInvList::search() {
         return;
     }
     // Found only under its own series and batch; a batch without its series stays unshown.
-    if (selectTemplate(hit->templateId) && selectBatch(hit->masterId) && selectItem(hit->detailId))
+    if (selectTemplate(hit->templateId) && selectBatch(hit->masterId) && selectItem(hit->detailId)) {
+        // The item found is also the one selected: Update Detail works on it after the history.
+        moveCursor(m_items, m_items->currentRowIndex(), true);
+        updateButtons();
         showHistory();
+    }
 }
 
 void TfrmInvList::availableCount() {

@@ -21,8 +21,10 @@ class TDM1;
 struct InvListActions {
     // The support password for Update Detail; true when accepted.
     std::function<bool(QWidget* parent)> askSupportPassword;
-    // The receiving window, modal, on a series; the last batch received (its MasterIdCode) or 0.
-    std::function<int(QWidget* parent, int templateId)> receive;
+    // The receiving window, modal, on a series; `received` hears each batch as it is received
+    // (its MasterIdCode), while the window is still open. The last batch received, or 0.
+    std::function<int(QWidget* parent, int templateId, const std::function<void(int)>& received)>
+        receive;
     // The template window, modal.
     std::function<void(QWidget* parent)> editTemplates;
 };

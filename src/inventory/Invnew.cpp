@@ -4,6 +4,7 @@
 #include "inventory/Serials.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/Edits.h"
 #include "toolkit/Help.h"
 #include "toolkit/LongWork.h"
@@ -39,7 +40,8 @@ TInvNewForm::TInvNewForm(TDM1& dm, const QString& clerk, int templateId, QWidget
     : QDialog(parent), m_dm(dm), m_clerk(clerk), m_series(new LookupCombo(this)),
       m_beginning(new UpperEdit(SerialLength, this)), m_ending(new UpperEdit(SerialLength, this)),
       m_quantity(new DigitEdit(6, this)), m_beginMask(new QLabel(this)),
-      m_endMask(new QLabel(this)), m_units(new QLabel(this)), m_status(new QStatusBar(this)) {
+      m_endMask(new QLabel(this)), m_units(new QLabel(this)), m_received(new QLabel(this)),
+      m_status(new QStatusBar(this)) {
     setWindowTitle(QStringLiteral("New Vault Inventory"));
     setObjectName(QStringLiteral("InvNewForm"));
 
@@ -72,7 +74,7 @@ TInvNewForm::TInvNewForm(TDM1& dm, const QString& clerk, int templateId, QWidget
     m_save->setObjectName(QStringLiteral("SaveButton"));
     help->setObjectName(QStringLiteral("HelpButton"));
     m_exit->setObjectName(QStringLiteral("ExitButton"));
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    ActOnce::connect(m_save, this, [this] { save(); });
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(ReceivingHelp, this); });
     connect(m_exit, &QPushButton::clicked, this, &TInvNewForm::exit);
 
@@ -94,8 +96,12 @@ TInvNewForm::TInvNewForm(TDM1& dm, const QString& clerk, int templateId, QWidget
     buttons->addWidget(help);
     buttons->addWidget(m_exit);
     buttons->addStretch();
+    m_received->setObjectName(QStringLiteral("ReceivedLabel"));
+    m_received->setWordWrap(true);
+    m_received->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* fields = new QVBoxLayout;
     fields->addLayout(grid);
+    fields->addWidget(m_received);
     fields->addStretch();
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
@@ -229,6 +235,8 @@ bool TInvNewForm::receive() {
         return false;
     }
     m_lastMasterId = outcome.masterId;
+    m_received->setText(ReceivedText(series, beginning, ending, count));
+    emit received(outcome.masterId);
     m_beginning->clear();
     m_ending->clear();
     m_quantity->setText(QStringLiteral("0"));

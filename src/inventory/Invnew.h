@@ -28,6 +28,8 @@ public:
 
     // The last batch received here; 0 when none was.
     int lastMasterId() const { return m_lastMasterId; }
+    // What the last receipt took in: series, first - last serial and count (empty before one).
+    QLabel* receivedLabel() const { return m_received; }
 
     LookupCombo* series() const { return m_series; }
     QLineEdit* beginning() const { return m_beginning; }
@@ -41,6 +43,10 @@ public slots:
     // Receives the batch typed; false when it was refused (the clerk has been told why).
     bool save();
     void exit() { close(); }
+
+signals:
+    // A batch was received (its MasterIdCode): the vault list shows it while the window stays.
+    void received(int masterId);
 
 protected:
     void done(int result) override;
@@ -65,6 +71,7 @@ private:
     QLabel* m_beginMask;
     QLabel* m_endMask;
     QLabel* m_units;
+    QLabel* m_received;
     QPushButton* m_save;
     QPushButton* m_exit;
     QStatusBar* m_status;

@@ -5,13 +5,16 @@
 #include "reports/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
 #include "store/DM1.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ProfileForm.h"
 #include "toolkit/SqlGridModel.h"
 #include "toolkit/WindowKeys.h"
+#include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkingDirs.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -67,6 +70,46 @@ PurchaseOrderKey keyOfRow(const SqlGridModel* rows, int row) {
             rows->value(row, QStringLiteral("POnum")).toString()};
 }
 
+// What the clerk is told when a record stopped New Orders: how far it came, which record
+// stopped it and why in plain words, and what to do.
+QString importStopMessage(const OrderImportOutcome& outcome) {
+    const QString record = QStringLiteral("record %1").arg(outcome.recordNumber);
+    QString why;
+    QString cure;
+    const auto code = [&](const QString& prefix) {
+        return outcome.error.mid(prefix.size()).trimmed();
+    };
+    const QString badDealer = QStringLiteral("Invalid CMF:");
+    const QString badSeries = QStringLiteral("Invalid Tag Code:");
+    if (outcome.error.startsWith(badDealer)) {
+        why = QStringLiteral("The order is for the dealer code \"%1\", which no dealer on file "
+                             "has.")
+                  .arg(code(badDealer));
+        cure = QStringLiteral(" If the dealer is new, add it (Maintenance > Dealer) with that "
+                              "code, then choose New Orders again.");
+    } else if (outcome.error.startsWith(badSeries)) {
+        why = QStringLiteral("The order is for the series code \"%1\", which no inventory "
+                             "template has.")
+                  .arg(code(badSeries));
+        cure = QStringLiteral(" If the series is new, add it (Maintenance > Inventory Template) "
+                              "with that tag code, then choose New Orders again.");
+    } else {
+        why = QStringLiteral("The record could not be read as an order line (a quantity or a "
+                             "date that is not a number, or a damaged line).");
+    }
+    const QString imported = outcome.stored == 1
+                                 ? QStringLiteral("1 order line was imported before it.")
+                                 : QStringLiteral("%1 order lines were imported before it.")
+                                       .arg(outcome.stored);
+    return QStringLiteral("New Orders stopped at %1 of the host's order file.\n\n").arg(record) +
+           imported + u'\n' + why + QStringLiteral("\n\nAsk the host to send the order file "
+                                                   "again.") +
+           cure +
+           QStringLiteral(" Record %1 and the records after it wait in the order file; none "
+                          "of them was imported. The details are in Error.log.")
+               .arg(outcome.recordNumber);
+}
+
 // The message of an import stopped at a record, with where the record is, for the error log.
 QString importStopText(const OrderImportOutcome& outcome, const QString& path) {
     QString text = outcome.error;
@@ -113,11 +156,11 @@ TPurchaseOrderFra::TPurchaseOrderFra(TDM1& dm, QString clerk, QString reportsDir
     m_lines->setObjectName(QStringLiteral("LineGrid"));
     setHint(m_lines, QStringLiteral("Line items for selected dealer purchase order"));
 
-    connect(m_newOrders, &QPushButton::clicked, this, &TPurchaseOrderFra::newOrders);
+    ActOnce::connect(m_newOrders, this, &TPurchaseOrderFra::newOrders);
     connect(m_report, &QPushButton::clicked, this, &TPurchaseOrderFra::report);
-    connect(m_edit, &QPushButton::clicked, this, &TPurchaseOrderFra::editQuantity);
-    connect(m_process, &QPushButton::clicked, this, &TPurchaseOrderFra::process);
-    connect(m_vaultRtn, &QPushButton::clicked, this, &TPurchaseOrderFra::vaultReturn);
+    ActOnce::connect(m_edit, this, &TPurchaseOrderFra::editQuantity);
+    ActOnce::connect(m_process, this, &TPurchaseOrderFra::process);
+    ActOnce::connect(m_vaultRtn, this, &TPurchaseOrderFra::vaultReturn);
     connect(m_orders, &DataGrid::rowSelectionChanged, this, &TPurchaseOrderFra::updateButtons);
     connect(m_orders->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TPurchaseOrderFra::orderChanged);
@@ -314,9 +357,18 @@ void TPurchaseOrderFra::newOrders() {
         messageBoxes().information(QStringLiteral("An earlier import was cut off after its orders "
                                                   "were stored; it has been finished now:\r%1")
                                        .arg(outcome.finishedEarlier.join(QLatin1Char('\r'))));
-    // A record that stopped the import is an error of the program's handler: logged and shown.
-    if (outcome.stopped())
-        throw Error(importStopText(outcome, path));
+    if (!outcome.stopped())
+        return;
+    // The details go to the error log; the clerk reads what happened and what to do.
+    QString logFailure;
+    try {
+        const TAutoLog errorLog(QStringLiteral("Error.log"), workingDirs().LogsDir);
+        errorLog.AppendLogLine(QLatin1Char('"') + importStopText(outcome, path) + QLatin1Char('"'));
+    } catch (const std::exception& e) {
+        logFailure = QStringLiteral("\n\n(Error.log could not be written: ") + errorText(e) +
+                     QLatin1Char(')');
+    }
+    messageBoxes().error(importStopMessage(outcome) + logFailure);
 }
 
 void TPurchaseOrderFra::report() {
@@ -344,9 +396,7 @@ void TPurchaseOrderFra::editQuantity() {
 }
 
 void TPurchaseOrderFra::showFillOutcome(const OrderFillOutcome& outcome, const QString& complete) {
-    for (const QString& refusal : outcome.refusals)
-        messageBoxes().information(refusal);
-    messageBoxes().information(complete);
+    messageBoxes().information(FillSummaryText(outcome, complete));
 }
 
 void TPurchaseOrderFra::process() {
@@ -380,6 +430,18 @@ void TPurchaseOrderFra::process() {
 void TPurchaseOrderFra::vaultReturn() {
     const QList<PurchaseOrderKey> orders = selectedOrders();
     if (orders.size() != 1)
+        return;
+    // Returned stock goes out again only when the clerk says so.
+    const int returned = ReturnedStockForOrder(m_dm.connection(), orders.front());
+    const int row = m_orders->selectedRowsInOrder().front();
+    const QString dealer = m_orderRows->value(row, QStringLiteral("Name")).toString();
+    if (!messageBoxes().yesNoDefaultNo(
+            QStringLiteral("Fill the open lines of purchase order %1 of %2 from the stock dealers "
+                           "returned to the vault?\n\n%3 returned %4 of these series wait in "
+                           "the vault.")
+                .arg(orders.front().poNum, dealer)
+                .arg(returned)
+                .arg(returned == 1 ? QStringLiteral("item") : QStringLiteral("items"))))
         return;
     OrderFillOutcome outcome;
     bool finished = false;

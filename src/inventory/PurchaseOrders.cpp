@@ -102,7 +102,70 @@ OrderFillOutcome fillOpenLines(TDM1& dm, const QString& clerk,
     return outcome;
 }
 
+// Counts one line's fill into the outcome.
+void countFill(OrderFillOutcome& outcome, const AssignmentParties& parties, const QString& refusal,
+           int moved, bool split) {
+    if (!refusal.isEmpty()) {
+        outcome.refusals.append(refusal);
+        return;
+    }
+    if (moved == 0) {
+        ++outcome.linesNoStock;
+        return;
+    }
+    ++outcome.linesFilled;
+    if (split)
+        ++outcome.linesSplit;
+    outcome.itemsMoved += moved;
+    outcome.itemsByDealer[parties.dealer.Name] += moved;
+}
+
+QString orderLines(int n) {
+    return n == 1 ? QStringLiteral("1 order line") : QStringLiteral("%1 order lines").arg(n);
+}
+
 } // namespace
+
+QString FillSummaryText(const OrderFillOutcome& outcome, const QString& complete) {
+    QStringList text{complete, QString()};
+    if (outcome.linesFilled > 0) {
+        QString filled = orderLines(outcome.linesFilled) + QStringLiteral(" filled");
+        if (outcome.linesSplit > 0)
+            filled += QStringLiteral(", %1 of them in part: the rest stays on an open line for a "
+                                     "later fill")
+                          .arg(outcome.linesSplit);
+        text.append(filled + u'.');
+    } else {
+        text.append(QStringLiteral("No order line was filled."));
+    }
+    if (outcome.linesNoStock > 0)
+        text.append(orderLines(outcome.linesNoStock) + QStringLiteral(" left open: no stock for them."));
+    if (!outcome.refusals.isEmpty())
+        text.append(orderLines(static_cast<int>(outcome.refusals.size())) +
+                    QStringLiteral(" left open: ") + outcome.refusals.front().toLower() +
+                    u'.');
+    if (outcome.linesSkipped > 0)
+        text.append(orderLines(outcome.linesSkipped) +
+                    QStringLiteral(" skipped: the dealer or the series is not on file."));
+    if (!outcome.itemsByDealer.isEmpty()) {
+        text.append(QString());
+        text.append(QStringLiteral("Items sent (%1 in all):").arg(outcome.itemsMoved));
+        for (auto it = outcome.itemsByDealer.cbegin(); it != outcome.itemsByDealer.cend(); ++it)
+            text.append(QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
+    }
+    return text.join(u'\n');
+}
+
+int ReturnedStockForOrder(Connection& connection, const PurchaseOrderKey& order) {
+    Query q(connection, QStringLiteral("SELECT COUNT(*) FROM IvDetail D, IvMaster M "
+                                       "WHERE D.IvMasterID = M.MasterIdCode AND D.IvStat = 'B' "
+                                       "AND M.TemplateID IN (SELECT t.TemplateIdCode FROM "
+                                       "IvTplate t, IvOrders o WHERE t.IvTagCode = o.IvTagCode "
+                                       "AND o.DealerID = ? AND COALESCE(o.POnum, '') = "
+                                       "COALESCE(?, '') AND COALESCE(o.ShipQty, 0) = 0)"));
+    q.bindAll({order.dealerId, order.poNum});
+    return q.next() ? q.integer(0) : 0;
+}
 
 SqlView PurchaseOrderView(TDM1& dm) {
     SqlView view(dm, tableDef(QStringLiteral("IvOrders")));
@@ -144,13 +207,11 @@ OrderFillOutcome ProcessPurchaseOrders(TDM1& dm, const QString& clerk,
     return fillOpenLines(dm, clerk, orders, progress,
                          [&dm](const AssignmentParties& parties, OrderRow& line,
                                OrderFillOutcome& outcome) {
-                             const AssignmentOutcome filled = FillOrderLine(dm, parties, line);
-                             if (!filled.refusal.isEmpty())
-                                 outcome.refusals.append(filled.refusal);
-                             if (filled.moved > 0) {
-                                 ++outcome.linesFilled;
-                                 outcome.itemsMoved += filled.moved;
-                             }
+                             OrderRow rest;
+                             const AssignmentOutcome filled =
+                                 FillOrderLine(dm, parties, line, &rest);
+                             countFill(outcome, parties, filled.refusal, filled.moved,
+                                   rest.IdCode > 0);
                          });
 }
 
@@ -160,14 +221,11 @@ OrderFillOutcome FillOrderFromVaultReturns(TDM1& dm, const QString& clerk,
     return fillOpenLines(dm, clerk, {order}, progress,
                          [&dm](const AssignmentParties& parties, OrderRow& line,
                                OrderFillOutcome& outcome) {
+                             const int ordered = line.OrderQty.value_or(0);
                              const VaultReturnOutcome filled =
                                  FillFromVaultReturns(dm, parties, line);
-                             if (!filled.refusal.isEmpty())
-                                 outcome.refusals.append(filled.refusal);
-                             if (filled.moved > 0) {
-                                 ++outcome.linesFilled;
-                                 outcome.itemsMoved += filled.moved;
-                             }
+                             countFill(outcome, parties, filled.refusal, filled.moved,
+                                   filled.moved > 0 && filled.moved < ordered);
                          });
 }
 

@@ -4,6 +4,7 @@
 #include "toolkit/core/Progress.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -34,10 +35,22 @@ QList<OrderRow> OpenLinesOf(Connection& connection, const PurchaseOrderKey& orde
 // What a Process or Vault Rtn did.
 struct OrderFillOutcome {
     int linesFilled = 0;   // lines that received stock
+    int linesSplit = 0;    // of those, lines filled only in part: an open line holds the rest
+    int linesNoStock = 0;  // lines left open: no stock (in the vault, or returned) for them
     int itemsMoved = 0;    // items (or quantity of a "Q" series) moved to dealers
     int linesSkipped = 0;  // lines whose dealer (by CMF) or series (by tag code) is not on file
     QStringList refusals;  // one message per line refused (a title series)
+    // Items moved per dealer, by dealer name.
+    QMap<QString, int> itemsByDealer;
 };
+
+// What the clerk is told when a Process or Vault Rtn ends: `complete` ("Processing Complete")
+// followed by how many lines were filled, filled in part, left open and why, skipped, and how
+// many items went to which dealer.
+QString FillSummaryText(const OrderFillOutcome& outcome, const QString& complete);
+
+// How many items dealers returned to the vault wait in the series of the order's open lines.
+int ReturnedStockForOrder(Connection& connection, const PurchaseOrderKey& order);
 
 // Process: every open line of the orders, in the order given and by IdCode within an order,
 // is filled from its series' first batch with stock through FillOrderLine (split when short),

@@ -34,6 +34,16 @@ bool ReceiptSaveEnabled(const std::optional<TemplateRow>& series, const QString&
     return (isQuantitySeries(*series) || serialsGiven) && quantity > 0;
 }
 
+QString ReceivedText(const TemplateRow& series, const QString& beginning, const QString& ending,
+                     int quantity) {
+    const QString count = quantity == 1 ? QStringLiteral("1 item")
+                                        : QStringLiteral("%1 items").arg(quantity);
+    if (isQuantitySeries(series))
+        return QStringLiteral("Received: %1, %2.").arg(series.IvDescription, count);
+    return QStringLiteral("Received: %1 %2 - %3, %4.")
+        .arg(series.IvDescription, beginning, ending, count);
+}
+
 std::optional<QString> ExpectedEndingSerial(const TemplateRow& series, const QString& beginning,
                                             int quantity) {
     const QString mask = convertedMask(series, beginning);

@@ -29,6 +29,11 @@ inline constexpr int MaxReceiptQuantity = 10000;
 bool ReceiptSaveEnabled(const std::optional<TemplateRow>& series, const QString& beginning,
                         const QString& ending, int quantity);
 
+// What the receiving window says after a receipt: "Received: " + the series, its first -
+// last serial (none for a "Quantities Only" series) and the count.
+QString ReceivedText(const TemplateRow& series, const QString& beginning, const QString& ending,
+                     int quantity);
+
 // The ending serial a batch of `quantity` items from `beginning` must have: the beginning
 // counted forward quantity - 1 times over the series' begin template made concrete for it.
 // Nothing when the count would carry past the most significant counting position.

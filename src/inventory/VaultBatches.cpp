@@ -90,9 +90,21 @@ std::optional<VaultRefusal> CheckReturnBatch(Connection& connection, int masterI
 }
 
 QString ReturnBatchQuestion(const QString& description, const QString& beginning,
-                            const QString& ending) {
+                            const QString& ending, int count) {
     return QStringLiteral("Return all remaining available to DMV?\n\n") +
-           rangeText(description, beginning, ending);
+           rangeText(description, beginning, ending) +
+           QStringLiteral("\n\n%1 available %2 back to the DMV (status Pending Returned).")
+               .arg(count)
+               .arg(count == 1 ? QStringLiteral("item goes") : QStringLiteral("items go"));
+}
+
+int ReturnBatchCount(Connection& connection, int masterId) {
+    // A "Quantities Only" batch has no items: its count is all there is.
+    if (ItemCountsByStatus(connection, masterId).isEmpty()) {
+        const std::optional<MasterRow> batch = BatchRow(connection, masterId);
+        return batch ? batch->IvAvailable.value_or(0) : 0;
+    }
+    return AvailableItemsOfBatch(connection, masterId);
 }
 
 int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& progress) {

@@ -34,9 +34,11 @@ void DeleteBatch(TDM1& dm, int masterId);
 // Return: "Nothing to return" without a batch or when its IvAvailable is below 1.
 std::optional<VaultRefusal> CheckReturnBatch(Connection& connection, int masterId);
 // "Return all remaining available to DMV?\n\n" + description + "\n" + beginning + " - " +
-// ending.
+// ending, then how many items go.
 QString ReturnBatchQuestion(const QString& description, const QString& beginning,
-                            const QString& ending);
+                            const QString& ending, int count);
+// How many a Return takes: the batch's items in "A" (its IvAvailable for a batch without items).
+int ReturnBatchCount(Connection& connection, int masterId);
 // Every item of the batch in "A" goes to "Q" (Pending Returned) through the item post (stamp
 // and history row); then the batch's IvAvailable becomes 0. A "Q" batch has no items: only its
 // count changes. Returns the number of items changed. Throws Error when refused.

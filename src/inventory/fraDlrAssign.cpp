@@ -5,6 +5,7 @@
 #include "inventory/DealerQueries.h"
 #include "inventory/GridCursor.h"
 #include "store/DM1.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ProfileForm.h"
@@ -93,7 +94,7 @@ TDlrAssignFra::TDlrAssignFra(TDM1& dm, QString clerk, QWidget* parent)
         emit dealerChosen(dealerId);
     });
     connect(m_view, &QButtonGroup::idClicked, this, [this] { rebuildSeries(); });
-    connect(m_order, &QPushButton::clicked, this, &TDlrAssignFra::order);
+    ActOnce::connect(m_order, this, &TDlrAssignFra::order);
 
     auto* dealerLabel = buddyLabel(QStringLiteral("&Dealership:"), m_dealer);
     auto* top = new QHBoxLayout;
@@ -194,9 +195,9 @@ void TDlrAssignFra::order() {
         m_series->setFocus();
         return;
     }
-    // Read before the ceiling drops, so that a larger quantity is refused, not cut.
+    // The field keeps the typed quantity while the refusal names it; only then is it set to
+    // what can be assigned.
     const int quantity = m_quantity->value();
-    m_quantity->setMaximum(std::max(first.available, 1));
     const AssignmentOutcome outcome =
         AssignToDealer(m_dm, AssignmentParties{*series, *dealer, m_clerk}, true, quantity, nullptr);
     if (!outcome.refusal.isEmpty()) {
@@ -208,7 +209,10 @@ void TDlrAssignFra::order() {
         }
         return;
     }
-    m_assigned->setText(outcome.beginning + QStringLiteral(" - ") + outcome.ending);
+    // One range per group: a hole in the batch shows as two ranges.
+    m_assigned->setText(outcome.ranges.size() == 1
+                            ? outcome.beginning + QStringLiteral(" - ") + outcome.ending
+                            : outcome.ranges.join(QStringLiteral(", ")));
     emit assigned(dealerId);
 }
 

@@ -7,6 +7,7 @@
 #include "inventory/GridCursor.h"
 #include "store/DM1.h"
 #include "store/GridViews.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/ProfileForm.h"
@@ -65,7 +66,7 @@ TInvDlrFra::TInvDlrFra(TDM1& dm, QString clerk, QString reportsDir, QWidget* par
     connect(m_items, &DataGrid::rowSelectionChanged, this, &TInvDlrFra::updateButtons);
     connect(m_items, &DataGrid::rowActivated, this, &TInvDlrFra::showDetail);
     connect(m_showDetail, &QPushButton::clicked, this, &TInvDlrFra::showDetail);
-    connect(m_updateDetail, &QPushButton::clicked, this, &TInvDlrFra::updateDetail);
+    ActOnce::connect(m_updateDetail, this, &TInvDlrFra::updateDetail);
 
     auto* dealerLabel = new QLabel(QStringLiteral("Dealer:"), this);
     dealerLabel->setBuddy(m_dealer);

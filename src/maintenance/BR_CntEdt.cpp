@@ -1,6 +1,7 @@
 #include "maintenance/BR_CntEdt.h"
 
 #include "maintenance/ProfileQueries.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/ProfileForm.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
@@ -52,7 +53,7 @@ TfrmContactEdit::TfrmContactEdit(TDM1& dm, int dealerId, const QString& dealerNa
         layOutProfileWindow(this, fields, ContactEditHelp, QStringLiteral("Add a new contact name"),
                             QStringLiteral("Delete this contact"));
     connect(buttons.newButton, &QPushButton::clicked, this, &TfrmContactEdit::newRecord);
-    connect(buttons.deleteButton, &QPushButton::clicked, this, &TfrmContactEdit::deleteRecord);
+    ActOnce::connect(buttons.deleteButton, this, &TfrmContactEdit::deleteRecord);
     setDeleteButton(buttons.deleteButton);
     setEditButtons(buttons.save, buttons.cancel, buttons.newButton, buttons.deleteButton);
 

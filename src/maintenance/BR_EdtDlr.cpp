@@ -2,6 +2,7 @@
 
 #include "maintenance/BR_CntEdt.h"
 #include "maintenance/ProfileQueries.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/ProfileForm.h"
 #include "maintenance/Profiles.h"
 #include "store/DM1.h"
@@ -100,7 +101,7 @@ TfrmDlrEdit::TfrmDlrEdit(TDM1& dm, int dealerId, QWidget* parent)
         layOutProfileWindow(this, fields, DealerEditHelp, QStringLiteral("Enter a new dealer"),
                             QStringLiteral("Delete this dealer"));
     connect(buttons.newButton, &QPushButton::clicked, this, &TfrmDlrEdit::newRecord);
-    connect(buttons.deleteButton, &QPushButton::clicked, this, &TfrmDlrEdit::deleteRecord);
+    ActOnce::connect(buttons.deleteButton, this, &TfrmDlrEdit::deleteRecord);
     setDeleteButton(buttons.deleteButton);
     setEditButtons(buttons.save, buttons.cancel, buttons.newButton, buttons.deleteButton);
 

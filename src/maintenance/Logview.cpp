@@ -1,5 +1,6 @@
 #include "maintenance/Logview.h"
 
+#include "toolkit/ActOnce.h"
 #include "toolkit/Help.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/LogFiles.h"
@@ -77,7 +78,7 @@ TLogViewerForm::TLogViewerForm(const QString& fileName, const QString& caption, 
     exit->setDefault(true);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     help->setStatusTip(QStringLiteral("Help on the log viewer"));
-    connect(clear, &QPushButton::clicked, this, [this, fileName] {
+    ActOnce::connect(clear, this, [this, fileName] {
         if (messageBoxes().yesNoDefaultNo(QStringLiteral("Delete the log information in \"%1\"?")
                                               .arg(QFileInfo(fileName).fileName())))
             done(ClearLog);

@@ -5,6 +5,7 @@
 #include "toolkit/core/Dates.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,8 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brl {
 
@@ -49,8 +52,13 @@ TDateSelDlg::TDateSelDlg(const QString& archiveDir, QWidget* parent)
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(true);
-    m_list->setGridSize(QSize(130, 20));
-    m_list->setMinimumSize(4 * 130 + 8, 200);
+    // A cell fits the longest name shown (16 characters) in the font in use, and the whole
+    // cell takes the click, not only the letters.
+    const QFontMetrics metrics(m_list->font());
+    const QSize cell(std::max(130, metrics.horizontalAdvance(QStringLiteral("WWWWWWWW00000000")) + 12),
+                     std::max(20, metrics.height() + 6));
+    m_list->setGridSize(cell);
+    m_list->setMinimumSize(4 * cell.width() + 8, 200);
     m_list->setSortingEnabled(true);
 
     const QDir folder(archiveDir);
@@ -60,6 +68,7 @@ TDateSelDlg::TDateSelDlg(const QString& archiveDir, QWidget* parent)
         // The name shown may be cut short; the item remembers the file itself.
         item->setData(Qt::UserRole, archive.absoluteFilePath());
         item->setToolTip(archive.fileName());
+        item->setSizeHint(cell);
     }
     m_list->sortItems();
     if (m_list->count() > 0)

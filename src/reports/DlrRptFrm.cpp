@@ -230,7 +230,7 @@ void TfrmDealerInvRpt::display() {
 }
 
 void TfrmDealerInvRpt::print() {
-    reportDevices().print(chosenJob(), 1, false, this);
+    printReport(chosenJob(), 1, false, this);
 }
 
 } // namespace brl

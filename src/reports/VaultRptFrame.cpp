@@ -77,7 +77,7 @@ void TVaultReport::preview(QWidget* parent) const {
 }
 
 void TVaultReport::print(QWidget* parent) const {
-    reportDevices().print(job(), 1, false, parent);
+    printReport(job(), 1, false, parent);
 }
 
 } // namespace brl

@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -62,6 +63,11 @@ TfrmRptVault::TfrmRptVault(TDM1& dm, ShipdaysSetting shipdays, QWidget* parent)
     m_days->setMaximumWidth(50);
     setHint(m_days, QStringLiteral("Enter the number of days to generate In-Transit report"));
     reportLayout->addWidget(m_days, Shipping, 1);
+    // What the number counts.
+    auto* daysLabel = new QLabel(QStringLiteral("days"), this);
+    daysLabel->setObjectName(QStringLiteral("DaysLabel"));
+    daysLabel->setBuddy(m_days);
+    reportLayout->addWidget(daysLabel, Shipping, 2);
 
     auto* seriesBox = new QGroupBox(QStringLiteral(" Series "), this);
     seriesBox->setObjectName(QStringLiteral("SeriesGroup"));

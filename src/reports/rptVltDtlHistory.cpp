@@ -54,7 +54,7 @@ ReportJob TVltDtlHistoryRpt::job(RowOpener rows) const {
 }
 
 void TVltDtlHistoryRpt::print(RowOpener rows, QWidget* parent) const {
-    reportDevices().print(job(std::move(rows)), 1, false, parent);
+    printReport(job(std::move(rows)), 1, false, parent);
 }
 
 } // namespace brl

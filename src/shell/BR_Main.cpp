@@ -5,6 +5,7 @@
 #include "host/CommDesktop.h"
 #include "host/DComm.h"
 #include "host/frmFTP.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/core/Error.h"
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Inv_List.h"
@@ -132,7 +133,12 @@ void TMain::createMenus() {
             action->setShortcutContext(Qt::ApplicationShortcut);
             action->setStatusTip(QString::fromUtf8(item.hint));
             action->setProperty("helpContext", item.helpContext);
-            connect(action, &QAction::triggered, this, item.run);
+            // Backup, Restore, Purge and the rest: one run per choice, however quickly repeated.
+            // When a modal window of the item has closed, the keyboard is the frame's again.
+            ActOnce::connect(action, this, [this, run = item.run] {
+                run();
+                regainFocus();
+            });
         }
     };
     const auto addMenu = [this](QMenu* parent, const char* name, const char* caption,
@@ -357,8 +363,10 @@ void TMain::mnuInvVaultClick() {
         actions.askSupportPassword = [](QWidget* parent) {
             return AskSupportPassword(parent, QStringLiteral("Update Detail"));
         };
-        actions.receive = [this](QWidget* parent, int templateId) {
+        actions.receive = [this](QWidget* parent, int templateId,
+                                 const std::function<void(int)>& received) {
             TInvNewForm receiving(*m_dm, ClerkId(), templateId, parent);
+            QObject::connect(&receiving, &TInvNewForm::received, &receiving, received);
             receiving.exec();
             return receiving.lastMasterId();
         };
@@ -379,6 +387,32 @@ void TMain::mnuInvDealerClick() {
     });
     if (!open)
         frame->move(20, 20);
+}
+
+void TMain::regainFocus() {
+    // Some window managers hand the focus to nobody when a dialog closes: menus' Alt letters,
+    // F11 and F12 would then wait for a click. A dialog still open keeps it.
+    if (!isVisible() || QApplication::activeModalWidget())
+        return;
+    // A window the item left open (the help book) keeps the front.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top != this && top->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+            return;
+    }
+    activateWindow();
+    QMdiSubWindow* child = m_mdi->activeSubWindow();
+    if (!child) {
+        const QList<QMdiSubWindow*> recent = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+        child = recent.isEmpty() ? nullptr : recent.last();
+    }
+    if (child) {
+        m_mdi->setActiveSubWindow(child);
+        QWidget* inside = child->widget() ? child->widget()->focusWidget() : nullptr;
+        (inside ? inside : child)->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_mdi->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TMain::bringToFront() {
@@ -413,17 +447,20 @@ BackupPlaces backupPlaces() { return BackupPlaces::of(workingDirs(), machineSett
 
 } // namespace
 
-void TMain::PromptBackup() {
+QString TMain::askBackupArchive() {
     const QString remembered = QDir::currentPath();
     const auto back = qScopeGuard([&remembered] { QDir::setCurrent(remembered); });
     QString archive = fileDialogs().saveFileName(this, QStringLiteral("Backup"),
                                                  workingDirs().ArchiveDir,
                                                  QLatin1String(ZipFilter));
-    if (archive.isEmpty())
-        return;
-    if (QFileInfo(archive).suffix().isEmpty())
+    if (!archive.isEmpty() && QFileInfo(archive).suffix().isEmpty())
         archive += QLatin1String(".zip");
+    return archive;
+}
+
+void TMain::backupTo(const QString& archive) {
     LogOff();
+    QApplication::processEvents();
     {
         TRestoBacForm progress(TRestoBacForm::Mode::Backup, m_log, backupPlaces(), this);
         progress.BackupTo(archive);
@@ -431,12 +468,21 @@ void TMain::PromptBackup() {
     QApplication::processEvents();
 }
 
+void TMain::PromptBackup() {
+    const QString archive = askBackupArchive();
+    if (!archive.isEmpty())
+        backupTo(archive);
+}
+
 void TMain::mnuMaintBackupClick() {
+    // The file first: a cancel leaves the clerk logged on with every window as it was. Only
+    // the backup itself runs with the tables closed.
+    const QString archive = askBackupArchive();
+    if (archive.isEmpty())
+        return;
     const QString clerk = ClerkId();
-    LogOff();
-    QApplication::processEvents();
-    PromptBackup();
-    // The same clerk carries on, on the reopened tables, whether or not a backup was made.
+    backupTo(archive);
+    // The same clerk carries on, on the reopened tables.
     if (!m_dm || clerk.isEmpty())
         return;
     const LogOnResult reopened = OpenTablesFor(clerk, *m_dm);

@@ -57,6 +57,9 @@ public:
 
     // Restores the window when minimised and brings it to the front (a second copy asked).
     void bringToFront();
+    // After a modal window closed: the frame is active again, the keyboard in its active child
+    // window (or the last one used), else in the frame.
+    void regainFocus();
 
     QAction* action(const QString& objectName) const;
     QMenu* menu(const QString& objectName) const;
@@ -73,10 +76,15 @@ private:
     void purge();
     void tableMaintenance();
     // Backup and restore: both log the clerk off before they touch the table files.
-    // PromptBackup asks where to write the archive and writes it; the menu's backup then puts
-    // the same clerk back on the reopened tables, a restore ends at the log-on window.
+    // PromptBackup asks where to write the archive and writes it; the menu's backup asks before
+    // anything is closed and then puts the same clerk back on the reopened tables, a restore
+    // ends at the log-on window.
     void PromptBackup();
     void mnuMaintBackupClick();
+    // The archive the clerk chooses (".zip" added when no extension is typed); empty: cancelled.
+    QString askBackupArchive();
+    // Logs off and writes the archive.
+    void backupTo(const QString& archive);
     void mnuMaintRestoreClick();
     void notAvailableYet();
     // Inventory > Vault: the vault inventory list, one inside the frame.

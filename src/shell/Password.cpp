@@ -113,11 +113,15 @@ void TPasswordDlg::showEvent(QShowEvent* event) {
 }
 
 bool TPasswordDlg::eventFilter(QObject* watched, QEvent* event) {
-    // Enter in a box moves on to the next control instead of pressing a button.
+    // Enter in either box submits once both are filled, as in the log-on; before that it
+    // moves on to the box still empty.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
+            if (m_ok->isEnabled())
+                tryAccept();
+            else
+                (m_userId->text().isEmpty() ? m_userId : m_password)->setFocus();
             return true;
         }
     }

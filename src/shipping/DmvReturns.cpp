@@ -101,15 +101,7 @@ DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDate
     DmvBuildResult result;
     // Reads and writes in one transaction: the items gathered are the items moved.
     Transaction transaction(dm.db());
-    qint64 total = 0;
-    {
-        Query count(connection, QStringLiteral(
-                                    "SELECT COUNT(*) FROM IvMaster m CROSS JOIN IvDetail d "
-                                    "CROSS JOIN IvTplate t WHERE m.TemplateID = t.TemplateIdCode "
-                                    "AND m.MasterIdCode = d.IvMasterID AND d.IvStat IN ('C', 'Q')"));
-        if (count.next())
-            total = count.integer64(0);
-    }
+    const qint64 total = PendingReturnCount(dm);
     if (total == 0)
         return result;
 
@@ -152,6 +144,26 @@ DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDate
     transaction.commit();
     return result;
 }
+
+qint64 PendingReturnCount(TDM1& dm) {
+    Query count(dm.connection(),
+                QStringLiteral("SELECT COUNT(*) FROM IvMaster m CROSS JOIN IvDetail d "
+                               "CROSS JOIN IvTplate t WHERE m.TemplateID = t.TemplateIdCode "
+                               "AND m.MasterIdCode = d.IvMasterID AND d.IvStat IN ('C', 'Q')"));
+    return count.next() ? count.integer64(0) : 0;
+}
+
+PendingDmvBuild::PendingDmvBuild(TDM1& dm) : m_dm(dm), m_transaction(dm.db()) {}
+
+PendingDmvBuild::~PendingDmvBuild() = default;
+
+DmvBuildResult PendingDmvBuild::build(const QString& batchNumber, const QDateTime& at,
+                                      const Progress& progress) {
+    m_result = BuildDmvReturns(m_dm, batchNumber, at, progress);
+    return m_result;
+}
+
+void PendingDmvBuild::keep() { m_transaction.commit(); }
 
 QList<DmvBatch> DmvBatches(TDM1& dm) {
     // One row per batch even if its rows carry different dates (a build across midnight).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Transaction.h"
 #include "toolkit/core/Progress.h"
 #include "toolkit/core/RowSource.h"
 
@@ -65,6 +66,31 @@ struct DmvBuildResult {
 // (Cancelled or the Error is thrown). No pending item: nothing is written, items 0.
 DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDateTime& at,
                                const Progress& progress = {});
+
+// How many items wait for a return to the DMV ("C" and "Q" items of a batch of a series).
+qint64 PendingReturnCount(TDM1& dm);
+
+// A build that becomes final only once its shipping list exists: build() works as
+// BuildDmvReturns, inside a transaction of its own that the shipping list's rows can be read
+// in; keep() makes the batch and the status changes final. Destroyed without keep() (the
+// list was not printed nor saved, the clerk cancelled, or anything failed), every status and
+// the shipping detail stay as they were.
+class PendingDmvBuild {
+public:
+    explicit PendingDmvBuild(TDM1& dm);
+    ~PendingDmvBuild();
+    PendingDmvBuild(const PendingDmvBuild&) = delete;
+    PendingDmvBuild& operator=(const PendingDmvBuild&) = delete;
+
+    DmvBuildResult build(const QString& batchNumber, const QDateTime& at,
+                         const Progress& progress = {});
+    void keep();
+
+private:
+    TDM1& m_dm;
+    Transaction m_transaction;
+    DmvBuildResult m_result;
+};
 
 // The pending-return statement the build steps through (benchmarks compare against it).
 QString PendingReturnsSql();

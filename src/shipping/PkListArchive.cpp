@@ -1,5 +1,6 @@
 #include "shipping/PkListArchive.h"
 
+#include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/Help.h"
 #include "toolkit/ProfileForm.h"
@@ -57,7 +58,7 @@ TfrmPackListArchive::TfrmPackListArchive(TDM1& dm, std::shared_ptr<const Report>
     for (QPushButton* button : m_buttons)
         button->setAutoDefault(false);
     connect(viewButton, &QPushButton::clicked, this, &TfrmPackListArchive::view);
-    connect(printButton, &QPushButton::clicked, this, &TfrmPackListArchive::print);
+    ActOnce::connect(printButton, this, &TfrmPackListArchive::print);
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(HelpContext, this); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     new WindowKeys(this, [this] { reject(); }, [exit] { exit->click(); });
@@ -106,7 +107,7 @@ void TfrmPackListArchive::reprint(bool preview) {
     if (preview)
         ReportPreview::preview(*job, this);
     else
-        reportDevices().print(*job, 1, false, this);
+        printReport(*job, 1, false, this);
 }
 
 } // namespace brl

@@ -2,6 +2,7 @@
 
 #include "shipping/PackListQueries.h"
 #include "store/DM1.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/BusyCursor.h"
 #include "toolkit/Help.h"
 #include "toolkit/MessageBoxes.h"
@@ -72,7 +73,7 @@ TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
     connect(m_exclude, &QPushButton::clicked, this, &TfrmPackListSel::exclude);
     connect(m_excludeAll, &QPushButton::clicked, this, &TfrmPackListSel::excludeAll);
     connect(m_view, &QPushButton::clicked, this, &TfrmPackListSel::view);
-    connect(m_print, &QPushButton::clicked, this, &TfrmPackListSel::print);
+    ActOnce::connect(m_print, this, &TfrmPackListSel::print);
     connect(m_labelsButton, &QPushButton::clicked, this, &TfrmPackListSel::labels);
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(HelpContext, this); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -208,7 +209,7 @@ void TfrmPackListSel::print() {
         return;
     }
     const QStringList dealers = printNames();
-    if (!reportDevices().print(m_packList.job(packingListRows(m_dm, dealers)), Copies, false, this))
+    if (!printReport(m_packList.job(packingListRows(m_dm, dealers)), Copies, false, this))
         return;
     if (!messageBoxes().yesNo(QStringLiteral("If all packing lists printed successfully,\r"
                                              "Click Yes to save changes to databases")))

@@ -1,11 +1,13 @@
 #include "shipping/ShpListSel.h"
 
 #include "shipping/DmvReturns.h"
+#include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/Help.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ProfileForm.h"
+#include "toolkit/ReportOutput.h"
 #include "toolkit/ReportPreview.h"
 #include "toolkit/WindowKeys.h"
 
@@ -64,10 +66,10 @@ TfrmShpListSel::TfrmShpListSel(TDM1& dm, QWidget* parent, const QDateTime& opene
     exit->setObjectName(QStringLiteral("btnExit"));
     for (QPushButton* button : {m_delete, m_view, m_reprint, m_build, m_labels, help, exit})
         button->setAutoDefault(false);
-    connect(m_delete, &QPushButton::clicked, this, &TfrmShpListSel::deleteBatch);
+    ActOnce::connect(m_delete, this, &TfrmShpListSel::deleteBatch);
     connect(m_view, &QPushButton::clicked, this, &TfrmShpListSel::view);
-    connect(m_reprint, &QPushButton::clicked, this, &TfrmShpListSel::reprint);
-    connect(m_build, &QPushButton::clicked, this, &TfrmShpListSel::build);
+    ActOnce::connect(m_reprint, this, &TfrmShpListSel::reprint);
+    ActOnce::connect(m_build, this, &TfrmShpListSel::build);
     connect(m_labels, &QPushButton::clicked, this, &TfrmShpListSel::labels);
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(HelpContext, this); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -148,29 +150,54 @@ QString TfrmShpListSel::takeSelectedBatch() {
     return batch;
 }
 
+QString NoDmvAddressText() {
+    return QStringLiteral("No DMV address found to print.\n\nEnter the DMV's address in "
+                          "Maintenance > DMV.");
+}
+
 void TfrmShpListSel::build() {
+    // Nothing pending, or nobody to address the list to: nothing is asked and nothing built.
+    if (PendingReturnCount(m_dm) == 0) {
+        messageBoxes().information(QStringLiteral("There are no pending returns to process."));
+        return;
+    }
+    if (!HasDmvAddress(m_dm)) {
+        messageBoxes().information(NoDmvAddressText());
+        return;
+    }
     if (!messageBoxes().yesNo(QStringLiteral("Inventory will be marked to complete returns before "
                                              "printing.\rDo you wish to continue?")))
         return;
-    // One build per opening, whatever happens below: a second one would reuse the number.
-    m_built = true;
     DmvBuildResult result;
+    bool built = false;
+    bool kept = false;
     try {
-        TLongWork work(this, QStringLiteral("Marking returns to the DMV..."));
-        work.disable({m_delete, m_view, m_reprint, m_build, m_labels});
-        const bool done = work.run([&](const Progress& progress) {
-            result = BuildDmvReturns(m_dm, m_batchNumber, QDateTime::currentDateTime(), progress);
-        });
-        if (done && result.items == 0)
-            messageBoxes().error(QStringLiteral("There are no pending returns to process."));
-        else if (done)
-            reportDevices().print(m_shippingList.job(ShippingListRows(m_dm, m_batchNumber)), 2,
-                                  false, this);
+        // The batch stays undone until its shipping list was printed or saved.
+        PendingDmvBuild pending(m_dm);
+        {
+            TLongWork work(this, QStringLiteral("Marking returns to the DMV..."));
+            work.disable({m_delete, m_view, m_reprint, m_build, m_labels});
+            built = work.run([&](const Progress& progress) {
+                result = pending.build(m_batchNumber, QDateTime::currentDateTime(), progress);
+            });
+        }
+        if (built && result.items > 0 &&
+            printReport(m_shippingList.job(ShippingListRows(m_dm, m_batchNumber)), 2, false,
+                        this)) {
+            pending.keep();
+            kept = true;
+        }
     } catch (...) {
         openBatchList();
         setButtons();
         throw;
     }
+    // One build per opening: a second one would reuse the number.
+    m_built = kept;
+    if (built && !kept)
+        messageBoxes().information(
+            QStringLiteral("The packing list was neither printed nor saved, so no items were "
+                           "marked returned. Build and Print again when a printer is ready."));
     QApplication::processEvents();
     openBatchList();
     setButtons();
@@ -191,7 +218,7 @@ void TfrmShpListSel::reprint() {
         messageBoxes().information(QStringLiteral("No batch selected to print."));
         return;
     }
-    reportDevices().print(m_shippingList.job(ShippingListRows(m_dm, batch)), 1, false, this);
+    printReport(m_shippingList.job(ShippingListRows(m_dm, batch)), 1, false, this);
 }
 
 void TfrmShpListSel::deleteBatch() {
@@ -207,7 +234,7 @@ void TfrmShpListSel::deleteBatch() {
 
 void TfrmShpListSel::labels() {
     if (!HasDmvAddress(m_dm)) {
-        messageBoxes().information(QStringLiteral("No DMV address found to print."));
+        messageBoxes().information(NoDmvAddressText());
         return;
     }
     m_labels->setEnabled(false);

@@ -16,6 +16,10 @@ namespace brl {
 class DataGrid;
 class TDM1;
 
+// What the clerk is told when no DMV office is on file to address a list or a label to, and
+// where to enter one.
+QString NoDmvAddressText();
+
 // "Return List Selection": gathers every item pending return to the DMV into one new batch
 // (numbered when the window opens), moves the items to their final statuses and prints the
 // shipping list in two copies (Build and Print, once per opening); views, reprints or deletes
@@ -23,7 +27,8 @@ class TDM1;
 class TfrmShpListSel : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int HelpContext = 500;
+    // The DMV packing list's own topic (the menu item's number), not the dealer lists'.
+    static constexpr int HelpContext = 501;
 
     // The batch number is taken from `openedAt` (now, unless a test fixes it).
     TfrmShpListSel(TDM1& dm, QWidget* parent = nullptr,

@@ -1,5 +1,6 @@
 #include "toolkit/EditWindow.h"
 
+#include "toolkit/ActOnce.h"
 #include "toolkit/FormBinding.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/WindowKeys.h"
@@ -66,7 +67,7 @@ void EditWindow::setEditButtons(QAbstractButton* saveButton, QAbstractButton* ca
     m_new = newButton;
     m_delete = deleteButton;
     if (saveButton)
-        connect(saveButton, &QAbstractButton::clicked, this, [this] { save(); });
+        ActOnce::connect(saveButton, this, [this] { save(); });
     if (cancelButton)
         connect(cancelButton, &QAbstractButton::clicked, this, &EditWindow::cancel);
     updateActions();
@@ -136,6 +137,10 @@ void EditWindow::done(int result) {
         }
     }
     QDialog::done(result);
+    // The window it was opened from takes the keyboard back (a question box just closed too,
+    // and some window managers then give the focus to nobody).
+    if (QWidget* opener = parentWidget(); opener && opener->window()->isVisible())
+        opener->window()->activateWindow();
 }
 
 } // namespace brl

@@ -1,11 +1,14 @@
 #include "toolkit/ReportOutput.h"
 
 #include "toolkit/core/Error.h"
+#include "toolkit/BusyCursor.h"
 #include "toolkit/FileDialogs.h"
+#include "toolkit/MessageBoxes.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPainter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -93,9 +96,33 @@ QImage renderPage(const Page& page, double dpi) {
     return image;
 }
 
+QString NoPrinterText() {
+    return QStringLiteral("No printer is installed: choose one in the system's printer settings, "
+                          "or save as PDF");
+}
+
+bool printReport(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent) {
+    ReportDevices& devices = reportDevices();
+    if (devices.hasPrinter())
+        return devices.print(job, copies, choosePrinter, parent);
+    messageBoxes().information(NoPrinterText());
+    QString path = devices.saveFileName(parent, QStringLiteral("Save as PDF"),
+                                        job.report->title + QStringLiteral(".pdf"),
+                                        QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    const BusyCursor busy;
+    // An empty report writes no file: nothing was produced.
+    return writeReportPdf(job, path) > 0 && QFileInfo(path).size() > 0;
+}
+
+bool QtReportDevices::hasPrinter() const { return !QPrinterInfo::availablePrinters().isEmpty(); }
+
 bool QtReportDevices::print(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent) {
-    if (QPrinterInfo::availablePrinters().isEmpty())
-        throw Error(QStringLiteral("No printer is installed."));
+    if (!hasPrinter())
+        throw Error(NoPrinterText());
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(job.report->title);
     printer.setFullPage(true);

@@ -41,6 +41,8 @@ public:
     // choosePrinter is set. False when the clerk cancelled the choice. Throws Error when there
     // is no printer to print on.
     virtual bool print(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent) = 0;
+    // Whether the system has a printer to print on.
+    virtual bool hasPrinter() const { return true; }
     // Asks where to save a file: the chosen path, or empty when cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                  const QString& filter) = 0;
@@ -49,9 +51,20 @@ public:
 class QtReportDevices final : public ReportDevices {
 public:
     bool print(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent) override;
+    bool hasPrinter() const override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                          const QString& filter) override;
 };
+
+// What a clerk is told when the system has no printer.
+QString NoPrinterText();
+
+// Prints the report as the installed devices do; on a system without a printer, the clerk is
+// told so and may save the document as a PDF file instead (one copy). True only when the
+// document was produced: printed, or the PDF file written with its pages. False when the clerk
+// cancelled. Work that must follow a printed document (marking lists printed, keeping a
+// return batch) waits for true.
+bool printReport(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent);
 
 // The devices currently installed; the print system's until something else is installed.
 ReportDevices& reportDevices();

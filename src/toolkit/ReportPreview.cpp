@@ -185,7 +185,7 @@ void ReportPreview::fitWidth() {
 void ReportPreview::print() {
     if (m_pages.empty())
         return;
-    reportDevices().print(m_job, 1, true, this);
+    printReport(m_job, 1, true, this);
 }
 
 void ReportPreview::saveAsPdf() {

@@ -125,6 +125,7 @@ private slots:
     void manualAssignment();
     void titlesAreRefused();
     void damagedItemInsideBatchIsSkipped();
+    void holesMakeGroupsForEveryFill();
     void vaultReturnsFillInRuns();
     void vaultReturnsRunningOutLeaveOpenRemainder();
     void failurePartWayLeavesNothing();
@@ -261,7 +262,14 @@ void TestAssignment::manualAssignment() {
     // Outside 1..the first batch's available count: refused, the field adjusted.
     for (const auto& [typed, adjusted] : {std::pair{31, 30}, std::pair{0, 1}, std::pair{-4, 1}}) {
         const AssignmentOutcome out = AssignToDealer(f.s.dm, f.parties, true, typed, nullptr);
-        QCOMPARE(out.refusal, QStringLiteral("Quanity Must Be Between \n1 and 30"));
+        // Above the batch: one batch at a time, and what the series holds in all.
+        QCOMPARE(out.refusal,
+                 QStringLiteral("Quanity Must Be Between \n1 and 30") +
+                     (typed > 30 ? QStringLiteral("\n\nStock is assigned from one batch at a "
+                                                  "time: the first batch with stock holds 30. "
+                                                  "The vault holds 130 PLATES \"NEW\" O'NEIL in "
+                                                  "all; order the rest once these are assigned.")
+                                 : QString()));
         QCOMPARE(out.adjustedQuantity, OptInt(adjusted));
         QCOMPARE(tableState(f.s), state);
     }
@@ -308,29 +316,65 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
     QCOMPARE(LastSerialFor(f.s.dm.connection(), f.series, *first.batch, 5),
              QStringLiteral("1AA005"));
 
+    // An order for 5 over the hole: two groups a packer can count (000-001 and 003-005), each
+    // with a line of its own carrying the order's number; nothing is left open.
     OrderRow line = makeLine(f.s.dm, f.series, f.dealer, 5);
-    const AssignmentOutcome out = FillOrderLine(f.s.dm, f.parties, line);
+    OrderRow rest;
+    const AssignmentOutcome out = FillOrderLine(f.s.dm, f.parties, line, &rest);
     QCOMPARE(out.moved, 5);
-    const GroupRow g = *f.s.dm.group(out.group.GroupIdCode);
-    QCOMPARE(g.IvCount, OptInt(5));
-    QCOMPARE(g.IvSerialBeg, QStringLiteral("1AA000"));
-    QCOMPARE(g.IvSerialEnd, QStringLiteral("1AA005"));
-    QCOMPARE(line.ShipQty, OptInt(5));
+    QCOMPARE(out.groups.size(), 2);
+    QCOMPARE(out.ranges, QStringList({"1AA000 - 1AA001", "1AA003 - 1AA005"}));
+    struct Expected {
+        const char* beginning;
+        const char* ending;
+        int count;
+    };
+    const QList<Expected> expected{{"1AA000", "1AA001", 2}, {"1AA003", "1AA005", 3}};
+    for (int g = 0; g < 2; ++g) {
+        const GroupRow group = *f.s.dm.group(out.groups[g].GroupIdCode);
+        QCOMPARE(group.IvSerialBeg, QString::fromLatin1(expected[g].beginning));
+        QCOMPARE(group.IvSerialEnd, QString::fromLatin1(expected[g].ending));
+        QCOMPARE(group.IvCount, OptInt(expected[g].count));
+        QCOMPARE(group.IvPoNum, QStringLiteral("P'1"));
+        // Its items are exactly its serials.
+        SQLite::Statement q(f.s.dm.db(), "SELECT MIN(IvSerial), MAX(IvSerial), COUNT(*) FROM "
+                                         "IvDetail WHERE IvGroupID = ?");
+        q.bind(1, group.GroupIdCode);
+        QVERIFY(q.executeStep());
+        QCOMPARE(QString::fromStdString(q.getColumn(0).getString()), group.IvSerialBeg);
+        QCOMPARE(QString::fromStdString(q.getColumn(1).getString()), group.IvSerialEnd);
+        QCOMPARE(q.getColumn(2).getInt(), expected[g].count);
+        // And its order line ships them.
+        SQLite::Statement l(f.s.dm.db(), "SELECT OrderQty, ShipQty, IvSerialBeg, IvSerialEnd, "
+                                         "POnum, BackOrderQty FROM IvOrders WHERE IvGroupID = ?");
+        l.bind(1, group.GroupIdCode);
+        QVERIFY(l.executeStep());
+        QCOMPARE(l.getColumn(0).getInt(), expected[g].count);
+        QCOMPARE(l.getColumn(1).getInt(), expected[g].count);
+        QCOMPARE(QString::fromStdString(l.getColumn(2).getString()), group.IvSerialBeg);
+        QCOMPARE(QString::fromStdString(l.getColumn(3).getString()), group.IvSerialEnd);
+        QCOMPARE(QString::fromStdString(l.getColumn(4).getString()), QStringLiteral("P'1"));
+        QVERIFY(l.getColumn(5).isNull());
+    }
+    QCOMPARE(rest.IdCode, 0);
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvOrders"), 2);
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvOrders WHERE COALESCE(ShipQty, 0) = 0"), 0);
     QCOMPARE(available(f.s.dm, batch), 4);
     QCOMPARE(f.s.dm.item(ids[2])->IvStat, QStringLiteral("D"));
     QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvDetail WHERE IvStat = 'A'"), 4);
 
-    // The group never claims more than it got: with only 4 left in "A" but the count saying
+    // The groups never claim more than they got: with only 4 left in "A" but the count saying
     // more, an order for 6 ships the 4 and leaves 2 to a later fill.
     f.s.dm.db().exec("UPDATE IvMaster SET IvAvailable = 7");
     OrderRow more = makeLine(f.s.dm, f.series, f.dealer, 6);
-    OrderRow rest;
-    const AssignmentOutcome out2 = FillOrderLine(f.s.dm, f.parties, more, &rest);
+    OrderRow rest2;
+    const AssignmentOutcome out2 = FillOrderLine(f.s.dm, f.parties, more, &rest2);
     QCOMPARE(out2.moved, 4);
+    QCOMPARE(out2.groups.size(), 1);
     QCOMPARE(f.s.dm.group(out2.group.GroupIdCode)->IvCount, OptInt(4));
     QCOMPARE(more.ShipQty, OptInt(4));
     QCOMPARE(more.OrderQty, OptInt(4));
-    QCOMPARE(rest.OrderQty, OptInt(2));
+    QCOMPARE(rest2.OrderQty, OptInt(2));
     QCOMPARE(available(f.s.dm, batch), 3);
 
     // Update Detail in the vault list on an item at the dealer: it stays the dealer's, and its
@@ -343,6 +387,45 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
     QCOMPARE(history.back().row.IvDealerID, f.dealer.DealerIdCode);
     f.s.dm.openDealerLookup();
     QCOMPARE(f.s.dm.historyEntry(history.back().row).DealerNameStr, f.dealer.Name);
+}
+
+void TestAssignment::holesMakeGroupsForEveryFill() {
+    // Items 1AA002, 1AA005 and 1AA008 are missing: a manual assignment of 4 makes two manual
+    // groups and lines; then an order for 5 gets the last three in two groups, each run's line
+    // closed at what it shipped, and one open line for the 2 still missing.
+    Fixture f;
+    const int batch = receive(f.s.dm, f.series, "1AA000", "1AA009", 10);
+    const QList<int> ids = itemIds(f.s, batch);
+    UpdateItemStatus(f.s.dm, batch, {ids[2], ids[5], ids[8]}, QStringLiteral("M"), Clerk);
+    const AssignmentOutcome manual = AssignToDealer(f.s.dm, f.parties, true, 4, nullptr);
+    QCOMPARE(manual.moved, 4);
+    QCOMPARE(manual.ranges, QStringList({"1AA000 - 1AA001", "1AA003 - 1AA004"}));
+    QCOMPARE(manual.beginning, QStringLiteral("1AA000"));
+    QCOMPARE(manual.ending, QStringLiteral("1AA004"));
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvOrders WHERE POnum = '9999999' AND OrderQty = 2 "
+                       "AND ShipQty = 2"), 2);
+    // A manual assignment fills no purchase order: no number to print.
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvGroups WHERE COALESCE(IvPoNum, '') = ''"), 2);
+    QCOMPARE(available(f.s.dm, batch), 3);
+
+    OrderRow line = makeLine(f.s.dm, f.series, f.dealer, 5);
+    OrderRow rest;
+    const AssignmentOutcome out = FillOrderLine(f.s.dm, f.parties, line, &rest);
+    QCOMPARE(out.moved, 3);
+    QCOMPARE(out.ranges, QStringList({"1AA006 - 1AA007", "1AA009"}));
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvOrders WHERE POnum = 'P''1' AND ShipQty = 2 AND "
+                       "OrderQty = 2 AND IvSerialBeg = '1AA006' AND IvSerialEnd = '1AA007'"), 1);
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvOrders WHERE POnum = 'P''1' AND ShipQty = 1 AND "
+                       "OrderQty = 1 AND IvSerialBeg = '1AA009'"), 1);
+    QCOMPARE(rest.OrderQty, OptInt(2));
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvOrders WHERE POnum = 'P''1' AND "
+                       "COALESCE(ShipQty, 0) = 0 AND OrderQty = 2"), 1);
+    QCOMPARE(f.s.count("SELECT SUM(OrderQty) FROM IvOrders WHERE POnum = 'P''1'"), 5);
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvPoNum = 'P''1'"), 2);
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvPoNum = 'P''1' AND "
+                       "IvSerialBeg = '1AA009' AND COALESCE(IvSerialEnd, '') = '' AND "
+                       "IvCount = 1"), 1);
+    QCOMPARE(available(f.s.dm, batch), 0);
 }
 
 void TestAssignment::vaultReturnsFillInRuns() {
@@ -366,6 +449,9 @@ void TestAssignment::vaultReturnsFillInRuns() {
     QCOMPARE(out.groups[1].IvCount, OptInt(1));
     QCOMPARE(out.groups[1].IvSerialBeg, QStringLiteral("1AA008"));
     QVERIFY(out.groups[1].IvSerialEnd.isEmpty());
+    // Each group carries the number of the order it fills, for the packing list.
+    for (const GroupRow& group : out.groups)
+        QCOMPARE(f.s.dm.group(group.GroupIdCode)->IvPoNum, QStringLiteral("P'1"));
     for (int id : {5, 6, 7, 9}) {
         const DetailRow item = *f.s.dm.item(id);
         QCOMPARE(item.IvStat, QStringLiteral("S"));
@@ -414,9 +500,12 @@ void TestAssignment::vaultReturnsRunningOutLeaveOpenRemainder() {
     const OrderRow open = *OrderQueries(f.s.dm.connection()).order(line.IdCode);
     QCOMPARE(open.OrderQty, OptInt(3));
     QVERIFY(!open.ShipQty && !open.BackOrderQty);
-    // A later Process fills the rest from the vault.
-    QCOMPARE(FillOrderLine(f.s.dm, f.parties, line).moved, 3);
-    QCOMPARE(line.IvSerialBeg, QStringLiteral("1AA000"));
+    // A later Process fills the rest from the vault, around the two items now at the dealer:
+    // two groups, the line ending as the second one's.
+    const AssignmentOutcome rest = FillOrderLine(f.s.dm, f.parties, line);
+    QCOMPARE(rest.moved, 3);
+    QCOMPARE(rest.ranges, QStringList({"1AA000", "1AA003 - 1AA004"}));
+    QCOMPARE(line.IvSerialBeg, QStringLiteral("1AA003"));
     QCOMPARE(line.IvSerialEnd, QStringLiteral("1AA004"));
 }
 

@@ -6,6 +6,7 @@
 #include "../store/OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
+#include "WindowShots.h"
 
 #include "inventory/Assignment.h"
 #include "inventory/BR_EdtDtl.h"
@@ -471,12 +472,24 @@ void TestDealerWindow::manualAssignRefusalsAndOrder() {
     QCOMPARE(page.dealerCombo()->currentText(), QString("ACME MOTORS"));
     QCOMPARE(page.quantity()->value(), 1);
     QCOMPARE(page.quantity()->minimum(), 1);
-    // Above the first batch's five: refused naming the count, the field set to it.
+    // Above the first batch's five: refused naming the count, one batch at a time and what the
+    // series holds (a second batch of 10); the field shows the typed 8 while the clerk reads
+    // it, and only then the count.
+    receive(st.s.dm, st.plates, QStringLiteral("1AB200"), QStringLiteral("1AB209"), 10);
     QVERIFY(page.selectSeries(st.plates.TemplateIdCode));
     page.quantity()->setValue(8);
+    int shownWithTheBox = 0;
+    boxes.onShow([&](const ScriptedMessageBoxes::Shown&) {
+        shownWithTheBox = page.quantity()->value();
+    });
     page.orderButton()->click();
+    boxes.onShow({});
     QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error),
-             QStringList("Quanity Must Be Between \n1 and 5"));
+             QStringList("Quanity Must Be Between \n1 and 5\n\nStock is assigned from one "
+                         "batch at a time: the first batch with stock holds 5. The vault holds "
+                         "15 PLATES 'A' \"NEW\" in all; order the rest once these are "
+                         "assigned."));
+    QCOMPARE(shownWithTheBox, 8);
     QCOMPARE(page.quantity()->value(), 5);
     QCOMPARE(page.quantity()->maximum(), 999);
     QVERIFY(page.orderButton()->isEnabled());
@@ -490,6 +503,12 @@ void TestDealerWindow::manualAssignRefusalsAndOrder() {
     QCOMPARE(st.s.count("SELECT IvAvailable FROM IvMaster WHERE MasterIdCode = 1"), 2);
     // The dealer list shows the new group.
     QCOMPARE(w.dealerList()->groupRows()->rowCount(), 1);
+    // A double click on Order with quantity 1 hands out one item, not two.
+    page.quantity()->setValue(1);
+    test::doubleClick(page.orderButton());
+    QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvDealerID = 1"), 2);
+    QCOMPARE(page.assignedLabel()->text(), QString("1AB108 - "));
+    QCOMPARE(st.s.count("SELECT IvAvailable FROM IvMaster WHERE MasterIdCode = 1"), 1);
     // Titles with stock are refused; a series without stock says so.
     boxes.clear();
     QVERIFY(page.selectSeries(st.titles.TemplateIdCode));
@@ -500,7 +519,7 @@ void TestDealerWindow::manualAssignRefusalsAndOrder() {
              QStringList({"Titles cannot be shipped to dealers",
                           "No inventory available\n\nEMPTY SERIES"}));
     QCOMPARE(w.focusWidget(), page.seriesGrid());
-    QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups"), 2);
+    QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups"), 3);
     // The quoted dealer gets stock too.
     page.dealerCombo()->setCurrentIndex(1);
     emit page.dealerCombo()->activated(1);
@@ -510,6 +529,14 @@ void TestDealerWindow::manualAssignRefusalsAndOrder() {
     page.orderButton()->click();
     QCOMPARE(page.assignedLabel()->text(), QString("1ST100 - "));
     QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvDealerID = 2"), 2);
+    // A batch with a hole assigns one group per run, and says so.
+    st.s.dm.db().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1ST102'");
+    st.s.dm.db().exec("UPDATE IvMaster SET IvAvailable = 3 WHERE MasterIdCode = 2");
+    page.quantity()->setValue(3);
+    page.orderButton()->click();
+    QCOMPARE(page.assignedLabel()->text(), QString("1ST101, 1ST103 - 1ST104"));
+    test::keepShot(&w, "manual-assign-runs");
+    QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvDealerID = 2"), 4);
 }
 
 void TestDealerWindow::manualAssignViews() {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <SQLiteCpp/Statement.h>
@@ -346,11 +347,18 @@ void TestInventoryWindows::receiveDetailBatchesInARow() {
     type(&window, "Quantity", QStringLiteral("5"));
     QVERIFY(window.saveButton()->isEnabled());
     keepShot(&window, QStringLiteral("receiving"));
+    QSignalSpy received(&window, &TInvNewForm::received);
     window.saveButton()->click();
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(tableState(s), QStringLiteral("1/5/5"));
     const int first = window.lastMasterId();
     QVERIFY(first != 0);
+    // The window says what came in, and the vault list hears of it at once.
+    QCOMPARE(window.receivedLabel()->text(),
+             QStringLiteral("Received: PLATES 1AB998 - 1AC002, 5 items."));
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.front().front().toInt(), first);
+    keepShot(&window, QStringLiteral("receiving-received"));
     QCOMPARE(s.count("SELECT COUNT(*) FROM IvMaster WHERE IvSerialBeg = '1AB998' AND "
                      "IvSerialEnd = '1AC002' AND IvCount = 5 AND IvAvailable = 5 AND "
                      "IvClerk = 'ANNA' AND IvCounty = 7"),
@@ -372,6 +380,9 @@ void TestInventoryWindows::receiveDetailBatchesInARow() {
     window.saveButton()->click();
     QCOMPARE(tableState(s), QStringLiteral("2/6/6"));
     QVERIFY(window.lastMasterId() > first);
+    QCOMPARE(window.receivedLabel()->text(),
+             QStringLiteral("Received: PLATES 1AC003 - 1AC003, 1 item."));
+    QCOMPARE(received.count(), 2);
     // Nothing typed since: closing asks nothing.
     button(&window, "ExitButton")->click();
     QVERIFY(!window.isVisible());
@@ -478,6 +489,7 @@ void TestInventoryWindows::receiveQuantitiesOnly() {
     QCOMPARE(s.count("SELECT COUNT(*) FROM IvMaster WHERE IvSerialBeg = 'N/A' AND "
                      "IvSerialEnd = 'N/A' AND IvCount = 250"),
              1);
+    QCOMPARE(window.receivedLabel()->text(), QStringLiteral("Received: TITLES, 250 items."));
     QCOMPARE(s.count("SELECT TemplateID FROM IvMaster"), titles.TemplateIdCode);
     QCOMPARE(s.count("SELECT COUNT(*) FROM IvDetail"), 0);
 

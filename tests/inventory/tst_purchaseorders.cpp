@@ -194,12 +194,17 @@ void TestPurchaseOrders::importAndProcessThroughThePage() {
     QVERIFY(selectAll);
     selectAll->trigger();
     QVERIFY(f.button("ProcessButton")->isEnabled());
-    f.click("ProcessButton");
+    // A double click processes once.
+    brl::test::doubleClick(f.button("ProcessButton"));
 
-    // The title line is refused once, then the run is reported complete.
+    // One answer: what was filled, what stays open and why, and what went to whom.
     QCOMPARE(f.boxes.texts(Kind::Information),
-             (QStringList{QStringLiteral("Titles cannot be shipped to dealers"),
-                          QStringLiteral("Processing Complete")}));
+             QStringList{QStringLiteral("Processing Complete\n\n"
+                                        "3 order lines filled.\n"
+                                        "1 order line left open: titles cannot be shipped to "
+                                        "dealers.\n\n"
+                                        "Items sent (12 in all):\n") +
+                         QuotedDealer + QStringLiteral(": 8\nZed Cars: 4")});
     QCOMPARE(moved.count(), 1);
 
     const QList<OrderRow> lines = f.lines();
@@ -281,7 +286,18 @@ void TestPurchaseOrders::buttonRules() {
     QCOMPARE(states().at(0), QChar(u'1'));
     // A disabled button's letter does nothing.
     QTest::keyClick(f.page->orderGrid(), Qt::Key_P, Qt::AltModifier); // disabled: nothing
-    QCOMPARE(f.boxes.texts().count(QStringLiteral("Processing Complete")), 1);
+    QCOMPARE(f.boxes.texts(Kind::Information),
+             QStringList{QStringLiteral("Processing Complete\n\n"
+                                        "1 order line filled, 1 of them in part: the rest stays "
+                                        "on an open line for a later fill.\n\n"
+                                        "Items sent (50 in all):\nZed Cars: 50")});
+    // Nothing left in the vault: a second Process says why the line stays open.
+    f.clickOrder(1);
+    f.boxes.clear();
+    f.click("ProcessButton");
+    QCOMPARE(f.boxes.texts(Kind::Information),
+             QStringList{QStringLiteral("Processing Complete\n\nNo order line was filled.\n"
+                                        "1 order line left open: no stock for them.")});
 }
 
 void TestPurchaseOrders::quantityChangeMarksRevised() {
@@ -369,9 +385,25 @@ void TestPurchaseOrders::vaultReturnFillsTheOneSelectedOrder() {
 
     f.clickOrder(1); // Zed Cars
     QVERIFY(f.button("VaultRtnButton")->isEnabled());
+    // The clerk is asked first, No preselected; No changes nothing.
+    const QString question = QStringLiteral("Fill the open lines of purchase order 2002 of Zed "
+                                            "Cars from the stock dealers returned to the vault?"
+                                            "\n\n3 returned items of these series wait in the "
+                                            "vault.");
+    f.boxes.answer(Answer::No);
+    f.click("VaultRtnButton");
+    QCOMPARE(f.boxes.texts(), QStringList{question});
+    QVERIFY(f.boxes.shown().front().noPreselected);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvDetail WHERE IvStat = 'B'"), 3);
+    f.boxes.clear();
+    f.boxes.answer(Answer::Yes);
     f.click("VaultRtnButton");
     QCOMPARE(f.boxes.texts(Kind::Information),
-             QStringList{QStringLiteral("Vault Return Processing Complete")});
+             QStringList{QStringLiteral("Vault Return Processing Complete\n\n"
+                                        "1 order line filled, 1 of them in part: the rest stays "
+                                        "on an open line for a later fill.\n\n"
+                                        "Items sent (3 in all):\nZed Cars: 3")});
     QCOMPARE(moved.count(), 1);
 
     const QList<OrderRow> lines = f.lines();
@@ -407,10 +439,17 @@ void TestPurchaseOrders::badThirdRecordSeenThroughTheWindow() {
     f.openPage();
     f.click("NewOrdersButton");
 
-    // The program's handler logged and showed the error, naming the code and the record.
-    const QStringList errors = f.boxes.texts(Kind::Error);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].startsWith(QStringLiteral("\"Invalid Tag Code:ZZ9 (record 3 of ")), qPrintable(errors[0]));
+    // The clerk reads how far it came, which record stopped it and why, and what to do; the
+    // details are in the error log.
+    QCOMPARE(f.boxes.texts(Kind::Error),
+             QStringList{QStringLiteral(
+                 "New Orders stopped at record 3 of the host's order file.\n\n"
+                 "2 order lines were imported before it.\n"
+                 "The order is for the series code \"ZZ9\", which no inventory template has.\n\n"
+                 "Ask the host to send the order file again. If the series is new, add it "
+                 "(Maintenance > Inventory Template) with that tag code, then choose New Orders "
+                 "again. Record 3 and the records after it wait in the order file; none of them "
+                 "was imported. The details are in Error.log.")});
     QFile log(f.s.folder.dirs().LogsDir + QStringLiteral("Error.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();

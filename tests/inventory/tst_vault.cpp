@@ -744,9 +744,10 @@ void TestVault::questionTexts() {
     QCOMPARE(DeleteBatchQuestion(QStringLiteral("PLATES"), QStringLiteral("1AA000"),
                                  QStringLiteral("1AA009")),
              QStringLiteral("Delete ?\n\nPLATES\n1AA000 - 1AA009"));
-    QCOMPARE(ReturnBatchQuestion(Special, QStringLiteral("N/A"), QStringLiteral("N/A")),
+    QCOMPARE(ReturnBatchQuestion(Special, QStringLiteral("N/A"), QStringLiteral("N/A"), 1),
              QStringLiteral("Return all remaining available to DMV?\n\nJOHN'S \"SPECIAL\"\n"
-                            "N/A - N/A"));
+                            "N/A - N/A\n\n1 available item goes back to the DMV (status Pending "
+                            "Returned)."));
     QVERIFY(!ReceiptSaveEnabled(std::nullopt, QStringLiteral("1"), QStringLiteral("2"), 3));
     TemplateRow d;
     d.IvType = QStringLiteral("D");

@@ -293,7 +293,11 @@ void TestVaultList::returnBatch() {
     v.updateDetail({0, 1}, 1); // two damaged
     boxes.answer(Answer::Yes);
     w.button("ReturnButton")->click();
-    QCOMPARE(boxes.texts(), QStringList{"Return all remaining available to DMV?\n\nPLATES\n1AB100 - 1AB109"});
+    // The count is named and No is preselected.
+    QCOMPARE(boxes.texts(), QStringList{"Return all remaining available to DMV?\n\nPLATES\n"
+                                        "1AB100 - 1AB109\n\n8 available items go back to the "
+                                        "DMV (status Pending Returned)."});
+    QVERIFY(boxes.shown().front().noPreselected);
     QCOMPARE(v.status("1AB100"), QString("D"));
     QCOMPARE(v.status("1AB102"), QString("Q"));
     QCOMPARE(v.count("SELECT COUNT(*) FROM IvDetail WHERE IvStat = 'Q'"), 8);
@@ -377,15 +381,24 @@ void TestVaultList::activationRereadsItems() {
 void TestVaultList::receiveAndTemplatesMoveToWhatChanged() {
     ScriptedMessageBoxes boxes;
     int receivedFor = -1;
+    bool shownWhileOpen = false;
     TDM1* store = nullptr;
     const TemplateRow* titles = nullptr;
     Vault v([&](InvListActions& actions) {
         // The receiving window stands in as the receipt it would post.
-        actions.receive = [&](QWidget* parent, int templateId) {
+        actions.receive = [&](QWidget* parent, int templateId,
+                              const std::function<void(int)>& received) {
             receivedFor = templateId;
-            return parent ? receive(*store, *titles, QStringLiteral("1TT600"),
-                                    QStringLiteral("1TT602"), 3)
-                          : 0;
+            if (!parent)
+                return 0;
+            const int masterId = receive(*store, *titles, QStringLiteral("1TT600"),
+                                         QStringLiteral("1TT602"), 3);
+            // The list shows the batch while the receiving window is still open.
+            received(masterId);
+            auto* list = qobject_cast<TfrmInvList*>(parent);
+            shownWhileOpen = list && list->currentMasterId() == masterId &&
+                             list->itemRows()->rowCount() == 3;
+            return masterId;
         };
         actions.editTemplates = [&](QWidget*) {
             makeTemplate(*store, QStringLiteral("DECALS"), QStringLiteral("DE1"));
@@ -398,6 +411,7 @@ void TestVaultList::receiveAndTemplatesMoveToWhatChanged() {
     QVERIFY(w.button("TypeOfInventoryLink")->isEnabled());
     w.button("ReceiveButton")->click();
     QCOMPARE(receivedFor, v.plates.TemplateIdCode);
+    QVERIFY(shownWhileOpen);
     // On the new batch, under its own series.
     QCOMPARE(w.currentTemplateId(), v.titles.TemplateIdCode);
     QCOMPARE(w.batchRows()->rowCount(), 2);
@@ -464,6 +478,13 @@ void TestVaultList::searchMovesListsAndOpensHistory() {
     QCOMPARE(w.currentMasterId(), v.titlesBatch);
     QCOMPARE(v.serialAt(w.itemGrid()->currentRowIndex()), QString("1TT507"));
     QVERIFY(boxes.texts().isEmpty());
+    // After the history closes the item found is the one selected, ready for Update Detail,
+    // also once the window is active again (which re-reads the items).
+    QCOMPARE(w.itemGrid()->selectedRowsInOrder(), QList<int>{w.itemGrid()->currentRowIndex()});
+    QVERIFY(w.button("UpdateDetailButton")->isEnabled());
+    w.rereadItems();
+    QCOMPARE(w.itemGrid()->selectedRowsInOrder(), QList<int>{w.itemGrid()->currentRowIndex()});
+    QVERIFY(w.button("UpdateDetailButton")->isEnabled());
 
     w.searchEdit()->setText("1TT520");
     w.button("SearchButton")->click();

@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMdiArea>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -476,6 +477,7 @@ private slots:
     void statusMessages();
     void progressWindowLogsAndShows();
     void menuBackupKeepsTheClerk();
+    void menuBackupAsksBeforeClosingWindows();
     void menuRestoreEndsAtLogOn();
     void archiveViewer();
     void restoreLogInTheViewer();
@@ -1038,6 +1040,51 @@ void TestBackup::menuBackupKeepsTheClerk() {
     QVERIFY(main.close());
     QVERIFY(QFileInfo::exists(folder.dirs().ArchiveDir + QLatin1String("closing.zip")));
     QCOMPARE(ClerkId(), QString());
+}
+
+void TestBackup::menuBackupAsksBeforeClosingWindows() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    TMain main;
+    QVERIFY(main.initialise());
+    setClerkId(QStringLiteral("MARY"));
+    QVERIFY(main.DM1().OpenProfileTables() && main.DM1().OpenInventoryTables());
+    main.SetMenuItems();
+    main.action(QStringLiteral("InvVault1"))->trigger();
+    QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+    // The file box shows while the clerk and the window are still there; Cancel keeps them.
+    bool openWhileAsked = false;
+    struct Watch final : FileDialogs {
+        TMain* main = nullptr;
+        bool* seen = nullptr;
+        QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+            *seen = ClerkId() == QLatin1String("MARY") && main->mdiArea()->subWindowList().size() == 1 &&
+                    main->DM1().inventoryTablesOpen();
+            return {};
+        }
+        QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+            return {};
+        }
+    } watch;
+    watch.main = &main;
+    watch.seen = &openWhileAsked;
+    {
+        const InstallFileDialogs installed(watch);
+        main.action(QStringLiteral("Backup1"))->trigger();
+    }
+    QVERIFY(openWhileAsked);
+    QCOMPARE(ClerkId(), QStringLiteral("MARY"));
+    QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+    QVERIFY(main.DM1().inventoryTablesOpen());
+    QVERIFY(boxes.texts().isEmpty());
+    // A backup made: the windows close for it, the clerk carries on.
+    dialogs.answers = {folder.dirs().ArchiveDir + QLatin1String("monday.zip")};
+    main.action(QStringLiteral("Backup1"))->trigger();
+    QVERIFY(QFileInfo::exists(folder.dirs().ArchiveDir + QLatin1String("monday.zip")));
+    QCOMPARE(ClerkId(), QStringLiteral("MARY"));
+    QVERIFY(main.DM1().inventoryTablesOpen());
+    main.LogOff();
 }
 
 void TestBackup::menuRestoreEndsAtLogOn() {

@@ -8,6 +8,7 @@
 #include "../toolkit/RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
+#include "WindowShots.h"
 
 #include "maintenance/ProfileQueries.h"
 #include "reports/ToFromDate.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QLabel>
 #include <QtTest>
 
 #include <functional>
@@ -507,6 +509,10 @@ void TestVaultReports::windowRunsTheChosenReport() {
     QCOMPARE(window.windowTitle(), QString("Qel Vault Reporting"));
     QCOMPARE(window.reportChoice(), int(TfrmRptVault::Levels));
     QCOMPARE(window.shipdaysEdit()->text(), QString("7"));
+    // The number says what it counts.
+    QCOMPARE(window.findChild<QLabel*>("DaysLabel")->text(), QString("days"));
+    QCOMPARE(window.findChild<QLabel*>("DaysLabel")->buddy(), window.shipdaysEdit());
+    test::keepShot(&window, "vault-reporting");
     QVERIFY(window.allSeries()->isChecked());
     QCOMPARE(window.seriesGrid()->model()->rowCount(), 3);
     QCOMPARE(test::cutCells(&window), QStringList());

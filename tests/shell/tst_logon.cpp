@@ -781,11 +781,8 @@ void TestLogon::supportPasswordDialog() {
     dialog.passwordEdit()->setFocus();
     QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("87a3"));
     QVERIFY(dialog.okButton()->isEnabled() && dialog.okButton()->isDefault());
-    // Enter moves on instead of pressing OK.
+    // Enter in the password box submits at the first press, as in the log-on.
     QTest::keyClick(dialog.passwordEdit(), Qt::Key_Return);
-    QVERIFY(dialog.isVisible());
-    QVERIFY(boxes.texts().isEmpty());
-    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral(
                                 "Invalid password, please contact Qel Customer Support.")});
     QVERIFY(dialog.isVisible());
@@ -793,10 +790,19 @@ void TestLogon::supportPasswordDialog() {
     // The code of another id, typed with that id: accepted, but the logged-on clerk stays the
     // session's clerk (the one the status bar shows and the stamps carry); the log tells who
     // used which id for what.
+    // Enter in an empty box moves to the box still to fill; in the id box with both filled
+    // it submits too.
     dialog.userIdEdit()->clear();
+    dialog.userIdEdit()->setFocus();
+    QTest::keyClick(dialog.userIdEdit(), Qt::Key_Return);
+    QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.userIdEdit()));
     QTest::keyClicks(dialog.userIdEdit(), QStringLiteral("kelp"));
+    QTest::keyClick(dialog.userIdEdit(), Qt::Key_Return);
+    QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.passwordEdit()));
+    QVERIFY(dialog.isVisible());
     QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("8200"));
-    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    dialog.userIdEdit()->setFocus();
+    QTest::keyClick(dialog.userIdEdit(), Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(ClerkId(), QStringLiteral("ANNA"));
     QCOMPARE(boxes.texts().size(), 1);

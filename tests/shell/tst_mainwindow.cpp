@@ -10,6 +10,7 @@
 #include "shell/Clerk.h"
 #include "shell/Password.h"
 #include "shell/SupportCode.h"
+#include "toolkit/EditWindow.h"
 #include "toolkit/HelpWindow.h"
 #include "shell/ShowLog.h"
 #include "shell/SingleInstance.h"
@@ -111,6 +112,7 @@ private slots:
     void purgeFromMenu();
     void profileWindowsOpenFromMaintenance_data();
     void profileWindowsOpenFromMaintenance();
+    void keyboardReturnsAfterSaveChangesNo();
     void supportPasswordGuardsRestoreAndRepair_data();
     void supportPasswordGuardsRestoreAndRepair();
 
@@ -306,6 +308,37 @@ void TestMainWindow::profileWindowsOpenFromMaintenance() {
     QCOMPARE(shown, caption);
     QVERIFY(!QApplication::activeModalWidget());
     main.LogOff();
+}
+
+void TestMainWindow::keyboardReturnsAfterSaveChangesNo() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    TMain main;
+    QVERIFY(main.initialise());
+    QVERIFY(main.DM1().OpenProfileTables() && main.DM1().OpenInventoryTables());
+    setClerkId(QStringLiteral("ABC"));
+    main.SetMenuItems();
+    main.showMaximized();
+    main.action(QStringLiteral("InvVault1"))->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    // The DMV window, changed and closed: "Save changes ?" No.
+    QTimer::singleShot(0, [] {
+        auto* modal = qobject_cast<EditWindow*>(QApplication::activeModalWidget());
+        QVERIFY(modal);
+        modal->setModified(true); // as typing in a field does
+        modal->close();
+    });
+    boxes.answer(Answer::No);
+    main.action(QStringLiteral("MaintDmv1"))->trigger();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Save changes ?")});
+    QVERIFY(!QApplication::activeModalWidget());
+    // The frame is active and the vault list has the keyboard: F11 logs off at once.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&main));
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(main.mdiArea()->activeSubWindow());
+    QVERIFY(main.mdiArea()->activeSubWindow()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QCOMPARE(ClerkId(), QString());
 }
 
 void TestMainWindow::supportPasswordGuardsRestoreAndRepair_data() {

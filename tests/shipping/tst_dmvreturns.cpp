@@ -11,6 +11,7 @@
 #include "RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
+#include "WindowShots.h"
 #include "maintenance/ProfileQueries.h"
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
@@ -157,6 +158,7 @@ private slots:
     void labelPages();
     void windowBuildsOncePerOpening();
     void windowWithNothingPending();
+    void windowWithoutPrinterOrAddress();
     void windowViewReprintDelete();
     void windowLabels();
     void menuItemOpensTheWindow();
@@ -454,16 +456,65 @@ void TestDmvReturns::windowWithNothingPending() {
     test::ScriptedMessageBoxes boxes;
     test::RecordingReportDevices devices;
     Stock s{store.dm};
+    s.office("DMV CAPITOL", "CAPITAL CITY");
     s.items(s.series("PLATES"), {"A001:A", "A002:D"});
     TfrmShpListSel window(store.dm);
     test::bringUp(&window);
-    boxes.answer(Answer::Yes);
+    // Said at once, nothing asked, nothing built; the number stays unused.
     test::button(&window, "spBuild")->click();
-    QCOMPARE(boxes.texts(Kind::Error), QStringList{"There are no pending returns to process."});
+    QCOMPARE(boxes.texts(), QStringList{"There are no pending returns to process."});
+    QCOMPARE(boxes.shown().front().kind, Kind::Information);
     QVERIFY(devices.prints.isEmpty());
-    QVERIFY(!test::button(&window, "spBuild")->isEnabled()); // one build per opening, even so
+    QVERIFY(test::button(&window, "spBuild")->isEnabled());
     QCOMPARE(window.batchRows()->rowCount(), 0);
     QCOMPARE(store.count("SELECT COUNT(*) FROM SpDetail"), 0);
+}
+
+void TestDmvReturns::windowWithoutPrinterOrAddress() {
+    test::OpenStore store;
+    test::ScriptedMessageBoxes boxes;
+    test::RecordingReportDevices devices;
+    devices.printerInstalled = false;
+    Stock s{store.dm};
+    s.agency();
+    const QList<int> ids = s.items(s.series("PLATES"), {"A001:C", "A002:Q"});
+    TfrmShpListSel window(store.dm);
+    test::bringUp(&window);
+
+    // No DMV office: the list would be addressed to nobody; the clerk learns where to add one.
+    test::button(&window, "spBuild")->click();
+    QCOMPARE(boxes.texts(), QStringList{NoDmvAddressText()});
+    QVERIFY(NoDmvAddressText().contains("Maintenance > DMV"));
+    QCOMPARE(s.status(ids[0]), QString("C"));
+
+    // No printer, and the clerk cancels the PDF file box: nothing is marked or kept.
+    s.office("DMV CAPITOL", "CAPITAL CITY");
+    boxes.clear();
+    boxes.answer(Answer::Yes);
+    test::button(&window, "spBuild")->click();
+    QCOMPARE(boxes.texts().mid(1, 1), QStringList{NoPrinterText()});
+    QCOMPARE(devices.asked, QStringList{"Save as PDF: Packing List.pdf"});
+    QCOMPARE(s.status(ids[0]), QString("C"));
+    QCOMPARE(s.status(ids[1]), QString("Q"));
+    QCOMPARE(store.count("SELECT COUNT(*) FROM SpDetail"), 0);
+    QCOMPARE(window.batchRows()->rowCount(), 0);
+    QVERIFY(test::button(&window, "spBuild")->isEnabled());
+    QVERIFY(boxes.texts().last().startsWith("The packing list was neither printed nor saved"));
+
+    // Saved as PDF: the batch is kept once the file exists.
+    QTemporaryDir temp;
+    const QString pdf = temp.filePath("returns.pdf");
+    devices.saveAnswers = {pdf};
+    boxes.answer(Answer::Yes);
+    test::button(&window, "spBuild")->click();
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5).startsWith("%PDF"));
+    QCOMPARE(s.status(ids[0]), QString("D"));
+    QCOMPARE(s.status(ids[1]), QString("R"));
+    QCOMPARE(window.batchRows()->rowCount(), 1);
+    QVERIFY(!test::button(&window, "spBuild")->isEnabled());
+    test::keepShot(&window, "return-list-built-to-pdf");
 }
 
 void TestDmvReturns::windowViewReprintDelete() {
@@ -540,7 +591,7 @@ void TestDmvReturns::windowLabels() {
     TfrmShpListSel window(store.dm);
     test::bringUp(&window);
     test::button(&window, "spLabels")->click();
-    QCOMPARE(boxes.texts(Kind::Information), QStringList{"No DMV address found to print."});
+    QCOMPARE(boxes.texts(Kind::Information), QStringList{NoDmvAddressText()});
 
     s.office("DMV CAPITOL", "CAPITAL CITY");
     QString caption;

@@ -12,11 +12,14 @@
 #include "RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
+#include "inventory/Assignment.h"
+#include "inventory/Receiving.h"
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "toolkit/ReportLayout.h"
+#include "toolkit/ReportOutput.h"
 #include "toolkit/ReportPreview.h"
 #include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Error.h"
@@ -202,6 +205,8 @@ private slots:
     void failedSaveChangesNothing();
     void windowMovesNames();
     void windowPrintsAndSaves();
+    void withoutPrinterSavesPdfFirst();
+    void filledOrderPrintsItsPoNumber();
     void menuItemOpensTheWindow();
 };
 
@@ -636,6 +641,84 @@ void TestPackList::windowPrintsAndSaves() {
     // The next run lists the held-back dealer only; its name reprints despite the quote test.
     TfrmPackListSel next(store.dm);
     QCOMPARE(next.printNames(), QStringList{"CENTRAL MOTORS"});
+}
+
+void TestPackList::withoutPrinterSavesPdfFirst() {
+    test::OpenStore store;
+    test::ScriptedMessageBoxes boxes;
+    test::RecordingReportDevices devices;
+    devices.printerInstalled = false;
+    const Fixture f(store.dm);
+    QTemporaryDir temp;
+    const QString shipPath = store.folder.dirs().ReportsDir + "BRINVShip";
+    TfrmPackListSel window(store.dm);
+    test::bringUp(&window);
+
+    // The clerk is told, and cancels the file box: nothing printed, nothing asked or saved.
+    test::button(&window, "btnPrint")->click();
+    QCOMPARE(boxes.texts(), QStringList{NoPrinterText()});
+    QCOMPARE(devices.asked, QStringList{"Save as PDF: Packing List.pdf"});
+    QVERIFY(devices.prints.isEmpty());
+    QVERIFY(window.isVisible());
+    QVERIFY(!store.dm.group(f.g1)->IvPrint);
+    QVERIFY(!QFileInfo::exists(shipPath));
+
+    // Saved as a PDF file: the file exists before the save question, then Yes marks them.
+    const QString pdf = temp.filePath("lists");
+    devices.saveAnswers = {pdf};
+    bool fileBeforeQuestion = false;
+    boxes.onShow([&](const test::ScriptedMessageBoxes::Shown& shown) {
+        if (shown.kind == test::ScriptedMessageBoxes::Kind::YesNo)
+            fileBeforeQuestion = QFileInfo(pdf + ".pdf").size() > 0;
+    });
+    boxes.answer(Answer::Yes);
+    test::button(&window, "btnPrint")->click();
+    boxes.onShow({});
+    QVERIFY(fileBeforeQuestion);
+    QFile file(pdf + ".pdf");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5).startsWith("%PDF"));
+    QVERIFY(!window.isVisible());
+    for (const int id : {f.g1, f.g2, f.g3, f.gBay, f.gCentral})
+        QVERIFY(store.dm.group(id)->IvPrint);
+    QVERIFY(QFileInfo::exists(shipPath));
+    QCOMPARE(boxes.texts(test::ScriptedMessageBoxes::Kind::Error), QStringList{});
+}
+
+void TestPackList::filledOrderPrintsItsPoNumber() {
+    // A group made by filling a purchase order carries its number onto the packing list.
+    test::OpenStore store;
+    Stock s{store.dm};
+    s.agency();
+    const int dealerId = s.dealer(OBrien);
+    DealerRow dealer = *findRow<DealerRow>(store.dm.connection(), dealerId);
+    TemplateRow series;
+    series.IvDescription = "PASSENGER PLATES";
+    series.IvTagCode = "PAS";
+    series.IvType = "D";
+    series.IvTagType = "A";
+    series.IvBeginTemplate = "1aa999";
+    series.IvEndTemplate = "1zz999";
+    store.dm.postTemplate(series);
+    const ReceiptOutcome receipt =
+        ReceiveBatch(store.dm, series, "1AA001", "1AA010", 10, "ANNA", 1);
+    QVERIFY(!receipt.refusal);
+    OrderRow line;
+    line.DealerID = dealerId;
+    line.POnum = "PO'77";
+    line.CMF = dealer.QelCode;
+    line.IvTagCode = "PAS";
+    line.IvTemplateID = series.TemplateIdCode;
+    line.OrderQty = 4;
+    postRow(store.dm.connection(), line);
+    QCOMPARE(FillOrderLine(store.dm, {series, dealer, "ANNA"}, line).moved, 4);
+
+    const TrptPackList report;
+    const std::vector<Page> pages = layOut(*report.report(), packingListRows(store.dm, {OBrien}));
+    QCOMPARE(pages.size(), std::size_t(1));
+    QCOMPARE(pages[0].texts("groups"),
+             (QStringList{"4", "PASSENGER PLATES", "1AA001 - 1AA004", "PO'77"}));
+    QCOMPARE(writePdf(report.job(packingListRows(store.dm, {OBrien})), "packlist-po-number"), 1);
 }
 
 void TestPackList::menuItemOpensTheWindow() {

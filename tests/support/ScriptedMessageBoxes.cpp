@@ -21,21 +21,32 @@ QStringList ScriptedMessageBoxes::texts(Kind kind) const {
     return some;
 }
 
-void ScriptedMessageBoxes::information(const QString& text) {
-    m_shown.append({Kind::Information, text});
+void ScriptedMessageBoxes::record(Shown shown) {
+    m_shown.append(shown);
+    if (m_onShow)
+        m_onShow(shown);
 }
 
-void ScriptedMessageBoxes::warning(const QString& text) { m_shown.append({Kind::Warning, text}); }
+void ScriptedMessageBoxes::information(const QString& text) {
+    record({Kind::Information, text});
+}
 
-void ScriptedMessageBoxes::error(const QString& text) { m_shown.append({Kind::Error, text}); }
+void ScriptedMessageBoxes::warning(const QString& text) { record({Kind::Warning, text}); }
+
+void ScriptedMessageBoxes::error(const QString& text) { record({Kind::Error, text}); }
 
 bool ScriptedMessageBoxes::yesNo(const QString& text) {
-    m_shown.append({Kind::YesNo, text});
+    record({Kind::YesNo, text});
+    return next() == Answer::Yes;
+}
+
+bool ScriptedMessageBoxes::yesNoDefaultNo(const QString& text) {
+    record({Kind::YesNo, text, true});
     return next() == Answer::Yes;
 }
 
 Answer ScriptedMessageBoxes::yesNoCancel(const QString& text) {
-    m_shown.append({Kind::YesNoCancel, text});
+    record({Kind::YesNoCancel, text});
     return next();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -40,6 +41,26 @@ inline void type(QWidget* window, const char* name, const QString& text) {
         QTest::keyClick(edit, Qt::Key_Backspace);
     else
         QTest::keyClicks(edit, text);
+}
+
+// A double click as the window system delivers it: press, release, then the second press, the
+// double-click event and the second release, all within the double-click interval. (QTest's own
+// double click sends the double-click event alone.)
+inline void doubleClick(QWidget* target) {
+    static ulong clock = 100000;
+    clock += 10000; // well apart from any earlier click
+    const QPointF at = QPointF(target->rect().center());
+    const QPointF global = QPointF(target->mapToGlobal(target->rect().center()));
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons, ulong time) {
+        QMouseEvent event(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, clock);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, clock + 40);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, clock + 120);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, clock + 120);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, clock + 160);
 }
 
 } // namespace brl::test

@@ -31,6 +31,8 @@ public:
         return true;
     }
 
+    bool hasPrinter() const override { return printerInstalled; }
+
     QString saveFileName(QWidget*, const QString& caption, const QString& suggested,
                          const QString&) override {
         asked.append(caption + QStringLiteral(": ") + suggested);
@@ -38,6 +40,7 @@ public:
     }
 
     QList<Print> prints;
+    bool printerInstalled = true; // false: a system without a printer
     QStringList saveAnswers;
     QStringList asked;
 
