@@ -148,7 +148,11 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
                                      : QStringLiteral("Restore Completed Successfully from %1"))
                                  .arg(shownName);
         m_log.WriteStampedLine(text);
-        messageBoxes().information(text);
+        for (const QString& note : result.notes)
+            m_log.WriteStampedLine(note);
+        messageBoxes().information(result.notes.isEmpty() ? text
+                                                          : text + QLatin1Char('\n') +
+                                                                result.notes.join(QLatin1Char('\n')));
     } else if (result.status == ZipStatus::SomeSkipped) {
         // Done, but without every entry: never reported as a success.
         const QString text =
@@ -158,7 +162,9 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
             QStringLiteral(" (Status = %1; the files are listed in the backup/restore log)")
                 .arg(result.status);
         m_log.WriteStampedLine(text);
-        messageBoxes().warning(text);
+        for (const QString& note : result.notes)
+            m_log.WriteStampedLine(note);
+        messageBoxes().warning(result.notes.isEmpty() ? text : text + QLatin1Char('\n') + result.notes.join(QLatin1Char('\n')));
     } else {
         if (!result.detail.isEmpty())
             m_log.WriteLogLine(result.detail);

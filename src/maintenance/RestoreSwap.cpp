@@ -1,5 +1,9 @@
 #include "maintenance/RestoreSwap.h"
 
+#include "host/ShipmentLedger.h"
+#include "store/TableFiles.h"
+#include "toolkit/core/WorkingDirs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -344,10 +348,11 @@ RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
     }
     recovery.archive = plan.archive;
     const bool finishing = plan.phase == RestorePhase::Swap && allMovedIn(plan);
+    QStringList afterwards;
     QString problem = finishing ? finish(dirs.AppDir, plan) : rollBack(dirs.AppDir, plan);
     if (problem.isEmpty()) {
         if (finishing) // before the record goes, so that it runs even if this start is cut off
-            AfterRestoreCompleted(BackupPlaces::of(dirs, {}));
+            afterwards = AfterRestoreCompleted(BackupPlaces::of(dirs, {}));
         problem = dropIntent(dirs.AppDir, plan);
     }
     if (!problem.isEmpty()) {
@@ -365,6 +370,8 @@ RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs) {
                                           "been copied; it has now been finished. The data are "
                                           "those of the backup.")
                                .arg(shown(plan.archive));
+        for (const QString& note : afterwards)
+            recovery.message += QLatin1Char(' ') + note;
     } else {
         recovery.outcome = RestoreRecovery::Outcome::RolledBack;
         recovery.message = QStringLiteral("The restore from %1 was cut off before it was "
@@ -385,11 +392,18 @@ InstallRestoreFileSteps::InstallRestoreFileSteps(RestoreFileSteps steps) : m_pre
 
 InstallRestoreFileSteps::~InstallRestoreFileSteps() { currentSteps() = m_previous; }
 
-void AfterRestoreCompleted(const BackupPlaces& places) {
-    // The one place for what restored files need before the program works on them (such as
-    // the shipments the host already has, which a restored shipments file would send again):
-    // a restore completed at once and one finished at the next start both come here.
-    Q_UNUSED(places);
+QStringList AfterRestoreCompleted(const BackupPlaces& places) {
+    // A restore completed at once and one finished at the next start both come here.
+    const WorkingDirs dirs = workingDirsFor(places.appDir, {}, {});
+    MarkTablesForRecheck(dirs);
+    QStringList told;
+    // The restored shipments file may hold records sent since the backup was made.
+    if (const int dropped = DropSentShipmentRecords(dirs); dropped > 0)
+        told << QStringLiteral("%1 shipment record(s) in the restored BRINVShip had already been "
+                               "sent to the host; they were dropped so that they are not sent "
+                               "again.")
+                    .arg(dropped);
+    return told;
 }
 
 } // namespace brl

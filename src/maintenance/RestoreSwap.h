@@ -104,7 +104,9 @@ RestoreRecovery RecoverInterruptedRestore(const WorkingDirs& dirs);
 // Runs once a restore has put an archive's files in place, whether it completed at once or
 // was finished at the next start, and before the restore's record goes (so a start cut off
 // after it may run it again: what it does must bear being done twice). What the restored files
-// need before the program works on them goes here.
-void AfterRestoreCompleted(const BackupPlaces& places);
+// need before the program works on them goes here: the next log-on checks every table page,
+// and shipment records the host already has are dropped from the restored shipments file.
+// Answers what the clerk should be told of it (empty when nothing).
+QStringList AfterRestoreCompleted(const BackupPlaces& places);
 
 } // namespace brl

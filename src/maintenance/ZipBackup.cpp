@@ -762,7 +762,7 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
     plan.files.append(journals);
     if (!swapRestoredFiles(places.appDir, plan, problem))
         return failure(ZipStatus::CannotAccess, problem);
-    AfterRestoreCompleted(places);
+    result.notes = AfterRestoreCompleted(places);
     closeRestore(places.appDir, plan);
     result.files = static_cast<int>(files.size());
     // Entries left out make a partial restore, never a successful one.

@@ -80,6 +80,7 @@ struct ZipResult {
     QString detail; // what went wrong, for the history log
     QList<SkippedFile> skipped;
     int files = 0;  // entries written or restored
+    QStringList notes; // what a completed restore did to the restored files, for the clerk
     explicit operator bool() const { return status == ZipStatus::Success; }
 };
 
