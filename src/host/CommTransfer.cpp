@@ -286,8 +286,12 @@ private:
     // Watches the host's answers for the one that lets us in; the lines we send (with the
     // password) are never looked at.
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        auto* call = static_cast<TCurlCall*>(self);
         if (type == CURLINFO_HEADER_IN && size >= 3 && std::equal(data, data + 3, "230"))
-            static_cast<TCurlCall*>(self)->m_loggedOn = true;
+            call->m_loggedOn = true;
+        // libcurl's own speed check: what the host answers to the abort would hide it.
+        if (type == CURLINFO_TEXT && QByteArrayView(data, qsizetype(size)).contains("Operation too slow"))
+            call->m_tooSlow = true;
         return 0;
     }
 

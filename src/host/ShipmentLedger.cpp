@@ -13,6 +13,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <map>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -222,21 +224,45 @@ QString busyText(const WorkingDirs& dirs) {
 
 } // namespace
 
+namespace {
+
+// The append locks this thread holds, by lock file, with how often it took each.
+struct HeldLock {
+    std::unique_ptr<QLockFile> lock;
+    int depth = 0;
+};
+thread_local std::map<QString, HeldLock> heldByThisThread;
+
+} // namespace
+
 ShipmentsAppendLock::ShipmentsAppendLock(const QString& reportsDir)
-    : m_lock(std::make_unique<QLockFile>(reportsDir + QLatin1String(ShipmentsAppendLockFile))) {
-    m_lock->setStaleLockTime(StaleLockMs);
-    const QString lockName = nativeName(reportsDir + QLatin1String(ShipmentsAppendLockFile));
-    if (m_lock->tryLock(30000))
+    : m_path(reportsDir + QLatin1String(ShipmentsAppendLockFile)) {
+    HeldLock& held = heldByThisThread[m_path];
+    if (held.depth > 0) {
+        ++held.depth;
         return;
-    if (m_lock->error() == QLockFile::LockFailedError)
-        throw Error(QStringLiteral("The shipments file is in use by another copy of the program "
-                                   "(%1); try again.")
-                        .arg(lockName));
-    throw Error(QStringLiteral("The shipments file cannot be locked for writing: %1 cannot be made.")
-                    .arg(lockName));
+    }
+    auto lock = std::make_unique<QLockFile>(m_path);
+    lock->setStaleLockTime(StaleLockMs);
+    if (!lock->tryLock(30000)) {
+        heldByThisThread.erase(m_path);
+        if (lock->error() == QLockFile::LockFailedError)
+            throw Error(QStringLiteral("The shipments file is in use by another copy of the program "
+                                       "(%1); try again.")
+                            .arg(nativeName(m_path)));
+        throw Error(QStringLiteral("The shipments file cannot be locked for writing: %1 cannot be "
+                                   "made.")
+                        .arg(nativeName(m_path)));
+    }
+    held.lock = std::move(lock);
+    held.depth = 1;
 }
 
-ShipmentsAppendLock::~ShipmentsAppendLock() = default;
+ShipmentsAppendLock::~ShipmentsAppendLock() {
+    const auto it = heldByThisThread.find(m_path);
+    if (it != heldByThisThread.end() && --it->second.depth <= 0)
+        heldByThisThread.erase(it); // unlocks
+}
 
 bool ShipmentsWaiting(const WorkingDirs& dirs) {
     const SendFiles files(dirs);

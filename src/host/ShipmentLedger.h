@@ -35,8 +35,9 @@ inline constexpr auto ShipmentLedgerFile = "ShipSent.ledger";
 
 // Held by whoever appends records to the shipments file, from before the append until its own
 // work with them is committed or undone; a send takes it only for the moment it moves the file
-// aside. So records are never moved aside between their append and their commit. Waits up to
-// 30 s for another holder; throws Error when it cannot be had.
+// aside. So records are never moved aside between their append and their commit. A thread that
+// holds it may take it again (nested appends); other threads and other copies wait up to 30 s
+// for it. Throws Error when it cannot be had.
 class ShipmentsAppendLock {
 public:
     explicit ShipmentsAppendLock(const QString& reportsDir);
@@ -45,7 +46,7 @@ public:
     ShipmentsAppendLock& operator=(const ShipmentsAppendLock&) = delete;
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
 };
 
 // Sends `path` to the host; true when the host holds the whole file. `failure` says why not.

@@ -588,7 +588,7 @@ void TestComm::fetchKeepsRoomOnTheDataDisk() {
 }
 
 void TestComm::trickleAndSlowHostEndWithinLimits() {
-    writeFile(root() + "/BRINVOrder", "x");
+    writeFile(root() + "/BRINVOrder", QByteArray(100 * 1024, 'o')); // sent 2 bytes a second
     writeFile(root() + "/INVBatch.BR", QByteArray(200 * 1024, 'b'));
     const GivenPassword ui(Secret);
     QElapsedTimer clock;
