@@ -14,7 +14,10 @@
 #include "shell/Password.h"
 #include "shell/QelRegistry.h"
 #include "shell/SupportCode.h"
+#include "host/HostFiles.h"
+#include "store/AppliedFiles.h"
 #include "store/DM1.h"
+#include "store/Transaction.h"
 #include "store/TableFiles.h"
 #include "toolkit/QtMessageBoxes.h"
 #include "toolkit/core/Error.h"
@@ -110,6 +113,7 @@ private slots:
     void weakStoredHashIsRefused();
 
     void openingTablesAtLogOn();
+    void logOnFinishesHostFilesCutOff();
     void failedCreationLogsNobodyOn();
     void missingTablesNeedTheClerksYes();
     void creatingMissingTablesDefaultsToNo();
@@ -526,6 +530,40 @@ void TestLogon::openingTablesAtLogOn() {
     QVERIFY(boxes.texts().isEmpty());
     RunLogOff(dm);
     QVERIFY(!dm.isOpen(QStringLiteral("BRAgency")) && !dm.isOpen(QStringLiteral("IvOrders")));
+}
+
+// Left by a program that died: an order file already imported (its record says so) and orders
+// set aside by a transfer window that never closed. The log-on removes the first, brings the
+// second back as the order file, and tells the clerk.
+void TestLogon::logOnFinishesHostFilesCutOff() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    const QString reports = folder.dirs().ReportsDir;
+    const QByteArray imported = "IMPORTED ORDERS\r\n";
+    {
+        TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+        QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+        AppliedFile record;
+        record.kind = QLatin1String(AppliedOrderFile);
+        record.fileName = QLatin1String(HostOrderFile);
+        record.size = imported.size();
+        record.sha256 = contentDigest(imported);
+        record.records = 1;
+        record.offset = imported.size();
+        Transaction transaction(dm.db());
+        RecordAppliedFile(dm.connection(), record);
+        transaction.commit();
+    }
+    folder.writeFile(QStringLiteral("app/REPORTS/BRINVOrder"), imported);
+    folder.writeFile(QStringLiteral("app/REPORTS/ORD1A2B.TMP"), "WAITING\r\n");
+    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    QCOMPARE(OpenTablesFor(QStringLiteral("ANNA"), dm), LogOnResult::LoggedOn);
+    QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Information).size(), 1);
+    QVERIFY(boxes.texts().front().contains(QLatin1String("BRINVOrder")));
+    QCOMPARE(QDir(reports).entryList(QDir::Files), QStringList{QStringLiteral("BRINVOrder")});
+    QCOMPARE(folder.readFile(QStringLiteral("app/REPORTS/BRINVOrder")), QByteArray("WAITING\r\n"));
+    QVERIFY(AppliedFiles(dm.connection()).isEmpty());
+    RunLogOff(dm);
 }
 
 void TestLogon::failedCreationLogsNobodyOn() {
