@@ -5,6 +5,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 
+#include "host/ShipmentLedger.h"
 #include "maintenance/Logview.h"
 #include "maintenance/Restobac.h"
 #include "maintenance/RestoreSwap.h"
@@ -471,6 +472,7 @@ private slots:
     void damagedArchiveChangesNothing();
     void largeTableWithProgressAndCancel();
     void restoreKilledAtEveryStep();
+    void restoreDropsShipmentsAlreadySent();
     void recoveryKilledToo();
     void swapFailingHalfWayIsUndone();
     void restoreProcessKilledThenLogOn();
@@ -1212,4 +1214,30 @@ void TestBackup::restoreLogInTheViewer() {
 }
 
 QTEST_MAIN(TestBackup)
+// An archive made before an exchange brings back shipment records the host has since
+// received: the restore drops them (a record never sent stays) and says how many.
+void TestBackup::restoreDropsShipmentsAlreadySent() {
+    Installation at;
+    seed(at, 3);
+    const QString ship = at.dirs.ReportsDir + QLatin1String("BRINVShip");
+    const QByteArray sent = QByteArray(143, 'S') + " \r\n";
+    const QByteArray unsent = QByteArray(143, 'U') + " \r\n";
+    writeFile(ship, sent + sent + unsent);
+    const QString archive = at.dirs.ArchiveDir + QLatin1String("before.zip");
+    QVERIFY(BackupTo(archive, at.places, {}));
+
+    // The exchange sends the two records written then; the third was added after.
+    writeFile(ship, sent + sent);
+    QCOMPARE(SendShipmentsFile(at.dirs, [](const QString&, QString&) { return true; }).result,
+             ShipmentSendOutcome::Result::Sent);
+    QVERIFY(!QFileInfo::exists(ship));
+
+    const ZipResult restored = RestoreFrom(archive, at.places, {});
+    QVERIFY2(restored, qPrintable(restored.detail));
+    QCOMPARE(readFile(ship), unsent);
+    QCOMPARE(restored.notes.size(), 1);
+    QVERIFY2(restored.notes.front().startsWith(QLatin1String("2 shipment record(s)")),
+             qPrintable(restored.notes.front()));
+}
+
 #include "tst_backup.moc"
