@@ -373,7 +373,10 @@ struct CutOffFixture {
         // The logs and the day of the last page check are written by the start itself.
         QMap<QString, QByteArray> files = snapshot(dirs.AppDir);
         files.removeIf([](const auto& file) { return file.key().startsWith(QLatin1String("LOGS/")); });
-        files.remove(QLatin1String(TableFiles::CheckStateFile));
+        // (with the temporary copy its writer leaves when killed while replacing it)
+        files.removeIf([](const auto& file) {
+            return file.key().startsWith(QLatin1String(TableFiles::CheckStateFile));
+        });
         const QMap<QString, QByteArray> shared = snapshot(dirs.SharedDataDir);
         for (auto file = shared.cbegin(); file != shared.cend(); ++file)
             files.insert(QLatin1String("shared/") + file.key(), file.value());
