@@ -3,6 +3,7 @@
 // a wait given up is reported as a lock with nothing changed.
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
+#include "WindowShots.h"
 
 #include "shell/LockWaitWindow.h"
 #include "shell/UnexpectedError.h"
@@ -88,6 +89,7 @@ private slots:
         bool seen = false;
         QTimer::singleShot(LockWaitShowAfterMs + 300, &window, [&] {
             seen = window.isVisible();
+            keepShot(&window, QStringLiteral("lock-wait"));
             window.findChild<QPushButton*>()->click();
         });
         bool locked = false;
