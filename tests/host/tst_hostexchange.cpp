@@ -2,6 +2,7 @@
 // order, a send that fails and a fetch that fails reported as such, an exchange that stops
 // part-way keeping the waiting orders until the window closes, the replace question, a dead
 // host, and the connection entry remembered as "LastDial".
+#include "FileBytes.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
@@ -90,18 +91,6 @@ public:
 private:
     InstallCommUi m_installed;
 };
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QByteArray record(const QString& letter, const QString& serial) {
     QString r(OvraRecordSize, QLatin1Char(' '));

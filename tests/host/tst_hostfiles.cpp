@@ -1,6 +1,7 @@
 // The host files: the status batch with its exceptions log, the address file, the order file
 // set aside and joined, the dated discrepancy reports, the listing selection, the phone form,
 // mangled input for every reader, and the host report viewer with its printing.
+#include "FileBytes.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 
@@ -41,20 +42,12 @@
 using namespace brl;
 using brl::test::OpenStore;
 
+using brl::test::readAll;
+using brl::test::writeAll;
+
 namespace {
 
 const QString Clerk = QStringLiteral("HOSTTEST");
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 struct BatchLine {
     QString letter, qty, first, last, date = QStringLiteral("20260115");

@@ -3,6 +3,7 @@
 // order file is imported exactly once, every status batch applied exactly once with its
 // exceptions logged once, and a join of waiting and new orders keeps every line once.
 #include "KillHarness.h"
+#include "FileBytes.h"
 #include "TestFolder.h"
 
 #include "host/HostFiles.h"
@@ -27,17 +28,6 @@ const QString Clerk = QStringLiteral("KILLTEST");
 constexpr int OrderRecords = 20;
 constexpr int BatchChanges = 150;
 constexpr int BatchUnmatched = 3;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QString reports() { return workingDirs().ReportsDir; }
 QString logs() { return workingDirs().LogsDir; }
