@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev libzip-dev zipcmp zipmerge ziptool zip unzip
   libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev
   fonts-liberation python3 python3-pyftpdlib python3-openssl
+  openssh-server openssh-client
   poppler-utils xvfb xauth xdotool imagemagick openbox
 )
 
@@ -22,4 +23,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # The SFTP tests start their own sshd on loopback; a server installed only for them is not
+  # left running or enabled as the machine's service.
+  if printf '%s\n' "${missing[@]}" | grep -qx openssh-server; then
+    "${sudo[@]}" systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 \
+      || { "${sudo[@]}" update-rc.d ssh disable >/dev/null 2>&1; "${sudo[@]}" service ssh stop >/dev/null 2>&1; } \
+      || true
+  fi
 fi

@@ -2,6 +2,7 @@
 
 #include "host/CommLog.h"
 #include "host/CommSetupDlg.h"
+#include "host/SshKeys.h"
 #include "maintenance/Logview.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -42,6 +43,12 @@ void TCommDesktop::viewLog(QWidget* window) {
 }
 
 std::optional<QString> TCommDesktop::password(const TCommSettings& settings) {
+    if (settings.usesKeyFile()) {
+        // A key without a passphrase needs nothing; an unreadable one is reported by the call.
+        QFile key(expandHomeFolder(settings.privateKeyFile));
+        if (!key.open(QIODevice::ReadOnly) || !privateKeyInfo(key.read(1024 * 1024)).encrypted)
+            return QString();
+    }
     const TSecretStore store;
     const TSecretStore::Read stored = store.read(settings.secretKey());
     if (stored.status == TSecretStore::Status::Found)
@@ -63,7 +70,10 @@ TCommPasswordDlg::TCommPasswordDlg(const TCommSettings& settings, bool storeAnsw
     setWindowTitle(QLatin1String(CommPasswordCaption));
     auto* prompt = new QLabel;
     prompt->setTextFormat(Qt::PlainText); // the names come from the settings file
-    prompt->setText(QStringLiteral("Password of %1 at %2:").arg(settings.user, settings.displayUrl()));
+    prompt->setText(settings.usesKeyFile()
+                        ? QStringLiteral("Passphrase of the key %1 for %2 at %3:")
+                              .arg(expandHomeFolder(settings.privateKeyFile), settings.user, settings.displayUrl())
+                        : QStringLiteral("Password of %1 at %2:").arg(settings.user, settings.displayUrl()));
     m_password->setObjectName(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_keep->setObjectName(QStringLiteral("KeepInStore"));

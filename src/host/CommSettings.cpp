@@ -2,6 +2,8 @@
 
 #include "toolkit/core/IniFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -53,6 +55,8 @@ QString TCommSettings::displayUrl() const {
 }
 
 QString TCommSettings::secretKey() const {
+    if (usesKeyFile())
+        return QStringLiteral("sftp-key:%1").arg(QFileInfo(expandHomeFolder(privateKeyFile)).absoluteFilePath());
     return QStringLiteral("%1://%2@%3:%4")
         .arg(protocolScheme(protocol), user, host.toLower())
         .arg(effectivePort());
@@ -97,6 +101,10 @@ QString validateCommSettings(const TCommSettings& settings) {
     const QStringList parts = settings.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.contains(QStringLiteral("..")))
         return QStringLiteral("The remote folder may not go up with \"..\".");
+    if (hasControlCharacters(settings.knownHostsFile) || hasControlCharacters(settings.privateKeyFile))
+        return QStringLiteral("A file name holds control characters.");
+    if (settings.usesKeyFile() && !QFileInfo(expandHomeFolder(settings.privateKeyFile)).isFile())
+        return QStringLiteral("The private key file \"%1\" does not exist.").arg(settings.privateKeyFile);
     if (settings.connectTimeout < 1 || settings.connectTimeout > MaxCommTimeout
         || settings.responseTimeout < 1 || settings.responseTimeout > MaxCommTimeout)
         return QStringLiteral("Timeouts must be between 1 and %1 seconds.").arg(MaxCommTimeout);
@@ -156,6 +164,7 @@ std::optional<TCommSettings> TCommPhonebook::entry(const QString& name) const {
                                     1, 1024 * 1024 * 1024);
     settings.trustedCertificates = store.value(QStringLiteral("TrustedCertificates")).toString();
     settings.knownHostsFile = store.value(QStringLiteral("KnownHosts")).toString();
+    settings.privateKeyFile = store.value(QStringLiteral("PrivateKey")).toString();
     return settings;
 }
 
@@ -180,6 +189,9 @@ void TCommPhonebook::saveEntry(const QString& name, const TCommSettings& setting
     set("DeadlineRate", QString::number(settings.deadlineRate));
     set("TrustedCertificates", settings.trustedCertificates);
     set("KnownHosts", settings.knownHostsFile);
+    // Entries written before key log-on existed stay as they were until a key is named.
+    if (!settings.privateKeyFile.isEmpty() || store.value(group + QLatin1String("PrivateKey")))
+        set("PrivateKey", settings.privateKeyFile);
     store.save(m_file);
 }
 
@@ -203,6 +215,12 @@ QString TCommPhonebook::currentEntry() const {
 
 void TCommPhonebook::setCurrentEntry(const QString& name) const {
     WriteIniValue(m_file, CurrentKey, name);
+}
+
+QString expandHomeFolder(const QString& path) {
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
 }
 
 QString commSettingsFile() {

@@ -37,13 +37,18 @@ struct TCommSettings {
     QString trustedCertificates;
     // SFTP: the known-hosts file the host's key must be in. Empty: ~/.ssh/known_hosts.
     QString knownHostsFile;
+    // SFTP: log on with this private key file instead of a password; the secret kept for the
+    // entry is then the key's passphrase (none for a key without one). Empty: a password.
+    QString privateKeyFile;
 
     int effectivePort() const;
     // "ftps://host:21/folder/": what the log and the windows show; never holds the user or a
     // password.
     QString displayUrl() const;
-    // Where the password of this account is kept: one per protocol, user, host and port.
+    // Where the password of this account is kept: one per protocol, user, host and port; for
+    // a key log-on, the key's passphrase, one per key file.
     QString secretKey() const;
+    bool usesKeyFile() const { return protocol == CommProtocol::Sftp && !privateKeyFile.isEmpty(); }
 
     bool operator==(const TCommSettings&) const = default;
 };
@@ -89,6 +94,9 @@ QString validateEntryName(const QString& name);
 
 // The entry a fresh phonebook gets when the clerk first opens the settings.
 inline constexpr auto DefaultEntryName = "Qel Host";
+
+// A file name from an entry with a leading "~/" taken as the user's home folder.
+QString expandHomeFolder(const QString& path);
 
 // The library's settings file: the per-user configuration folder + "Qel/DComm.ini".
 QString commSettingsFile();

@@ -93,7 +93,8 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
       m_port(new QSpinBox), m_user(new QLineEdit), m_password(new QLineEdit),
       m_passwordState(new QLabel), m_folder(new QLineEdit), m_passive(new QCheckBox),
       m_connectTimeout(secondsBox("ConnectTimeout")), m_responseTimeout(secondsBox("ResponseTimeout")),
-      m_certificates(new QLineEdit), m_knownHosts(new QLineEdit) {
+      m_certificates(new QLineEdit), m_knownHosts(new QLineEdit), m_privateKey(new QLineEdit),
+      m_passwordLabel(new QLabel) {
     setObjectName(QStringLiteral("TCommSetupDlg"));
     setWindowTitle(QLatin1String(CommSetupCaption));
 
@@ -125,6 +126,10 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     m_certificates->setPlaceholderText(QStringLiteral("the system's certificate authorities"));
     m_knownHosts->setObjectName(QStringLiteral("KnownHosts"));
     m_knownHosts->setPlaceholderText(QStringLiteral("~/.ssh/known_hosts"));
+    m_privateKey->setObjectName(QStringLiteral("PrivateKey"));
+    m_privateKey->setPlaceholderText(QStringLiteral("none: log on with the password"));
+    m_privateKey->setToolTip(QStringLiteral("A private key file (OpenSSH or PEM) for hosts that "
+                                            "let in by key; its passphrase is kept like a password"));
 
     auto* browseCertificates = new QPushButton(QStringLiteral("&Browse..."));
     browseCertificates->setObjectName(QStringLiteral("BrowseCertificates"));
@@ -137,8 +142,14 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     connect(browseKnownHosts, &QPushButton::clicked, this, [this] {
         browse(m_knownHosts, QStringLiteral("Known Hosts"), QStringLiteral("All files (*)"));
     });
+    auto* browseKey = new QPushButton(QStringLiteral("Fin&d..."));
+    browseKey->setObjectName(QStringLiteral("BrowsePrivateKey"));
+    connect(browseKey, &QPushButton::clicked, this, [this] {
+        browse(m_privateKey, QStringLiteral("Private Key"), QStringLiteral("All files (*)"));
+    });
     m_ftpsRow = row(m_certificates, browseCertificates);
     m_sftpRow = row(m_knownHosts, browseKnownHosts);
+    m_keyRow = row(m_privateKey, browseKey);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Connection:"), m_entry);
@@ -146,7 +157,8 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     form->addRow(QStringLiteral("Ho&st:"), m_host);
     form->addRow(QStringLiteral("Por&t:"), m_port);
     form->addRow(QStringLiteral("&User:"), m_user);
-    form->addRow(QStringLiteral("Pass&word:"), m_password);
+    m_passwordLabel->setBuddy(m_password);
+    form->addRow(m_passwordLabel, m_password);
     form->addRow(QString(), m_passwordState);
     form->addRow(QStringLiteral("Remote &folder:"), m_folder);
     form->addRow(QString(), m_passive);
@@ -154,6 +166,9 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     form->addRow(QStringLiteral("R&esponse timeout:"), m_responseTimeout);
     form->addRow(QStringLiteral("Trusted certif&icates:"), m_ftpsRow);
     form->addRow(QStringLiteral("&Known hosts:"), m_sftpRow);
+    auto* keyLabel = new QLabel(QStringLiteral("Private ke&y file:"));
+    keyLabel->setBuddy(m_privateKey);
+    form->addRow(keyLabel, m_keyRow);
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
@@ -171,6 +186,7 @@ TCommSetupDlg::TCommSetupDlg(const TCommPhonebook& phonebook, const QString& ent
     new WindowKeys(this, [this] { reject(); }, [this] { reject(); });
 
     connect(m_protocol, &QComboBox::currentIndexChanged, this, &TCommSetupDlg::protocolChanged);
+    connect(m_privateKey, &QLineEdit::textChanged, this, &TCommSetupDlg::keyFileChanged);
     const std::optional<TCommSettings> stored = m_newEntry ? std::nullopt : phonebook.entry(entryName);
     // The first entry of a fresh phonebook gets the usual name; the clerk may change it.
     const bool first = m_newEntry && phonebook.entryNames().isEmpty();
@@ -193,6 +209,7 @@ void TCommSetupDlg::showSettings(const TCommSettings& settings) {
     m_responseTimeout->setValue(settings.responseTimeout);
     m_certificates->setText(settings.trustedCertificates);
     m_knownHosts->setText(settings.knownHostsFile);
+    m_privateKey->setText(settings.privateKeyFile);
     protocolChanged();
 }
 
@@ -208,6 +225,7 @@ TCommSettings TCommSetupDlg::settings() const {
     settings.responseTimeout = m_responseTimeout->value();
     settings.trustedCertificates = m_certificates->text().trimmed();
     settings.knownHostsFile = m_knownHosts->text().trimmed();
+    settings.privateKeyFile = m_privateKey->text().trimmed();
     return settings;
 }
 
@@ -216,9 +234,19 @@ void TCommSetupDlg::protocolChanged() {
     m_passive->setEnabled(protocol != CommProtocol::Sftp);
     m_ftpsRow->setEnabled(protocol == CommProtocol::Ftps);
     m_sftpRow->setEnabled(protocol == CommProtocol::Sftp);
+    m_keyRow->setEnabled(protocol == CommProtocol::Sftp);
+    keyFileChanged();
     m_protocol->setToolTip(protocol == CommProtocol::Ftp
                                ? QStringLiteral("Plain FTP sends the password and the files unprotected")
                                : QString());
+}
+
+void TCommSetupDlg::keyFileChanged() {
+    const bool key = settings().usesKeyFile();
+    m_passwordLabel->setText(key ? QStringLiteral("Passphr&ase:") : QStringLiteral("Pass&word:"));
+    m_password->setToolTip(key ? QStringLiteral("Type the key's passphrase to keep it in the desktop's "
+                                                "secret store; a key without one needs none")
+                               : QStringLiteral("Type a password to keep it in the desktop's secret store"));
 }
 
 void TCommSetupDlg::browse(QLineEdit* edit, const QString& caption, const QString& filter) {
@@ -233,16 +261,21 @@ void TCommSetupDlg::showPasswordState() {
         m_passwordState->clear();
         return;
     }
+    const QString word = current.usesKeyFile() ? QStringLiteral("passphrase") : QStringLiteral("password");
     switch (m_store.read(current.secretKey()).status) {
     case TSecretStore::Status::Found:
-        m_passwordState->setText(QStringLiteral("The password is kept in the desktop's secret store."));
+        m_passwordState->setText(QStringLiteral("The %1 is kept in the desktop's secret store.").arg(word));
         break;
     case TSecretStore::Status::Missing:
-        m_passwordState->setText(QStringLiteral("No password is kept: it is asked at each exchange."));
+        m_passwordState->setText(current.usesKeyFile()
+                                     ? QStringLiteral("No passphrase is kept: it is asked at each "
+                                                      "exchange when the key has one.")
+                                     : QStringLiteral("No password is kept: it is asked at each exchange."));
         break;
     case TSecretStore::Status::Unavailable:
-        m_passwordState->setText(QStringLiteral("No secret store answers: the password is asked at "
-                                                "each exchange and kept in memory only."));
+        m_passwordState->setText(QStringLiteral("No secret store answers: the %1 is asked at each "
+                                                "exchange and kept in memory only.")
+                                     .arg(word));
         break;
     }
 }

@@ -32,7 +32,8 @@ public:
 };
 
 // "Communication Setup": one connection entry of the library's phonebook (protocol, host,
-// port, user, password, remote folder, passive mode, timeouts, certificates or known hosts).
+// port, user, password, remote folder, passive mode, timeouts, certificates or known hosts,
+// and for SFTP a private key file whose passphrase takes the password's place).
 // OK checks the values, saves the entry and hands a typed password to the secret store; when
 // no store answers it says so, and the password is asked at each exchange instead.
 class TCommSetupDlg : public QDialog {
@@ -53,6 +54,7 @@ private:
     void protocolChanged();
     void browse(QLineEdit* edit, const QString& caption, const QString& filter);
     void showPasswordState();
+    void keyFileChanged();
 
     const TCommPhonebook& m_phonebook;
     QString m_name;
@@ -72,8 +74,11 @@ private:
     QSpinBox* m_responseTimeout;
     QLineEdit* m_certificates;
     QLineEdit* m_knownHosts;
+    QLineEdit* m_privateKey;
+    QLabel* m_passwordLabel;
     QWidget* m_ftpsRow;
     QWidget* m_sftpRow;
+    QWidget* m_keyRow;
 };
 
 inline constexpr int CommSetupHelpContext = 1260;

@@ -1,6 +1,7 @@
 #include "host/CommTransfer.h"
 
 #include "host/CommLog.h"
+#include "host/SshKeys.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -37,15 +39,19 @@ QByteArray encodedSegments(const QStringList& segments) {
     return path;
 }
 
+// The host as libcurl names it when it looks the host up in a known-hosts file.
+QString urlHostName(const TCommSettings& settings) {
+    const QByteArray ace = QUrl::toAce(settings.host);
+    return (ace.isEmpty() ? settings.host : QString::fromUtf8(ace)).toLower();
+}
+
 // The URL of the entry's remote folder (ending in "/"), with no user and no password in it.
 QByteArray folderUrl(const TCommSettings& settings) {
     const bool sftp = settings.protocol == CommProtocol::Sftp;
     // Explicit FTPS is FTP that turns to TLS at once; "ftps:" would be TLS from the first byte.
     QByteArray url = sftp ? "sftp://" : "ftp://";
-    const QString host = settings.host.contains(QLatin1Char(':'))
-                             ? QLatin1Char('[') + settings.host + QLatin1Char(']')
-                             : settings.host;
-    url += QUrl::toAce(host).isEmpty() ? host.toUtf8() : QUrl::toAce(host);
+    const QString host = urlHostName(settings);
+    url += host.contains(QLatin1Char(':')) ? ('[' + host.toUtf8() + ']') : host.toUtf8();
     url += ':' + QByteArray::number(settings.effectivePort()) + '/';
     const bool absolute = settings.remoteFolder.startsWith(QLatin1Char('/'));
     if (absolute)
@@ -56,12 +62,13 @@ QByteArray folderUrl(const TCommSettings& settings) {
     return url;
 }
 
-// The remote folder as an SFTP command names it: "/~/folder/" or "/abs/folder/".
-QString sftpFolderPath(const TCommSettings& settings) {
-    const QStringList parts = settings.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path = settings.remoteFolder.startsWith(QLatin1Char('/')) ? QStringLiteral("/")
-                                                                        : QStringLiteral("/~/");
-    for (const QString& part : parts)
+// A folder below the remote folder as an SFTP command names it: "/abs/folder/sub/", or
+// "folder/sub/" for a folder relative to the login folder, "" for the login folder itself. An
+// SFTP host takes a path without a leading "/" from the login folder; libcurl's own "/~/"
+// works in URLs but not in the quoted paths of commands.
+QString sftpCommandFolder(const TCommSettings& settings, const QStringList& steps) {
+    QString path = settings.remoteFolder.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString& part : settings.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts) + steps)
         path += part + QLatin1Char('/');
     return path;
 }
@@ -91,6 +98,7 @@ void append(CurlList& list, const QString& command) {
 // Failures that happen before the host has let us in.
 bool failedBeforeLogOn(CURLcode code) {
     switch (code) {
+    case CURLE_FAILED_INIT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_LOGIN_DENIED:
@@ -106,6 +114,27 @@ bool failedBeforeLogOn(CURLcode code) {
     default:
         return false;
     }
+}
+
+// A known-hosts file longer than this is not one.
+constexpr qint64 MaxKnownHostsBytes = 4 * 1024 * 1024;
+
+// "libssh2/1.10.0": the SSH library libcurl speaks through.
+QString sshLibraryName() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info && info->libssh_version ? QString::fromLatin1(info->libssh_version) : QStringLiteral("none");
+}
+
+// Whether the SSH library checks RSA host keys and signs with RSA keys using SHA-2
+// (libssh2 from 1.11 on); before that only with SHA-1, which OpenSSH refuses since 8.8.
+bool sshLibraryChecksRsaWithSha2() {
+    const QString name = sshLibraryName();
+    if (!name.startsWith(QLatin1String("libssh2/")))
+        return true;
+    const QStringList parts = name.mid(8).split(QLatin1Char('.'));
+    const int major = parts.value(0).toInt();
+    const int minor = parts.value(1).toInt();
+    return major > 1 || (major == 1 && minor >= 11);
 }
 
 // One libcurl easy handle set up for an entry: timeouts, TLS, host key, progress and cancel.
@@ -125,7 +154,8 @@ public:
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
         curl_easy_setopt(h, CURLOPT_USERNAME, m_user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, m_password.constData());
+        if (!s.usesKeyFile())
+            curl_easy_setopt(h, CURLOPT_PASSWORD, m_password.constData());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, s.protocol == CommProtocol::Sftp ? "sftp" : "ftp");
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(s.connectTimeout));
         curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(s.responseTimeout));
@@ -139,13 +169,7 @@ public:
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
         curl_easy_setopt(h, CURLOPT_VERBOSE, 1L); // feeds onDebug; nothing reaches stderr
         if (s.protocol == CommProtocol::Sftp) {
-            m_knownHosts = (s.knownHostsFile.isEmpty()
-                                ? QDir::homePath() + QLatin1String("/.ssh/known_hosts")
-                                : s.knownHostsFile).toLocal8Bit();
-            // Only a host whose key is in the file is spoken to (libcurl rejects the rest).
-            curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, m_knownHosts.constData());
-            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
-                             long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+            setUpSsh(s);
         } else {
             if (!s.passive)
                 curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
@@ -180,6 +204,14 @@ public:
             m_log.write(action + QLatin1String(": failed: the transfer could not be set up"));
             return CURLE_FAILED_INIT;
         }
+        if (!m_setupProblem.isEmpty()) {
+            // Nothing was sent: the host is not even called.
+            if (!m_connectLogged) {
+                m_connectLogged = true;
+                log(connectLine() + QLatin1String("failed: ") + m_setupProblem);
+            }
+            return CURLE_FAILED_INIT;
+        }
         m_error[0] = '\0';
         m_overdue = false;
         m_tooSlow = false;
@@ -189,10 +221,8 @@ public:
         const CURLcode code = curl_easy_perform(m_handle.get());
         if (!m_connectLogged) {
             m_connectLogged = true;
-            const bool sftp = m_account.settings.protocol == CommProtocol::Sftp;
-            const bool loggedOn = code == CURLE_OK || m_loggedOn || (sftp && !failedBeforeLogOn(code));
-            QString connect = QStringLiteral("Connect %1 as %2: ")
-                                  .arg(m_account.settings.displayUrl(), m_account.settings.user);
+            const bool loggedOn = code == CURLE_OK || m_loggedOn;
+            QString connect = connectLine();
             if (loggedOn)
                 connect += QLatin1String("ok");
             else if (m_cancelled)
@@ -210,6 +240,10 @@ public:
 
     QString message(CURLcode code) const {
         const TCommSettings& s = m_account.settings;
+        if (!m_setupProblem.isEmpty())
+            return m_setupProblem;
+        if (!m_hostKeyProblem.isEmpty())
+            return m_hostKeyProblem;
         if (m_overdue)
             return QStringLiteral("the transfer did not end within its deadline of %1 s")
                 .arg(deadlineMs() / 1000);
@@ -218,6 +252,10 @@ public:
             return QStringLiteral("the host sent or took less than %1 bytes a second for %2 s")
                 .arg(s.minimumSpeed)
                 .arg(s.responseTimeout);
+        if (s.protocol == CommProtocol::Sftp && !m_loggedOn) {
+            if (const QString refusal = sshRefusal(code, detail); !refusal.isEmpty())
+                return refusal;
+        }
         QString text = QString::fromUtf8(curl_easy_strerror(code));
         if (!detail.isEmpty() && detail != text)
             text += QLatin1String(" (") + detail + QLatin1Char(')');
@@ -230,6 +268,151 @@ public:
     void log(const QString& text) const { m_log.write(text, m_account.password); }
 
 private:
+    QString connectLine() const {
+        return QStringLiteral("Connect %1 as %2: ").arg(m_account.settings.displayUrl(), m_account.settings.user);
+    }
+
+    // The host's key is checked against the entries of the known-hosts file for this host
+    // only, in an order that has the host send the best kind of key on file: libssh2 asks the
+    // host for the kind of the first entry it finds, and a hashed entry of another host, or an
+    // RSA key first (which the host then refuses to sign for with SHA-1), would stop every call.
+    void setUpSsh(const TCommSettings& s) {
+        CURL* h = m_handle.get();
+        m_knownHostsFile = s.knownHostsFile.isEmpty()
+                               ? QDir::homePath() + QLatin1String("/.ssh/known_hosts")
+                               : expandHomeFolder(s.knownHostsFile);
+        QFile file(m_knownHostsFile);
+        if (!file.exists()) {
+            m_setupProblem = QStringLiteral("%1 does not exist").arg(m_knownHostsFile);
+            return;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_setupProblem = QStringLiteral("%1 cannot be read: %2").arg(m_knownHostsFile, file.errorString());
+            return;
+        }
+        const QByteArray known = file.read(MaxKnownHostsBytes + 1);
+        if (known.size() > MaxKnownHostsBytes) {
+            m_setupProblem = QStringLiteral("%1 is longer than %2 bytes: it is not a known-hosts file")
+                                 .arg(m_knownHostsFile)
+                                 .arg(MaxKnownHostsBytes);
+            return;
+        }
+        const QString host = urlHostName(s);
+        m_hostKeys = knownKeysOf(known, host, s.effectivePort());
+        const QByteArray preferred = preferredKnownHosts(m_hostKeys, host, s.effectivePort());
+        if (!preferred.isEmpty())
+            m_askedKeyType = keyBlobType(QByteArray::fromBase64(preferred.split(' ').value(2)));
+        if (!m_hostKeysCopy.open() || m_hostKeysCopy.write(preferred) != preferred.size()
+            || !m_hostKeysCopy.flush()) {
+            m_setupProblem = QStringLiteral("the host's keys could not be set aside: %1")
+                                 .arg(m_hostKeysCopy.errorString());
+            return;
+        }
+        m_hostKeysPath = QFile::encodeName(m_hostKeysCopy.fileName());
+        curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, m_hostKeysPath.constData());
+        curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &TCurlCall::onHostKey);
+        curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, this);
+        if (!s.usesKeyFile()) {
+            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
+                             long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+            return;
+        }
+        const QString keyFile = expandHomeFolder(s.privateKeyFile);
+        QFile key(keyFile);
+        if (!key.open(QIODevice::ReadOnly)) {
+            m_setupProblem = key.exists() ? QStringLiteral("the private key file %1 cannot be read: %2")
+                                                .arg(keyFile, key.errorString())
+                                          : QStringLiteral("the private key file %1 does not exist").arg(keyFile);
+            return;
+        }
+        m_keyInfo = privateKeyInfo(key.read(1024 * 1024));
+        if (!m_keyInfo.readable) {
+            m_setupProblem = QStringLiteral("%1 is not a private key file in OpenSSH or PEM form").arg(keyFile);
+            return;
+        }
+        m_keyFile = QFile::encodeName(keyFile);
+        curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PUBLICKEY));
+        curl_easy_setopt(h, CURLOPT_SSH_PRIVATE_KEYFILE, m_keyFile.constData());
+        curl_easy_setopt(h, CURLOPT_SSH_PUBLIC_KEYFILE, ""); // taken from the private key
+        curl_easy_setopt(h, CURLOPT_KEYPASSWD, m_password.constData());
+    }
+
+    static int onHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch match,
+                         void* self) {
+        QByteArray blob;
+        if (found && found->key)
+            blob = found->len > 0 ? QByteArray(found->key, qsizetype(found->len))
+                                  : QByteArray::fromBase64(QByteArray(found->key));
+        return static_cast<TCurlCall*>(self)->judgeHostKey(blob, match);
+    }
+
+    int judgeHostKey(const QByteArray& blob, curl_khmatch match) {
+        const QString offered = QStringLiteral("%1 key %2").arg(keyKindName(keyBlobType(blob)), keyFingerprint(blob));
+        const bool revoked = std::any_of(m_hostKeys.cbegin(), m_hostKeys.cend(), [&](const KnownHostKey& key) {
+            return key.revoked && key.blob == blob;
+        });
+        if (revoked)
+            m_hostKeyProblem = QStringLiteral("The host's key (%1) is marked revoked in %2; nothing was sent")
+                                   .arg(offered, m_knownHostsFile);
+        else if (match == CURLKHMATCH_OK)
+            return CURLKHSTAT_FINE;
+        else if (match == CURLKHMATCH_MISMATCH)
+            m_hostKeyProblem = QStringLiteral(
+                "The host's key differs from the one on file in %1: the host now offers the %2. It "
+                "may be an impostor; nothing was sent. If the host's key was changed, have the new "
+                "key confirmed before it is put in the file")
+                                   .arg(m_knownHostsFile, offered);
+        else
+            m_hostKeyProblem = QStringLiteral("The host's key is not in %1 (the host offers the %2); "
+                                              "nothing was sent")
+                                   .arg(m_knownHostsFile, offered);
+        return CURLKHSTAT_REJECT;
+    }
+
+    // What an SSH host's refusal to let us in means, in words; empty when it is not one.
+    QString sshRefusal(CURLcode code, const QString& detail) const {
+        const TCommSettings& s = m_account.settings;
+        const bool rsaWithSha1Only = !sshLibraryChecksRsaWithSha2();
+        if (code == CURLE_FAILED_INIT && detail.contains(QLatin1String("exchange encryption keys"))
+            && !m_askedKeyType.isEmpty()) {
+            if (m_askedKeyType == QLatin1String("ssh-rsa") && rsaWithSha1Only)
+                return QStringLiteral(
+                    "The only key on file for the host in %1 is an RSA key, which the SSH library "
+                    "here (%2) can check only with SHA-1 signatures, and the host refuses those. "
+                    "Put the host's ED25519 or ECDSA key in the file (for example from "
+                    "\"ssh-keyscan -t ed25519\" of the host, confirmed with its administrator)")
+                    .arg(m_knownHostsFile, sshLibraryName());
+            return QStringLiteral("The host did not offer an %1 key, the kind on file for it in %2: "
+                                  "its key may have changed (a possible impostor); nothing was sent")
+                .arg(keyKindName(m_askedKeyType), m_knownHostsFile);
+        }
+        if (code != CURLE_LOGIN_DENIED)
+            return {};
+        const QStringList methods = m_authMethods.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QString offered = methods.isEmpty() ? QStringLiteral("none") : methods.join(QLatin1String(", "));
+        if (!s.usesKeyFile()) {
+            if (!methods.isEmpty() && !methods.contains(QLatin1String("password"))
+                && !methods.contains(QLatin1String("keyboard-interactive")))
+                return QStringLiteral("The host refused password log-on: it lets in only by %1. Name "
+                                      "the account's private key file in Communication Setup")
+                    .arg(offered);
+            return QStringLiteral("Login denied: the host refused the user name or password");
+        }
+        if (!methods.isEmpty() && !methods.contains(QLatin1String("publickey")))
+            return QStringLiteral("The host refused key log-on: it lets in only by %1").arg(offered);
+        QString text = QStringLiteral("Login denied: the host refused the key in %1")
+                           .arg(QString::fromLocal8Bit(m_keyFile));
+        if (m_keyInfo.encrypted && (detail + m_keyRefusal).contains(QLatin1String("passphrase"), Qt::CaseInsensitive))
+            text = QStringLiteral("The private key in %1 could not be opened: the passphrase is "
+                                  "wrong or missing")
+                       .arg(QString::fromLocal8Bit(m_keyFile));
+        else if (m_keyInfo.type == QLatin1String("ssh-rsa") && rsaWithSha1Only)
+            text += QStringLiteral(" (an RSA key, which the SSH library here (%1) signs only with "
+                                   "SHA-1, and current hosts refuse that; an ED25519 key works)")
+                        .arg(sshLibraryName());
+        return text;
+    }
+
     // The deadline of the running step: a base plus one second per deadlineRate bytes of the
     // biggest size known (expected, announced by the host, or moved so far).
     qint64 deadlineMs() const {
@@ -287,10 +470,20 @@ private:
     // password) are never looked at.
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
         auto* call = static_cast<TCurlCall*>(self);
+        const QByteArrayView text(data, qsizetype(size));
         if (type == CURLINFO_HEADER_IN && size >= 3 && std::equal(data, data + 3, "230"))
             call->m_loggedOn = true;
+        // libcurl's words for an SSH host: what it lets us log on by, and that it let us in.
+        static constexpr QByteArrayView methods = "SSH authentication methods available: ";
+        if (type == CURLINFO_TEXT && text.startsWith(methods))
+            call->m_authMethods = QString::fromLatin1(text.sliced(methods.size())).trimmed();
+        if (type == CURLINFO_TEXT && text.startsWith("Authentication complete"))
+            call->m_loggedOn = true;
+        static constexpr QByteArrayView keyFailed = "SSH public key authentication failed: ";
+        if (type == CURLINFO_TEXT && text.startsWith(keyFailed))
+            call->m_keyRefusal = QString::fromLatin1(text.sliced(keyFailed.size())).trimmed();
         // libcurl's own speed check: what the host answers to the abort would hide it.
-        if (type == CURLINFO_TEXT && QByteArrayView(data, qsizetype(size)).contains("Operation too slow"))
+        if (type == CURLINFO_TEXT && text.contains("Operation too slow"))
             call->m_tooSlow = true;
         return 0;
     }
@@ -299,7 +492,19 @@ private:
     const TCommAccount& m_account;
     const TCommLog& m_log;
     const Progress& m_progress;
-    QByteArray m_user, m_password, m_knownHosts, m_caFile;
+    QByteArray m_user, m_password, m_caFile;
+    // SSH: the entry's known-hosts file, the host's keys in it, and the copy libcurl reads.
+    QString m_knownHostsFile;
+    QList<KnownHostKey> m_hostKeys;
+    QTemporaryFile m_hostKeysCopy;
+    QByteArray m_hostKeysPath;
+    QString m_askedKeyType;
+    QByteArray m_keyFile;
+    PrivateKeyInfo m_keyInfo;
+    QString m_authMethods;
+    QString m_keyRefusal; // why libssh2 could not use the key, as libcurl tells it
+    QString m_setupProblem;   // why the call cannot start; the host is then not called
+    QString m_hostKeyProblem; // why the host's key was refused
     char m_error[CURL_ERROR_SIZE] = {};
     QElapsedTimer m_clock;
     qint64 m_expected = -1;
@@ -738,6 +943,44 @@ qint64 listedSizeOf(TCurlCall& call, const QByteArray& folder, const QString& na
     return -1;
 }
 
+// After a send failed for want of its folder: the folder that must hold it is checked, and the
+// file's own folder (the last of `steps`) is made in it. Empty when the send may be tried
+// again, otherwise why not.
+QString makeLastFolder(TCurlCall& call, const TCommSettings& settings, const QStringList& steps,
+                       const QString& failure, const QString& action) {
+    const bool sftp = settings.protocol == CommProtocol::Sftp;
+    const QStringList parentSteps = steps.mid(0, std::max<qsizetype>(0, steps.size() - 1));
+    const QByteArray parent = folderUrl(settings) + encodedSegments(parentSteps);
+    const QStringList shown = settings.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts) + parentSteps;
+    const bool absolute = settings.remoteFolder.startsWith(QLatin1Char('/'));
+    const QString parentName = shown.isEmpty() && !absolute ? QStringLiteral("the login folder")
+                                               : QStringLiteral("\"%1%2\"")
+                                                     .arg(absolute ? QStringLiteral("/") : QString(),
+                                                          shown.join(QLatin1Char('/')));
+    CURL* h = call.handle();
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(h, CURLOPT_URL, parent.constData());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    if (const CURLcode code = call.perform(action); code != CURLE_OK)
+        return QStringLiteral("the host's folder %1 does not exist or cannot be opened (%2)")
+            .arg(parentName, call.message(code));
+    if (steps.isEmpty())
+        return failure;
+    CurlList make;
+    append(make, sftp ? QLatin1String("mkdir ") + sftpQuoted(sftpCommandFolder(settings, parentSteps) + steps.last())
+                      : QLatin1String("MKD ") + steps.last());
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, make.get());
+    const CURLcode code = call.perform(action);
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+    if (code != CURLE_OK)
+        return QStringLiteral("%1; the folder \"%2\" could not be made in %3 (%4)")
+            .arg(failure, steps.last(), parentName, call.message(code));
+    call.log(action + QStringLiteral(": made the folder \"%1\" in %2").arg(steps.last(), parentName));
+    return {};
+}
+
 } // namespace
 
 Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress& progress,
@@ -764,8 +1007,7 @@ Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress
     call.expectSize(bytes);
     const QByteArray folder = folderUrl(account.settings) + encodedSegments(steps);
     const QByteArray url = folder + QUrl::toPercentEncoding(temporary);
-    const QString dir = sftpFolderPath(account.settings) + steps.join(QLatin1Char('/'))
-                        + (steps.isEmpty() ? QString() : QStringLiteral("/"));
+    const QString dir = sftpCommandFolder(account.settings, steps);
     CURL* h = call.handle();
 
     // 1. The bytes, under the temporary name.
@@ -775,8 +1017,20 @@ Outcome commPut(const TCommAccount& account, const TCommLog& log, const Progress
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &readFromFile);
     curl_easy_setopt(h, CURLOPT_READDATA, &source);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes));
-    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
     CURLcode code = call.perform(action);
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_REMOTE_ACCESS_DENIED) {
+        // The folder the file goes to may be missing: only its last level is made, in a
+        // folder that must be there.
+        const QString missing = makeLastFolder(call, account.settings, steps, call.message(code), action);
+        if (!missing.isEmpty())
+            return fail(missing);
+        if (!file.seek(0))
+            return fail(file.errorString());
+        source.left = bytes;
+        curl_easy_setopt(h, CURLOPT_URL, url.constData());
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        code = call.perform(action);
+    }
     if (code != CURLE_OK)
         return fail(call.message(code));
 

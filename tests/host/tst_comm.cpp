@@ -10,6 +10,7 @@
 #include "maintenance/Logview.h"
 #include "toolkit/LongWork.h"
 
+#include "FileBytes.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 #include "WindowDriving.h"
@@ -110,25 +111,11 @@ private:
     InstallCommUi m_installed;
 };
 
-QByteArray readAll(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeFile(const QString& fileName, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList filesUnder(const QString& folder) {
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
 }
 
 } // namespace
@@ -319,7 +306,13 @@ void TestComm::sendsThroughTemporaryName() {
     QVERIFY(lines.contains(QStringLiteral("Put %1 to Shipped/BRINVShip: ok, %2 bytes")
                                .arg(reports() + "BRINVShip").arg(shipments.size())));
 
-    // A folder the host lacks is made.
+    // The file's own folder is made when the host lacks it, but not the folders above it: a
+    // host without those is set up otherwise than the entry expects, and the send says so.
+    QVERIFY(!DCommPutFTPFile(QLatin1String(HostIdentity), reports() + "BRINVShip",
+                             QStringLiteral("Returns/Today/BRINVShip"), 0));
+    QVERIFY(!QFileInfo::exists(root() + "/Returns"));
+    QVERIFY(log().contains(QStringLiteral("failed: the host's folder \"Returns\" does not exist")));
+    QVERIFY(QDir().mkpath(root() + "/Returns"));
     QVERIFY(DCommPutFTPFile(QLatin1String(HostIdentity), reports() + "BRINVShip",
                             QStringLiteral("Returns/Today/BRINVShip"), 0));
     QCOMPARE(readAll(root() + "/Returns/Today/BRINVShip"), shipments);
@@ -797,6 +790,26 @@ void TestComm::setupDialogSavesEntryWithoutPassword() {
     QCOMPARE(child<QLabel>(&again, "PasswordState")->text(),
              QStringLiteral("No secret store answers: the password is asked at each exchange and kept in memory only."));
     brl::test::keepShot(&again, QStringLiteral("setup-saved-entry"));
+
+    // SFTP by key: the key row opens, the password field becomes the passphrase's, and a key
+    // file that is not there is refused.
+    child<QComboBox>(&again, "Protocol")->setCurrentIndex(2);
+    QVERIFY(field(&again, "PrivateKey")->isEnabled());
+    type(&again, "PrivateKey", m_folder->path(QStringLiteral("id_ed25519")));
+    QVERIFY(field(&again, "Password")->toolTip().contains(QStringLiteral("passphrase")));
+    QTest::mouseClick(button(&again, "btnOK"), Qt::LeftButton);
+    QVERIFY(again.isVisible());
+    QVERIFY(boxes.texts(ScriptedMessageBoxes::Kind::Warning).last().startsWith(QStringLiteral("The private key file")));
+    writeFile(m_folder->path(QStringLiteral("id_ed25519")), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    QTest::mouseClick(button(&again, "btnOK"), Qt::LeftButton);
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    const TCommSettings byKey = *phonebook.entry(QStringLiteral("Qel Host"));
+    QVERIFY(byKey.usesKeyFile());
+    QCOMPARE(byKey.privateKeyFile, m_folder->path(QStringLiteral("id_ed25519")));
+    TCommSetupDlg byKeyDialog(phonebook, QStringLiteral("Qel Host"));
+    bringUp(&byKeyDialog);
+    brl::test::keepShot(&byKeyDialog, QStringLiteral("setup-sftp-key"));
+    QVERIFY(byKey.secretKey() != saved.secretKey());
 }
 
 void TestComm::passwordAskedEachExchangeWithoutSecretStore() {

@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
+#include "SshServer.h"
 #include "WindowDriving.h"
 #include "WindowShots.h"
 
@@ -84,7 +85,8 @@ public:
         return {};
     }
     void viewLog(QWidget*) override {}
-    std::optional<QString> password(const TCommSettings&) override { return Secret; }
+    std::optional<QString> password(const TCommSettings&) override { return given; }
+    QString given = Secret;
     QStringList edited;
     QString newEntry;
 
@@ -197,6 +199,8 @@ private slots:
     void entryRememberedAsLastDial();
     void badFilesFailTheirFetchAndNeverBlock();
     void shipmentsSentOnceAndOnlyWhatWasSent();
+    void wholeExchangeOverSftp_data();
+    void wholeExchangeOverSftp();
 };
 
 void TestHostExchange::wholeExchangeInFixedOrder() {
@@ -579,6 +583,61 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
     writeAll(ship, three + QByteArray(143, 'L') + " \r\n");
     QCOMPARE(DropSentShipmentRecords(a.folder.dirs()), 3);
     QCOMPARE(readAll(ship), QByteArray(143, 'L') + " \r\n");
+}
+
+void TestHostExchange::wholeExchangeOverSftp_data() {
+    QTest::addColumn<QString>("folder"); // "~" stands for the account's login folder
+    QTest::addColumn<QString>("onHost"); // the same folder under the login folder
+    QTest::newRow("relative") << QStringLiteral("qel/inbox") << QStringLiteral("qel/inbox/");
+    QTest::newRow("absolute") << QStringLiteral("~/inbox") << QStringLiteral("inbox/");
+    QTest::newRow("none") << QString() << QString();
+}
+
+// The window's whole exchange over SFTP: the shipments sent into Shipped, the host's files
+// fetched, with the remote folder in each of its forms.
+void TestHostExchange::wholeExchangeOverSftp() {
+    if (const QString why = SshServer::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QFETCH(QString, folder);
+    QFETCH(QString, onHost);
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    const SshServer server;
+    QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
+    ui.given = server.password();
+    const QString remote = server.home() + QLatin1Char('/') + onHost;
+    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(remote + "BRINVOrder", "NEW ORDER\r\n");
+    writeAll(remote + "BRINVDisc", "REPORT ONE\r\n");
+    server.handOverHome();
+    TCommSettings s;
+    s.protocol = CommProtocol::Sftp;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port();
+    s.user = server.user();
+    s.remoteFolder = QString(folder).replace(QLatin1Char('~'), server.home());
+    s.knownHostsFile = server.keyscan(QStringLiteral("known_hosts"));
+    s.connectTimeout = 10;
+    s.responseTimeout = 10;
+    DCommPhonebook().saveEntry(QStringLiteral("Qel Host"), s);
+    DCommPhonebook().setCurrentEntry(QStringLiteral("Qel Host"));
+
+    Dial dial;
+    {
+        TfrmFTP window(a.dm, Clerk, dial.setting());
+        window.show();
+        button(&window, "GetAllBtn")->click();
+        QCOMPARE(window.statusText(), QStringLiteral("Processing Complete"));
+        QCOMPARE(boxes.texts(), QStringList());
+        QStringList received = items(window.findChild<QListWidget*>("lbFilesReceived"));
+        received.sort();
+        QCOMPARE(received, (QStringList{"BRINVDisc", "BRINVOrder"}));
+    }
+    QCOMPARE(readAll(remote + "Shipped/BRINVShip"), record("S", "X001"));
+    QVERIFY(!QFileInfo::exists(remote + "Shipped/.BRINVShip.part"));
+    QVERIFY(!QFileInfo::exists(a.reports() + "BRINVShip"));
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("NEW ORDER\r\n"));
 }
 
 QTEST_MAIN(TestHostExchange)
