@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev libzip-dev zipcmp zipmerge ziptool zip unzip
   libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev
   fonts-liberation python3 python3-pyftpdlib python3-openssl
-  openssh-server openssh-client
+  openssh-server openssh-client lintian dpkg-dev
   poppler-utils xvfb xauth xdotool imagemagick openbox
 )
 

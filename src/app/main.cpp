@@ -8,7 +8,17 @@
 
 #include <QIcon>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char* argv[]) {
+    // Answered before any window: an installed program can be checked without a display.
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--version") == 0) {
+            std::printf("brlmb %s\n", BRL_VERSION);
+            return 0;
+        }
+    }
     brl::BrlApplication app(argc, argv);
 
     QApplication::setWindowIcon(QIcon(brl::plateEmblem(64)));
@@ -19,10 +29,10 @@ int main(int argc, char* argv[]) {
     if (int exitCode = 0; !brl::goOnAsOnlyCopy(instance, exitCode))
         return exitCode;
 
-    // Shipped files sit beside the program; the data folder is known once the main window has
-    // made it, so the start-up window reads from the program's own folder.
+    // The data folder is known once the main window has made it; the start-up window needs
+    // only the shipped files (beside the program, or in share/brlmb once installed).
     brl::setWorkingDirs(brl::workingDirsFor(QCoreApplication::applicationDirPath(), {},
-                                            QCoreApplication::applicationDirPath()));
+                                            brl::programFilesDir()));
     auto splash = std::make_unique<brl::TAboutBox>(brl::TAboutBox::Mode::StartUp);
     splash->show();
     QCoreApplication::processEvents();

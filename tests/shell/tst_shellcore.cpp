@@ -26,6 +26,8 @@ class TestShellCore : public QObject {
 
 private slots:
     void foldersFollowTheDataFolder();
+    void dataFolderOfBuiltAndInstalledProgram_data();
+    void dataFolderOfBuiltAndInstalledProgram();
     void missingFolderIsMadeAtStart();
     void unmakeableFolderIsReported();
 
@@ -64,6 +66,31 @@ void TestShellCore::foldersFollowTheDataFolder() {
     // Without an all-users folder the data folder stands in.
     QCOMPARE(dirs.SharedDataDir, QStringLiteral("/srv/App/"));
     QCOMPARE(dirs.UserKeyPath, QStringLiteral("\\Software\\Qel\\BR Ri-Zevu Razoza"));
+}
+
+void TestShellCore::dataFolderOfBuiltAndInstalledProgram_data() {
+    QTest::addColumn<QString>("overridden");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("appDir");
+    QTest::newRow("built: beside the program") << "" << "/srv/x" << false << "/work/build/bin/";
+    QTest::newRow("built, overridden") << "/tmp/app" << "" << false << "/tmp/app";
+    QTest::newRow("installed: the package's folder") << "" << "" << true << "/var/lib/brlmb";
+    QTest::newRow("installed: the system setting") << "" << "/srv/agency" << true << "/srv/agency";
+    QTest::newRow("installed, overridden") << "/tmp/app" << "/srv/agency" << true << "/tmp/app";
+}
+
+void TestShellCore::dataFolderOfBuiltAndInstalledProgram() {
+    QFETCH(QString, overridden);
+    QFETCH(QString, system);
+    QFETCH(bool, installed);
+    QFETCH(QString, appDir);
+    ProgramPlace place;
+    place.programDir = installed ? QStringLiteral("/usr/bin/") : QStringLiteral("/work/build/bin/");
+    place.overriddenAppDir = overridden;
+    place.systemDataFolder = system;
+    place.installed = installed;
+    QCOMPARE(chooseAppDir(place), appDir);
 }
 
 void TestShellCore::missingFolderIsMadeAtStart() {
