@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 
+// pxlib's header declares C functions without saying so.
+extern "C" {
 #include <paradox.h>
+}
 
 #include <algorithm>
 #include <cerrno>
@@ -72,6 +75,8 @@ int fixedLength(int type) {
 
 // Fixed part of the header every Paradox table file begins with.
 constexpr int HeaderFixedBytes = 0x58;
+// With the field that newer tables add after it (the second password checksum at 0x5C).
+constexpr int HeaderReadBytes = 0x60;
 constexpr int BlockHeadBytes = 6;
 
 } // namespace
@@ -85,8 +90,8 @@ ParadoxTable::ParadoxTable(const QString& path) : m_path(QDir::toNativeSeparator
     if (!m_file)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
     try {
-        QByteArray head(HeaderFixedBytes, 0);
-        const size_t got = std::fread(head.data(), 1, HeaderFixedBytes, m_file);
+        QByteArray head(HeaderReadBytes, 0);
+        const size_t got = std::fread(head.data(), 1, HeaderReadBytes, m_file);
         head.truncate(static_cast<qsizetype>(got));
         if (std::fseek(m_file, 0, SEEK_END) != 0)
             throw fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -171,6 +176,39 @@ void ParadoxTable::checkHeader(const QByteArray& head, qint64 fileSize) {
                        .arg(expected));
     if (records > blocks * perBlock)
         throw fail(QStringLiteral("its header counts %1 records, more than its blocks hold")
+                       .arg(records));
+    // A table protected by a password keeps its blocks scrambled: the checksum of the
+    // password is in the header (in its newer place when the older one holds FF00FF00).
+    quint32 password = u32At(head, 0x25);
+    if (password == 0xFF00FF00u)
+        password = head.size() >= HeaderReadBytes ? u32At(head, 0x5C) : 1;
+    if (password != 0)
+        throw fail(QStringLiteral("it is protected by a password: remove the password with "
+                                  "Paradox, then import again"));
+    // The data blocks form a chain from the first; pxlib follows it without looking, so a
+    // chain that loops or leaves the file is refused here.
+    qint64 counted = 0;
+    std::vector<bool> seen(static_cast<size_t>(blocks) + 1, false);
+    for (qint64 block = u16At(head, 0x0E); block != 0;) {
+        if (block > blocks || seen[static_cast<size_t>(block)])
+            throw fail(QStringLiteral("its chain of data blocks is broken (block %1)").arg(block));
+        seen[static_cast<size_t>(block)] = true;
+        QByteArray blockHead(BlockHeadBytes, 0);
+        if (std::fseek(m_file, static_cast<long>(headerSize + (block - 1) * blockSize), SEEK_SET) != 0 ||
+            std::fread(blockHead.data(), 1, BlockHeadBytes, m_file) != BlockHeadBytes)
+            throw fail(QStringLiteral("data block %1 cannot be read").arg(block));
+        const qint16 lastOffset = static_cast<qint16>(u16At(blockHead, 4));
+        if (lastOffset >= 0) {
+            if (lastOffset % m_recordSize != 0 || lastOffset + m_recordSize > blockSize - BlockHeadBytes)
+                throw fail(QStringLiteral("data block %1 is damaged").arg(block));
+            counted += lastOffset / m_recordSize + 1;
+        }
+        block = u16At(blockHead, 0);
+    }
+    std::rewind(m_file);
+    if (counted != records)
+        throw fail(QStringLiteral("its data blocks hold %1 records, its header counts %2")
+                       .arg(counted)
                        .arg(records));
     m_records = records;
 }

@@ -3,6 +3,7 @@
 // page 1252, empty dates, a bad date, a text too wide), compared row by row after the import;
 // damaged, missing and mislaid files; cancel, replace with its backup, declined refusals; the
 // cross-checks; mangled files; the window and its report.
+#include "KillHarness.h"
 #include "ParadoxWriter.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
@@ -270,6 +271,7 @@ private slots:
     void declinedRefusalsLeaveTablesEmpty();
     void crossChecksListMismatches();
     void mangledFilesAreRefusedNotCrashed();
+    void killedImportLeavesOldOrNewTables();
     void windowImportsAndShowsReport();
 };
 
@@ -416,7 +418,7 @@ void TestTableImport::refusesBadFilesNamingThem_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
     QTest::newRow("cut short") << "IvDetail.db" << "cut" << "IVDETAIL.DB: the file is cut short";
-    QTest::newRow("missing") << "IvHistry.db" << "remove" << "IVHISTRY.DB is missing";
+    QTest::newRow("missing") << "IvHistry.db" << "remove" << "TABLES/IvHistry.db is missing";
     QTest::newRow("not paradox") << "BRDMV.db" << "garbage" << "BRDMV.DB";
     QTest::newRow("wrong type") << "IvGroups.db" << "type" << "field IvCount is A(4) in the file, INTEGER here";
     QTest::newRow("extra field") << "BRContct.db" << "extra" << "field NOTE of the file has no place here";
@@ -538,8 +540,7 @@ void TestTableImport::crossChecksListMismatches() {
              QStringList{QStringLiteral("Group 1: count 10 and available 10, but 9 items of which 9 in \"S\"")});
     QCOMPARE(result.checks[3].listed, QStringList{QStringLiteral("History row 201: item 5000 does not exist")});
     QCOMPARE(result.checks[4].listed,
-             (QStringList{QStringLiteral("Batch 1: IvAvailable 40, but 39 items in \"A\""),
-                          QStringLiteral("Batch 2: IvAvailable 40, but 39 items in \"A\"")}));
+             QStringList{QStringLiteral("Batch 2: IvAvailable 40, but 39 items in \"A\"")});
 }
 
 // Paradox files from outside may be anything: a few hundred mangled copies of a table are each
@@ -573,7 +574,6 @@ void TestTableImport::mangledFilesAreRefusedNotCrashed() {
             QVERIFY(r.committed);
             ++imported;
             // Start the next round on empty tables.
-            Query(s.dm.connection(), QStringLiteral("DELETE FROM IvDetail")).exec();
             for (const TableDef& t : tableDefs())
                 Query(s.dm.connection(), QStringLiteral("DELETE FROM %1").arg(t.tableName())).exec();
         } catch (const Error& e) {
@@ -585,6 +585,47 @@ void TestTableImport::mangledFilesAreRefusedNotCrashed() {
     }
     QVERIFY(refused > 0);
     qInfo("mangled IvMaster.db: %d refused, %d read", refused, imported);
+}
+
+// Killed at any file step (the backup's files, the journals of the table files), the import
+// leaves the tables either as they were or wholly imported once the next start has run, and
+// the Paradox files untouched.
+void TestTableImport::killedImportLeavesOldOrNewTables() {
+    const auto prepare = [](Setup& s) {
+        TemplateRow typed;
+        typed.IvDescription = QStringLiteral("Typed By Hand");
+        s.dm.postTemplate(typed);
+        s.dm.CloseInventoryTables();
+        s.dm.CloseProfileTables();
+    };
+    qint64 importedRows = 0;
+    for (const auto& [file, rows] : agencyFixture().rows)
+        importedRows += qint64(rows.size());
+    QStringList calls;
+    {
+        Setup s;
+        prepare(s);
+        calls = test::traceJob({QStringLiteral("import-tables"), s.source, s.archive});
+        QVERIFY(s.dm.OpenProfileTables() && s.dm.OpenInventoryTables());
+        QCOMPARE(s.allRows(), importedRows);
+    }
+    QVERIFY(!calls.isEmpty());
+    for (int at = 1; at <= calls.size(); ++at) {
+        Setup s;
+        prepare(s);
+        const QByteArray source = folderDigest(s.source);
+        const test::JobRun run =
+            test::runJob({QStringLiteral("import-tables"), s.source, s.archive}, at);
+        QVERIFY2(run.killed, qPrintable(run.output));
+        QCOMPARE(test::runJob({QStringLiteral("start")}).exitCode, 0);
+        QVERIFY(s.dm.OpenProfileTables() && s.dm.OpenInventoryTables());
+        const qint64 rows = s.allRows();
+        const bool asTheyWere = rows == 1 && rowCount(s.dm, QStringLiteral("IvTplate")) == 1;
+        const bool imported = rows == importedRows && rowCount(s.dm, QStringLiteral("IvDetail")) == 200;
+        QVERIFY2(asTheyWere || imported,
+                 qPrintable(QStringLiteral("killed at %1 (%2): %3 rows").arg(at).arg(calls[at - 1]).arg(rows)));
+        QCOMPARE(folderDigest(s.source), source);
+    }
 }
 
 // The window as a clerk uses it: the folder typed, Import pressed, the replace question

@@ -6,7 +6,10 @@
 #include <QDateTime>
 #include <QFile>
 
+// pxlib's header declares C functions without saying so.
+extern "C" {
 #include <paradox.h>
+}
 
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +76,13 @@ long dayOf(const QDate& d) { return static_cast<long>(d.toJulianDay() - JulianOf
 
 void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
                        const std::vector<QVariantList>& rows, int codePage) {
+    writeParadoxTable(path, columns, static_cast<qint64>(rows.size()),
+                      [&](qint64 i) { return rows[static_cast<size_t>(i)]; }, codePage);
+}
+
+void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
+                       qint64 count, const std::function<QVariantList(qint64)>& makeRow,
+                       int codePage) {
     pxdoc_t* doc = PX_new();
     if (!doc)
         throw std::runtime_error("PX_new failed");
@@ -94,7 +104,8 @@ void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& co
     PX_set_value(doc, "numprimkeys", 1);
     std::vector<char> record(static_cast<size_t>(PX_get_recordsize(doc)));
     int n = 0;
-    for (const QVariantList& row : rows) {
+    for (qint64 i = 0; i < count; ++i) {
+        const QVariantList row = makeRow(i);
         std::fill(record.begin(), record.end(), 0);
         int offset = 0;
         for (size_t i = 0; i < columns.size(); ++i) {

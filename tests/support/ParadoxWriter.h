@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 namespace brl::test {
@@ -29,6 +30,11 @@ std::vector<ParadoxColumn> paradoxColumnsOf(const TableDef& table,
 // Throws std::runtime_error when pxlib fails.
 void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
                        const std::vector<QVariantList>& rows, int codePage = 1252);
+
+// The same with rows made one at a time (row(i) for i in 0..count-1), for large tables.
+void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
+                       qint64 count, const std::function<QVariantList(qint64)>& row,
+                       int codePage = 1252);
 
 // Text of a code page, for fixtures that compare what the import made of it.
 QByteArray encodeInCodePage(const QString& text, int codePage);
