@@ -65,11 +65,7 @@ void writeAgency(const QString& dir, int items) {
     // The first tenth of every batch is at dealers, in groups of GroupSize.
     const auto atDealer = [](qint64 i) { return i % BatchSize < BatchSize / 10; };
     const auto groupOf = [](qint64 i) { return (i / BatchSize) * (BatchSize / 10 / GroupSize) + i % BatchSize / GroupSize + 1; };
-    for (qint64 i = 0; i < items; ++i)
-        if (atDealer(i) && i % GroupSize == 0)
-            rows["IvGroups.db"].push_back({n(groupOf(i)), n(i / BatchSize + 1), n(groupOf(i) % Dealers + 1), "S",
-                                           "Passenger Plate", n(7), "A", "B", n(GroupSize),
-                                           n(GroupSize), day, day, true, day, "CLERK1", {}});
+    const qint64 groups = qint64(batches) * (BatchSize / 10 / GroupSize);
     for (const TableDef& t : tableDefs()) {
         const auto columns = test::paradoxColumnsOf(t);
         if (t.fileName == QLatin1String("IvDetail.db"))
@@ -80,6 +76,14 @@ void writeAgency(const QString& dir, int items) {
                                     QStringLiteral("S%1").arg(i + 1, 7, 10, QLatin1Char('0')),
                                     dealer ? "S" : "A", {}, {}, {}, day,
                                     dealer ? QVariant(day) : QVariant(), {}, day, "CLERK1"};
+            });
+        else if (t.fileName == QLatin1String("IvGroups.db"))
+            test::writeParadoxTable(pathOf(dir, t), columns, groups, [&](qint64 g) {
+                const qint64 first = g / (BatchSize / 10 / GroupSize) * BatchSize +
+                                     g % (BatchSize / 10 / GroupSize) * GroupSize;
+                return QVariantList{n(g + 1), n(first / BatchSize + 1), n((g + 1) % Dealers + 1), "S",
+                                    "Passenger Plate", n(7), "A", "B", n(GroupSize), n(GroupSize),
+                                    day, day, true, day, "CLERK1", {}};
             });
         else if (t.fileName == QLatin1String("IvHistry.db"))
             test::writeParadoxTable(pathOf(dir, t), columns, items, [&](qint64 i) {

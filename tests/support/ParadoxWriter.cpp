@@ -74,15 +74,11 @@ long dayOf(const QDate& d) { return static_cast<long>(d.toJulianDay() - JulianOf
 
 } // namespace
 
-void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
-                       const std::vector<QVariantList>& rows, int codePage) {
-    writeParadoxTable(path, columns, static_cast<qint64>(rows.size()),
-                      [&](qint64 i) { return rows[static_cast<size_t>(i)]; }, codePage);
-}
+namespace {
 
-void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
-                       qint64 count, const std::function<QVariantList(qint64)>& makeRow,
-                       int codePage) {
+// A new table with its fields and code page, its document open for writing; throws when
+// pxlib cannot make it.
+pxdoc_t* createTable(const QString& path, const std::vector<ParadoxColumn>& columns, int codePage) {
     pxdoc_t* doc = PX_new();
     if (!doc)
         throw std::runtime_error("PX_new failed");
@@ -102,51 +98,69 @@ void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& co
     }
     PX_set_value(doc, "codepage", static_cast<float>(codePage));
     PX_set_value(doc, "numprimkeys", 1);
+    return doc;
+}
+
+// One row into the bytes of a record, through pxlib's encoders.
+void encodeRow(pxdoc_t* doc, const std::vector<ParadoxColumn>& columns, const QVariantList& row,
+               std::vector<char>& record, int codePage) {
+    std::fill(record.begin(), record.end(), 0);
+    int offset = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ParadoxColumn& c = columns[i];
+        char* at = record.data() + offset;
+        offset += c.length;
+        const QVariant v = i < static_cast<size_t>(row.size()) ? row[static_cast<qsizetype>(i)] : QVariant();
+        if (!v.isValid() || v.isNull())
+            continue; // zero bytes: empty
+        switch (c.type) {
+        case pxtype::Alpha: {
+            QByteArray bytes = v.typeId() == QMetaType::QByteArray
+                                   ? v.toByteArray()
+                                   : encodeInCodePage(v.toString(), codePage);
+            bytes.truncate(c.length);
+            std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
+            break;
+        }
+        case pxtype::Date:
+            PX_put_data_long(doc, at, 4,
+                             static_cast<int>(v.typeId() == QMetaType::QDate ? dayOf(v.toDate())
+                                                                             : v.toLongLong()));
+            break;
+        case pxtype::Timestamp: {
+            const QDateTime t = v.toDateTime();
+            PX_put_data_double(doc, at, 8,
+                               static_cast<double>(dayOf(t.date())) * 86400000.0 +
+                                   t.time().msecsSinceStartOfDay());
+            break;
+        }
+        case pxtype::Logical:
+            PX_put_data_byte(doc, at, 1, v.toBool() ? 1 : 0);
+            break;
+        case pxtype::Short:
+            PX_put_data_short(doc, at, 2, static_cast<short>(v.toInt()));
+            break;
+        default: // Long, AutoInc
+            PX_put_data_long(doc, at, 4, v.toInt());
+            break;
+        }
+    }
+}
+
+void putLe(QByteArray& b, int at, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+} // namespace
+
+void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
+                       const std::vector<QVariantList>& rows, int codePage) {
+    pxdoc_t* doc = createTable(path, columns, codePage);
     std::vector<char> record(static_cast<size_t>(PX_get_recordsize(doc)));
     int n = 0;
-    for (qint64 i = 0; i < count; ++i) {
-        const QVariantList row = makeRow(i);
-        std::fill(record.begin(), record.end(), 0);
-        int offset = 0;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const ParadoxColumn& c = columns[i];
-            char* at = record.data() + offset;
-            offset += c.length;
-            const QVariant v = i < static_cast<size_t>(row.size()) ? row[static_cast<qsizetype>(i)] : QVariant();
-            if (!v.isValid() || v.isNull())
-                continue; // zero bytes: empty
-            switch (c.type) {
-            case pxtype::Alpha: {
-                QByteArray bytes = v.typeId() == QMetaType::QByteArray
-                                       ? v.toByteArray()
-                                       : encodeInCodePage(v.toString(), codePage);
-                bytes.truncate(c.length);
-                std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
-                break;
-            }
-            case pxtype::Date:
-                PX_put_data_long(doc, at, 4,
-                                 static_cast<int>(v.typeId() == QMetaType::QDate ? dayOf(v.toDate())
-                                                                                 : v.toLongLong()));
-                break;
-            case pxtype::Timestamp: {
-                const QDateTime t = v.toDateTime();
-                PX_put_data_double(doc, at, 8,
-                                   static_cast<double>(dayOf(t.date())) * 86400000.0 +
-                                       t.time().msecsSinceStartOfDay());
-                break;
-            }
-            case pxtype::Logical:
-                PX_put_data_byte(doc, at, 1, v.toBool() ? 1 : 0);
-                break;
-            case pxtype::Short:
-                PX_put_data_short(doc, at, 2, static_cast<short>(v.toInt()));
-                break;
-            default: // Long, AutoInc
-                PX_put_data_long(doc, at, 4, v.toInt());
-                break;
-            }
-        }
+    for (const QVariantList& row : rows) {
+        encodeRow(doc, columns, row, record, codePage);
         if (PX_put_recordn(doc, record.data(), n++) < 0) {
             PX_delete(doc);
             throw std::runtime_error("PX_put_recordn failed");
@@ -154,6 +168,55 @@ void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& co
     }
     PX_close(doc);
     PX_delete(doc);
+}
+
+void writeParadoxTable(const QString& path, const std::vector<ParadoxColumn>& columns,
+                       qint64 count, const std::function<QVariantList(qint64)>& makeRow,
+                       int codePage) {
+    // pxlib looks for each record's block from the first, which takes hours for a million
+    // records: pxlib makes the header, the data blocks are written here, one after another,
+    // as Paradox lays them out (next block, previous block, offset of the last record).
+    pxdoc_t* doc = createTable(path, columns, codePage);
+    const int recordSize = PX_get_recordsize(doc);
+    std::vector<char> record(static_cast<size_t>(recordSize));
+    QFile file(path);
+    PX_close(doc); // writes the header of the empty table
+    if (!file.open(QIODevice::ReadWrite)) {
+        PX_delete(doc);
+        throw std::runtime_error("cannot open the new table");
+    }
+    QByteArray head = file.read(0x20);
+    const int headerSize = static_cast<quint8>(head[2]) | static_cast<quint8>(head[3]) << 8;
+    const int blockSize = static_cast<quint8>(head[5]) * 1024;
+    const qint64 perBlock = (blockSize - 6) / recordSize;
+    const qint64 blocks = (count + perBlock - 1) / perBlock;
+    if (blocks > 0xFFFF) {
+        PX_delete(doc);
+        throw std::runtime_error("too many records for the block size");
+    }
+    file.seek(headerSize);
+    QByteArray block(blockSize, 0);
+    qint64 i = 0;
+    for (qint64 b = 1; b <= blocks; ++b) {
+        block.fill(0);
+        const qint64 inBlock = std::min(perBlock, count - i);
+        putLe(block, 0, b < blocks ? static_cast<quint32>(b + 1) : 0, 2);
+        putLe(block, 2, static_cast<quint32>(b - 1), 2);
+        putLe(block, 4, static_cast<quint32>((inBlock - 1) * recordSize), 2);
+        for (qint64 r = 0; r < inBlock; ++r, ++i) {
+            encodeRow(doc, columns, makeRow(i), record, codePage);
+            std::memcpy(block.data() + 6 + r * recordSize, record.data(), record.size());
+        }
+        file.write(block);
+    }
+    PX_delete(doc);
+    putLe(head, 0x06, static_cast<quint32>(count), 4);
+    putLe(head, 0x0A, static_cast<quint32>(blocks + 1), 2); // the next free block
+    putLe(head, 0x0C, static_cast<quint32>(blocks), 2);
+    putLe(head, 0x0E, blocks > 0 ? 1 : 0, 2);
+    putLe(head, 0x10, static_cast<quint32>(blocks), 2);
+    file.seek(0);
+    file.write(head);
 }
 
 } // namespace brl::test
