@@ -174,6 +174,8 @@ void TImportTablesDlg::import() {
             messageBoxes().yesNoDefaultNo(refusedQuestion(import->result())))
             import->commit();
         m_result = import->result();
+        m_meter->setRange(0, 100);
+        m_meter->setValue(100);
         m_report->setEnabled(true);
         m_state->setText(m_result->committed
                              ? QStringLiteral("Imported: %1 records written.").arg([&] {

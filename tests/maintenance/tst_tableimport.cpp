@@ -381,6 +381,7 @@ void TestTableImport::importsEveryRowAsWritten() {
     const TrptTableImport report;
     const ReportJob job = report.job(result);
     QVERIFY(writeReportPdf(job, s.folder.path(QStringLiteral("import.pdf"))) >= 1);
+    test::keepFile(s.folder.path(QStringLiteral("import.pdf")), QStringLiteral("tableimport-report.pdf"));
     QCOMPARE(writeReportCsv(job, s.folder.path(QStringLiteral("import.csv"))),
              qint64(importReportLines(result).size()));
     const QString csv = QString::fromUtf8(s.folder.readFile(QStringLiteral("import.csv")));
