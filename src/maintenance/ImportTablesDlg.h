@@ -23,7 +23,7 @@ class TDM1;
 class TImportTablesDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int HelpContext = 1250;
+    static constexpr int HelpContext = 275;
 
     // archiveDir: where the backup made before replacing tables goes (ending in '/').
     TImportTablesDlg(TDM1& dm, BackupPlaces places, QString archiveDir, QWidget* parent = nullptr);
