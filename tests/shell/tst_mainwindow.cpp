@@ -149,6 +149,8 @@ void TestMainWindow::menuItems_data() {
                              << "Restore databases from backup" << 265;
     QTest::newRow("table maintenance") << "TableMaintenance1" << "Table &Maintenance" << ""
                                        << "Repair database tables and indexes" << 270;
+    QTest::newRow("import tables") << "ImportTables1" << "&Import Tables..." << ""
+                                   << "Bring an agency's Paradox tables over" << 275;
     QTest::newRow("error log") << "LogError1" << "Error" << "" << "View error log" << 70;
     QTest::newRow("contents") << "HelpContents1" << "&Contents" << "F1"
                               << "View help table of contents" << 0;
@@ -351,6 +353,8 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair_data() {
     QTest::newRow("restore, cancelled") << "Restore1" << "" << QStringList();
     QTest::newRow("repair, right code") << "TableMaintenance1" << "right" << QStringList();
     QTest::newRow("repair, wrong code") << "TableMaintenance1" << "wrong" << wrong;
+    QTest::newRow("import, right code") << "ImportTables1" << "right" << QStringList();
+    QTest::newRow("import, wrong code") << "ImportTables1" << "wrong" << wrong;
 }
 
 void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
@@ -375,8 +379,8 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
         if (!code.isEmpty()) {
             const int typed = code == "right" ? today : (today + 1) % 10000;
             dialog->passwordEdit()->setText(QString::number(typed));
-            if (typed == today && item == "TableMaintenance1") {
-                // The repair window opens once the password dialog has gone.
+            if (typed == today && (item == "TableMaintenance1" || item == "ImportTables1")) {
+                // The guarded window opens once the password dialog has gone.
                 poll = std::make_unique<QTimer>();
                 QObject::connect(poll.get(), &QTimer::timeout, [&repairCaption, &poll] {
                     QWidget* repair = QApplication::activeModalWidget();
@@ -396,8 +400,10 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
     main.action(item)->trigger();
     QVERIFY(asked); // the password comes first
     QCOMPARE(boxes.texts(), texts);
-    QCOMPARE(repairCaption, item == "TableMaintenance1" && code == "right"
-                                ? QStringLiteral("Table Repair Utility") : QString());
+    const QString guarded = item == "TableMaintenance1" ? QStringLiteral("Table Repair Utility")
+                            : item == "ImportTables1"   ? QStringLiteral("Import Tables")
+                                                        : QString();
+    QCOMPARE(repairCaption, code == "right" ? guarded : QString());
     QVERIFY(!QApplication::activeModalWidget());
 }
 
