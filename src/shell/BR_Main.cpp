@@ -518,7 +518,7 @@ void TMain::mnuMaintRestoreClick() {
 
 // Replaces every table with an agency's Paradox tables: support staff must be on the line.
 void TMain::importTables() {
-    if (!m_dm || !AskSupportPassword(this, QStringLiteral("Import Tables")))
+    if (!AskSupportPassword(this, QStringLiteral("Import Tables")) || !m_dm)
         return;
     // The windows inside the frame show rows the import may replace.
     const QList<QMdiSubWindow*> children = m_mdi->subWindowList(QMdiArea::CreationOrder);

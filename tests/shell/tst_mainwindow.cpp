@@ -194,7 +194,7 @@ void TestMainWindow::onlyFileAndHelpWithoutClerk() {
     QVERIFY(file.at(2)->isSeparator());
     const QList<QAction*> maintenance = main.menu("Maintenance1")->actions();
     QCOMPARE(maintenance.at(4)->isSeparator(), true);
-    QCOMPARE(maintenance.at(9)->isSeparator(), true);
+    QCOMPARE(maintenance.at(10)->isSeparator(), true);
 }
 
 void TestMainWindow::clerkEnablesMenusAndLogOffClosesWindows() {
@@ -379,8 +379,8 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
         if (!code.isEmpty()) {
             const int typed = code == "right" ? today : (today + 1) % 10000;
             dialog->passwordEdit()->setText(QString::number(typed));
-            if (typed == today && (item == "TableMaintenance1" || item == "ImportTables1")) {
-                // The guarded window opens once the password dialog has gone.
+            if (typed == today && item == "TableMaintenance1") {
+                // The repair window opens once the password dialog has gone.
                 poll = std::make_unique<QTimer>();
                 QObject::connect(poll.get(), &QTimer::timeout, [&repairCaption, &poll] {
                     QWidget* repair = QApplication::activeModalWidget();
@@ -400,10 +400,10 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
     main.action(item)->trigger();
     QVERIFY(asked); // the password comes first
     QCOMPARE(boxes.texts(), texts);
-    const QString guarded = item == "TableMaintenance1" ? QStringLiteral("Table Repair Utility")
-                            : item == "ImportTables1"   ? QStringLiteral("Import Tables")
-                                                        : QString();
-    QCOMPARE(repairCaption, code == "right" ? guarded : QString());
+    // (The import window works on the logged-on tables, which this frame has none of:
+    // tst_tableimport drives it.)
+    QCOMPARE(repairCaption, item == "TableMaintenance1" && code == "right"
+                                ? QStringLiteral("Table Repair Utility") : QString());
     QVERIFY(!QApplication::activeModalWidget());
 }
 
