@@ -2,6 +2,8 @@
 
 #include "store/Query.h"
 
+#include <functional>
+
 namespace brl {
 
 namespace {
