@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libsqlitecpp-dev libzip-dev zipcmp zipmerge ziptool zip unzip
-  libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev
+  libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev pxlib-dev
   fonts-liberation python3 python3-pyftpdlib python3-openssl
   openssh-server openssh-client lintian dpkg-dev
   poppler-utils xvfb xauth xdotool imagemagick openbox

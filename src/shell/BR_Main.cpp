@@ -15,6 +15,7 @@
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDmv.h"
 #include "maintenance/Logview.h"
+#include "maintenance/ImportTablesDlg.h"
 #include "maintenance/TableRepairForm.h"
 #include "maintenance/Restobac.h"
 #include "reports/BackOrderQueries.h"
@@ -224,6 +225,8 @@ void TMain::createMenus() {
         {"Purge1", "&Purge", {}, 0, "Remove old data from databases", [this] { purge(); }},
         {"TableMaintenance1", "Table &Maintenance", {}, 270, "Repair database tables and indexes",
          [this] { tableMaintenance(); }},
+        {"ImportTables1", "&Import Tables...", {}, TImportTablesDlg::HelpContext,
+         "Bring an agency's Paradox tables over", [this] { importTables(); }},
         separator,
         {"Clerks1", "&Clerks", {}, ClerksHelpContext, "Add, reset or remove clerk accounts",
          [this] { clerks(); }},
@@ -511,6 +514,18 @@ void TMain::mnuMaintRestoreClick() {
     QApplication::processEvents();
     // A clerk logs on anew, which opens the restored tables.
     LogOn();
+}
+
+// Replaces every table with an agency's Paradox tables: support staff must be on the line.
+void TMain::importTables() {
+    if (!AskSupportPassword(this, QStringLiteral("Import Tables")) || !m_dm)
+        return;
+    // The windows inside the frame show rows the import may replace.
+    const QList<QMdiSubWindow*> children = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        (*child)->close();
+    TImportTablesDlg dialog(*m_dm, backupPlaces(), workingDirs().ArchiveDir, this);
+    dialog.exec();
 }
 
 void TMain::tableMaintenance() {

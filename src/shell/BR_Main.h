@@ -75,6 +75,7 @@ private:
     void tick();
     void purge();
     void tableMaintenance();
+    void importTables();
     // Backup and restore: both log the clerk off before they touch the table files.
     // PromptBackup asks where to write the archive and writes it; the menu's backup asks before
     // anything is closed and then puts the same clerk back on the reopened tables, a restore

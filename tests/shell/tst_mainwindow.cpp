@@ -149,6 +149,8 @@ void TestMainWindow::menuItems_data() {
                              << "Restore databases from backup" << 265;
     QTest::newRow("table maintenance") << "TableMaintenance1" << "Table &Maintenance" << ""
                                        << "Repair database tables and indexes" << 270;
+    QTest::newRow("import tables") << "ImportTables1" << "&Import Tables..." << ""
+                                   << "Bring an agency's Paradox tables over" << 275;
     QTest::newRow("error log") << "LogError1" << "Error" << "" << "View error log" << 70;
     QTest::newRow("contents") << "HelpContents1" << "&Contents" << "F1"
                               << "View help table of contents" << 0;
@@ -192,7 +194,7 @@ void TestMainWindow::onlyFileAndHelpWithoutClerk() {
     QVERIFY(file.at(2)->isSeparator());
     const QList<QAction*> maintenance = main.menu("Maintenance1")->actions();
     QCOMPARE(maintenance.at(4)->isSeparator(), true);
-    QCOMPARE(maintenance.at(9)->isSeparator(), true);
+    QCOMPARE(maintenance.at(10)->isSeparator(), true);
 }
 
 void TestMainWindow::clerkEnablesMenusAndLogOffClosesWindows() {
@@ -351,6 +353,8 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair_data() {
     QTest::newRow("restore, cancelled") << "Restore1" << "" << QStringList();
     QTest::newRow("repair, right code") << "TableMaintenance1" << "right" << QStringList();
     QTest::newRow("repair, wrong code") << "TableMaintenance1" << "wrong" << wrong;
+    QTest::newRow("import, right code") << "ImportTables1" << "right" << QStringList();
+    QTest::newRow("import, wrong code") << "ImportTables1" << "wrong" << wrong;
 }
 
 void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
@@ -396,6 +400,8 @@ void TestMainWindow::supportPasswordGuardsRestoreAndRepair() {
     main.action(item)->trigger();
     QVERIFY(asked); // the password comes first
     QCOMPARE(boxes.texts(), texts);
+    // (The import window works on the logged-on tables, which this frame has none of:
+    // tst_tableimport drives it.)
     QCOMPARE(repairCaption, item == "TableMaintenance1" && code == "right"
                                 ? QStringLiteral("Table Repair Utility") : QString());
     QVERIFY(!QApplication::activeModalWidget());

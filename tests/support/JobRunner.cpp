@@ -8,6 +8,7 @@
 #include "host/ShipmentLedger.h"
 #include "host/StatusBatch.h"
 #include "inventory/OrderImport.h"
+#include "maintenance/TableImport.h"
 #include "maintenance/TableRepair.h"
 #include "maintenance/ZipBackup.h"
 #include "shell/QelRegistry.h"
@@ -142,6 +143,26 @@ int restore(const QStringList& args) {
     return 0;
 }
 
+// The import of an agency's Paradox tables as the command `brlmb import-tables DIR` runs it:
+// tables that hold rows are replaced (after a backup into the archive given), records the
+// import refuses are left out and listed.
+int importTables(const QStringList& args) {
+    if (args.size() != 2)
+        return 2;
+    TDM1 dm(workingDirs().AppDir, workingDirs().TablesDir);
+    if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
+        return fail(QStringLiteral("the tables do not open: ") + dm.creationError());
+    ImportCalls calls;
+    calls.confirmReplace = [](const QList<TableRows>&) { return true; };
+    const ImportResult result = ImportTables(
+        args[0], dm, BackupPlaces::of(workingDirs(), machineSettingsFile()), args[1], calls);
+    for (const ImportTableCount& t : result.tables)
+        std::printf("%s: %lld read, %lld written, %lld refused\n", qPrintable(t.file),
+                    static_cast<long long>(t.read), static_cast<long long>(t.written),
+                    static_cast<long long>(t.refused));
+    return result.committed ? 0 : 1;
+}
+
 const std::map<QString, Job>& jobs() {
     static const std::map<QString, Job> all{
         {QStringLiteral("start"), start},
@@ -152,6 +173,7 @@ const std::map<QString, Job>& jobs() {
         {QStringLiteral("send-shipments"), sendShipments},
         {QStringLiteral("restore"), restore},
         {QStringLiteral("rebuild-all"), rebuildAll},
+        {QStringLiteral("import-tables"), importTables},
     };
     return all;
 }

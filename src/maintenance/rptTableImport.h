@@ -1,0 +1,33 @@
+#pragma once
+
+#include "maintenance/TableImport.h"
+#include "toolkit/ReportOutput.h"
+
+class QWidget;
+
+namespace brl {
+
+// "Import of Paradox Tables": what an import did, one line each, under section headings: the
+// source and outcome, the rows read, written and refused per table, every refused record with
+// its reason, the cross-checks with their mismatches, and remarks on the files. Previewed,
+// printed, saved as PDF and its lines as CSV.
+class TrptTableImport {
+public:
+    static const QString Title;
+
+    TrptTableImport();
+
+    std::shared_ptr<const Report> report() const { return m_report; }
+    // The report of one result (copied: the job outlives the caller's result).
+    ReportJob job(const ImportResult& result) const;
+    void preview(const ImportResult& result, QWidget* parent = nullptr) const;
+
+private:
+    std::shared_ptr<Report> m_report;
+};
+
+// The report's lines: Section, Subject, Read, Written, Refused, Detail.
+std::vector<QVariantList> importReportLines(const ImportResult& result);
+QStringList importReportFields();
+
+} // namespace brl
