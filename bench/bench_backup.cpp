@@ -32,7 +32,7 @@ void fill(const WorkingDirs& dirs, int count) {
     if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
         qFatal("tables do not open");
     {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     db.exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('PLATES', 'D')");
     db.exec("INSERT INTO IvMaster (TemplateID, IvCount) VALUES (1, 0)");

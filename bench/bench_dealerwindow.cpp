@@ -46,7 +46,7 @@ QString serialOf(int series, int batch, int item) {
 }
 
 void fill(TDM1& dm) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement dealer(db, "INSERT INTO BRDealer (DealerIdCode, Name, QelCode, DMVLicense) "
                                  "VALUES (?, ?, ?, ?)");

@@ -24,7 +24,7 @@ namespace {
 // Pending items ("C" and "Q") of two series, with every 40th item of another status between
 // them (a gap in the ids, so a new run), and as many items again in the vault, available.
 void fill(TDM1& dm, int pending) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement tpl(db, "INSERT INTO IvTplate (IvDescription, IvType, IvTagType, "
                               "IvBeginTemplate, IvEndTemplate) VALUES (?, 'D', 'P', 'AAA99999', "

@@ -22,7 +22,7 @@ using namespace brl;
 namespace {
 
 void fill(TDM1& dm, int count) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     db.exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('PLATES', 'D')");
     db.exec("INSERT INTO IvMaster (TemplateID, IvCount) VALUES (1, 0)");

@@ -11,7 +11,7 @@
 #include "inventory/PurchaseOrders.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,8 +55,8 @@ void seed(TDM1& dm) {
         dealer.DMVLicense = QStringLiteral("LIC%1").arg(d);
         postRow(dm.connection(), dealer);
     }
-    SQLite::Database& db = dm.db();
-    Transaction transaction(db);
+    SQLite::Database& db = dm.connection().database();
+    Transaction transaction = dm.connection().transaction();
     SQLite::Statement batch(db, "INSERT INTO IvMaster (TemplateID, AgencyID, IvSerialBeg, "
                                 "IvSerialEnd, IvCount, IvAvailable, IvRcvdDate, IvModDate, "
                                 "IvClerk) VALUES (?, 1, ?, ?, ?, ?, '2026-12-01', "
@@ -405,7 +405,7 @@ int main(int argc, char* argv[]) {
     const Timing theirs = msOf([&] { plain.run(orders); });
 
     PlainFiles plainDb(plainDir);
-    const QString oursTally = tally(dm.db()), plainTally = tally(plainDb.db);
+    const QString oursTally = tally(dm.connection().database()), plainTally = tally(plainDb.db);
     std::printf("%d order lines of %d purchase orders, %d filled, %d items moved\n",
                 Dealers * LinesPerDealer, int(orders.size()), outcome.linesFilled,
                 outcome.itemsMoved);

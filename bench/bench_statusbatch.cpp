@@ -174,7 +174,7 @@ int main(int argc, char* argv[]) {
     }
 
     const auto setup = msOf([&] {
-        SQLite::Database& db = dm.db();
+        SQLite::Database& db = dm.connection().database();
         SQLite::Transaction transaction(db);
         SQLite::Statement dealer(db, "INSERT INTO BRDealer (QelCode, Name) VALUES (?, 'DEALER')");
         for (int d = 1; d <= Dealers; ++d) {
@@ -230,7 +230,7 @@ int main(int argc, char* argv[]) {
                                        return true;
                                    });
     });
-    const auto plain = msOf([&] { plainApply(dm.db(), plainLines); });
+    const auto plain = msOf([&] { plainApply(dm.connection().database(), plainLines); });
 
     std::printf("status batch of %d lines (%d applied, %d unchanged, %d exceptions, %d items "
                 "changed; progress reached %lld)\n",

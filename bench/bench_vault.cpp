@@ -8,7 +8,7 @@
 #include "inventory/VaultBatches.h"
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -162,7 +162,7 @@ int main(int argc, char* argv[]) {
     dm.postTemplate(series);
     {
         // Earlier stock of the series, far below the ranges received here.
-        Transaction seeding(dm.db());
+        Transaction seeding = dm.connection().transaction();
         for (int i = 0; i < SeededBatches; ++i) {
             MasterRow batch;
             batch.TemplateID = series.TemplateIdCode;

@@ -41,7 +41,7 @@ QString serialOf(int series, int batch, int item) {
 
 // A million items in one transaction, with plain SQL; one history row for the item searched.
 void fill(TDM1& dm) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement series(db, "INSERT INTO IvTplate (TemplateIdCode, IvDescription, IvTagCode, "
                                  "IvType, IvTagType, IvBeginTemplate, IvEndTemplate, IvCounty) "

@@ -4,7 +4,6 @@
 #include "store/DM1.h"
 #include "store/Ovra.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 
 #include <QDir>
@@ -131,7 +130,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     outcome.records = static_cast<int>(lines.size());
 
     Connection& connection = dm.connection();
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     QList<QByteArray> exceptions; // the records as received, byte for byte
     if (!lines.isEmpty()) {
         tell("Updating Inventory Status");
@@ -154,35 +153,38 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
             } else {
                 const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
                 const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
-                QList<DetailRow> changed;
+                QList<StatusChange> changed;
                 int available = 0;
                 if (quantity > 0) {
                     items.reset();
                     items.bind(1, found->groupId).bind(2, found->detailId).bind(3, quantity);
                     while (items.next()) {
-                        DetailRow row;
-                        row.DetailIdCode = items.integer(0);
-                        row.IvDealerID = items.integer(1);
-                        row.IvStat = newStatus;
-                        row.IvIssueDate = issued;
-                        available += availableChange(items.text(2).left(1), newStatus);
-                        changed.append(row);
+                        StatusChange change;
+                        change.detailId = items.integer(0);
+                        change.dealerId = items.integer(1);
+                        change.from = items.text(2);
+                        change.to = newStatus;
+                        change.issueDate = issued;
+                        available += availableChange(change.from.left(1), newStatus);
+                        changed.append(change);
                     }
                 }
                 if (!changed.isEmpty())
-                    dm.postItemStatuses(changed, clerk);
+                    dm.changeItemStatuses(changed, clerk);
                 outcome.itemsChanged += static_cast<int>(changed.size());
 
-                std::optional<GroupRow> group = dm.group(found->groupId);
+                const std::optional<GroupRow> group = dm.group(found->groupId);
                 if (!group) // found through that very group a moment ago
                     throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
                                     .arg(found->groupId));
-                group->IvAvailable = group->IvAvailable.value_or(0) + available;
+                // The count moves by the items that changed; only the changed columns are
+                // written.
+                std::optional<QString> groupStatus;
                 if (newStatus == QLatin1String("S") &&
                     ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
                     ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
-                    group->IvStat = QStringLiteral("S");
-                dm.postGroup(*group, clerk);
+                    groupStatus = QStringLiteral("S");
+                dm.changeGroup(found->groupId, available, groupStatus, clerk);
                 ++outcome.applied;
             }
             if (!progress(i + 1, total))

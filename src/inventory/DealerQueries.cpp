@@ -40,13 +40,6 @@ std::optional<QString> TagCodeOfBatch(Connection& connection, int masterId) {
     return q.text(0);
 }
 
-int OnHandOfGroup(Connection& connection, int groupId) {
-    Query q(connection,
-            QStringLiteral("SELECT COUNT(*) FROM IvDetail WHERE IvGroupID = ? AND IvStat = ?"));
-    q.bindAll({groupId, OnHand});
-    return q.next() ? q.integer(0) : 0;
-}
-
 SqlView SeriesView(TDM1& dm, SeriesChoice choice) {
     SqlView view(dm, tableDef(QStringLiteral("IvTplate")));
     if (choice == SeriesChoice::Plates)

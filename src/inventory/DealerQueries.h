@@ -27,8 +27,6 @@ std::optional<DealerRow> DealerById(Connection& connection, int dealerId);
 // gone.
 std::optional<QString> TagCodeOfBatch(Connection& connection, int masterId);
 
-// How many of the group's items are on hand at the dealer ("S").
-int OnHandOfGroup(Connection& connection, int groupId);
 
 // The series a manual assignment offers: all of them, the plates (every tag type but "Y",
 // none included) or the stickers (tag type "Y"); by description.

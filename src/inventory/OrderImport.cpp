@@ -4,7 +4,6 @@
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/FileJoin.h"
 
@@ -238,7 +237,7 @@ OrderImportOutcome ImportOrderFile(Connection& connection, const QString& report
 
     std::optional<qsizetype> stopOffset; // where the unstored rest of the file begins
     Lookups lookups(connection);
-    Transaction transaction(connection.database());
+    Transaction transaction = connection.transaction();
     const qint64 total = lines.size();
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const FileLine& line = lines[k];

@@ -2,7 +2,6 @@
 
 #include "store/DM1.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 
 namespace brl {
@@ -100,7 +99,7 @@ DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDate
     Connection& connection = dm.connection();
     DmvBuildResult result;
     // Reads and writes in one transaction: the items gathered are the items moved.
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     const qint64 total = PendingReturnCount(dm);
     if (total == 0)
         return result;
@@ -153,7 +152,7 @@ qint64 PendingReturnCount(TDM1& dm) {
     return count.next() ? count.integer64(0) : 0;
 }
 
-PendingDmvBuild::PendingDmvBuild(TDM1& dm) : m_dm(dm), m_transaction(dm.db()) {}
+PendingDmvBuild::PendingDmvBuild(TDM1& dm) : m_dm(dm), m_transaction(dm.connection().transaction()) {}
 
 PendingDmvBuild::~PendingDmvBuild() = default;
 
@@ -176,7 +175,7 @@ QList<DmvBatch> DmvBatches(TDM1& dm) {
 }
 
 int DeleteDmvBatch(TDM1& dm, const QString& batchNumber) {
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     Query remove(dm.connection(), QStringLiteral("DELETE FROM SpDetail WHERE BatchNumber = ?"));
     remove.bind(1, batchNumber);
     const int removed = remove.exec();

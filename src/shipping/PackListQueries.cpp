@@ -6,7 +6,6 @@
 #include "store/PlainRows.h"
 #include "store/Query.h"
 #include "store/SqlView.h"
-#include "store/Transaction.h"
 #include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Error.h"
 
@@ -234,7 +233,7 @@ PackListSaveResult SavePrintedPackingLists(TDM1& dm, const QStringList& dealers,
             records << record;
     };
 
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     QList<int> groupIds;
     if (!dealers.isEmpty()) {
         Query query(connection,

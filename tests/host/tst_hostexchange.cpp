@@ -9,6 +9,7 @@
 #include "WindowShots.h"
 
 #include "host/DComm.h"
+#include "host/HostExchange.h"
 #include "host/HostFiles.h"
 #include "host/ShipmentLedger.h"
 #include "host/frmFTP.h"
@@ -197,6 +198,7 @@ private slots:
     void entryRememberedAsLastDial();
     void badFilesFailTheirFetchAndNeverBlock();
     void shipmentsSentOnceAndOnlyWhatWasSent();
+    void coreRoutineRunsWithoutWindow();
 };
 
 void TestHostExchange::wholeExchangeInFixedOrder() {
@@ -579,6 +581,68 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
     writeAll(ship, three + QByteArray(143, 'L') + " \r\n");
     QCOMPARE(DropSentShipmentRecords(a.folder.dirs()), 3);
     QCOMPARE(readAll(ship), QByteArray(143, 'L') + " \r\n");
+}
+
+void TestHostExchange::coreRoutineRunsWithoutWindow() {
+    // The exchange as a command line runs it: no window, plain callbacks, steps run directly.
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
+    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(a.reports() + "INVBatch.BR", record("I", "X001"));
+    writeAll(a.reports() + "BRINVDisc", "EARLIER REPORT\r\n"); // not yet processed
+    writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
+    writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
+    writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
+    const FtpServer server(a.host());
+    QVERIFY(server.port());
+    a.useServer(server.port());
+
+    QStringList statuses, listed, questions;
+    QList<std::pair<QString, QString>> done;
+    ExchangeCallbacks callbacks;
+    callbacks.status = [&](const QString& text) { statuses << text; };
+    callbacks.askReplace = [&](const QString& question) {
+        questions << question;
+        return false;
+    };
+    callbacks.listed = [&](const QStringList& files) { listed = files; };
+    callbacks.fileDone = [&](const QString& hostName, const QString& received) {
+        done.append({hostName, received});
+    };
+    HostExchange::Result result;
+    {
+        HostExchange exchange(a.dm, Clerk, a.folder.dirs());
+        exchange.open();
+        QCOMPARE(a.setAsideFiles().size(), 1);
+        result = exchange.run(callbacks);
+        QCOMPARE(exchange.problems(),
+                 QStringList{"BRINVDisc was not received: the earlier BRINVDisc, not yet "
+                             "processed, was kept."});
+        QVERIFY(exchange.setAsideOrderFile().isEmpty());
+    }
+    QCOMPARE(result, HostExchange::Result::WithProblems);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(questions, QStringList{"File \"BRINVDisc\" exists!\rDo you want to replace it?"});
+    QCOMPARE(listed, (QStringList{"BRINVDisc", "BRINVOrder", "brinvaddress"}));
+    QCOMPARE(done, (QList<std::pair<QString, QString>>{{"BRINVDisc", ""},
+                                                       {"BRINVOrder", "BRINVOrder"},
+                                                       {"brinvaddress", "BRINVAddress"}}));
+    // In the fixed order: listed, sent, batch applied, files fetched, then the end.
+    const auto at = [&](const QString& text) { return statuses.indexOf(text); };
+    QVERIFY(at("3 Files Found") >= 0);
+    QVERIFY(at("3 Files Found") < at("Orders sent to Qel"));
+    QVERIFY(at("Orders sent to Qel") < at("Update Complete"));
+    QVERIFY(at("Update Complete") < at("Receiving Files"));
+    QVERIFY(statuses.last().startsWith(QLatin1String("Processing Complete, with problems: ")));
+    QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), record("S", "X001"));
+    QCOMPARE(a.dm.item(a.itemIds[0])->IvStat, QStringLiteral("T"));
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\nNEW ORDER\r\n"));
+    QCOMPARE(readAll(a.reports() + "BRINVDisc"), QByteArray("EARLIER REPORT\r\n"));
+    QCOMPARE(readAll(a.host() + "/BRINVDisc"), QByteArray("REPORT ONE\r\n"));
+    QCOMPARE(a.count("SELECT COUNT(*) FROM BRDealer WHERE Name = 'Alpha Motors Renamed'"), 1);
+    QVERIFY(a.setAsideFiles().isEmpty());
 }
 
 QTEST_MAIN(TestHostExchange)

@@ -410,7 +410,7 @@ void TestOrderImport::mangledFiles() {
             }
         }
         s.writeOrderFile(bytes);
-        QVERIFY(s.dm.db().exec("DELETE FROM IvOrders") >= 0);
+        QVERIFY(s.dm.connection().database().exec("DELETE FROM IvOrders") >= 0);
 
         OrderImportOutcome outcome;
         try {

@@ -183,8 +183,8 @@ void TestHistoryReport::fedFromHistoryTable() {
     ProfileQueries(store.dm.connection()).postDealer(dealer);
     constexpr int Rows = 1200;
     {
-        SQLite::Transaction transaction(store.dm.db());
-        SQLite::Statement insert(store.dm.db(),
+        SQLite::Transaction transaction = store.dm.connection().transaction();
+        SQLite::Statement insert(store.dm.connection().database(),
                                  "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, IvModDate, "
                                  "IvClerk) VALUES (?, ?, ?, ?, ?)");
         for (int i = 0; i < Rows + 300; ++i) {

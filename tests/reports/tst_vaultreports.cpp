@@ -74,7 +74,7 @@ int addDealer(TDM1& dm, const QString& name) {
 // Gives an item a status, a date of change and a dealer, as later work would have left it.
 void setItem(TDM1& dm, const QString& serial, const QString& status, const QDate& changed = {},
              int dealer = 0) {
-    SQLite::Statement update(dm.db(), "UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
+    SQLite::Statement update(dm.connection().database(), "UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
                                       "IvDealerID = ? WHERE IvSerial = ?");
     update.bind(1, status.toStdString());
     update.bind(2, sqlDate(changed.isValid() ? changed : QDate(2005, 2, 1)).toStdString());
@@ -84,14 +84,14 @@ void setItem(TDM1& dm, const QString& serial, const QString& status, const QDate
 }
 
 void setAvailable(TDM1& dm, int masterId, int available) {
-    SQLite::Statement update(dm.db(), "UPDATE IvMaster SET IvAvailable = ? WHERE MasterIdCode = ?");
+    SQLite::Statement update(dm.connection().database(), "UPDATE IvMaster SET IvAvailable = ? WHERE MasterIdCode = ?");
     update.bind(1, available);
     update.bind(2, masterId);
     update.exec();
 }
 
 void setReceived(TDM1& dm, int masterId, const QDate& date) {
-    SQLite::Statement update(dm.db(), "UPDATE IvMaster SET IvRcvdDate = ? WHERE MasterIdCode = ?");
+    SQLite::Statement update(dm.connection().database(), "UPDATE IvMaster SET IvRcvdDate = ? WHERE MasterIdCode = ?");
     update.bind(1, sqlDate(date).toStdString());
     update.bind(2, masterId);
     update.exec();
@@ -464,7 +464,7 @@ void TestVaultReports::returnsTotalOnlyOnTheLastPage() {
     test::OpenStore store;
     const TemplateRow plates = makeSeries(store.dm, Plates, "A");
     test::receive(store.dm, plates, "1AB100", "1AB599", 500);
-    SQLite::Statement update(store.dm.db(), "UPDATE IvDetail SET IvStat = 'R', IvModDate = '2005-02-10'");
+    SQLite::Statement update(store.dm.connection().database(), "UPDATE IvDetail SET IvStat = 'R', IvModDate = '2005-02-10'");
     update.exec();
     TrptVaultRtn report(store.dm, QDate(2005, 2, 1), QDate(2005, 2, 28));
     const std::vector<Page> pages = layOut(report);

@@ -23,7 +23,7 @@ struct OpenStore {
 
     // The first column of the first row of a query; -1 without a row.
     int count(const char* sql) {
-        SQLite::Statement q(dm.db(), sql);
+        SQLite::Statement q(dm.connection().database(), sql);
         return q.executeStep() ? q.getColumn(0).getInt() : -1;
     }
 };

@@ -200,7 +200,7 @@ void TestDm1Rules::failedHistoryUndoesTheItem() {
     OpenStore s;
     DetailRow item = newItem(QStringLiteral("D1"), QStringLiteral("A"));
     s.dm.postItem(item, QStringLiteral("ANNA"));
-    s.dm.db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvHistry "
+    s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvHistry "
                    "BEGIN SELECT RAISE(ABORT, 'history table locked'); END");
     DetailRow changed = item;
     changed.IvStat = QStringLiteral("M");
