@@ -1,7 +1,7 @@
 // How fast the DMV return build gathers runs and moves pending items to their final statuses
 // in one transaction, beside plain SQLite doing the same reads, inserts and updates over an
 // identical set of tables in the same run. The items are written through plain SQL.
-//   bench_dmvreturn [items]      (default 100,000 pending items)
+//   bench_dmvreturn [--quick] [items]      (default 100,000 pending items; --quick: 10,000)
 #include "BenchClock.h"
 #include "shipping/DmvReturns.h"
 #include "store/DM1.h"
@@ -127,7 +127,7 @@ long long plainBuild(SQLite::Database& db) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int pending = 100000;
+    int pending = app.arguments().contains(QStringLiteral("--quick")) ? 10000 : 100000;
     for (const QString& arg : app.arguments().mid(1))
         if (arg.toInt() > 0)
             pending = arg.toInt();
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     fill(*buildTables, pending);
 
     long long plainItems = 0;
-    const Timing sqlite = msOf([&] { plainItems = plainBuild(plainTables->db()); });
+    const Timing sqlite = msOf([&] { plainItems = plainBuild(plainTables->connection().database()); });
 
     DmvBuildResult result;
     int calls = 0;

@@ -4,7 +4,7 @@
 // lookups, updates and inserts in one transaction, on the same tables in the same run: 1,000,000
 // items in 10,000 dealer groups. Each side changes its own half of the groups, so both start
 // from the same kind of rows.
-//   bench_statusbatch [--lines N] [--items N]
+//   bench_statusbatch [--quick] [--lines N] [--items N]   (--quick: 1,000 lines, 100,000 items)
 #include "BenchClock.h"
 #include "host/HostFiles.h"
 #include "host/StatusBatch.h"
@@ -157,8 +157,10 @@ int main(int argc, char* argv[]) {
         const qsizetype at = args.indexOf(QLatin1String(name));
         return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
     };
-    const int lineCount = option("--lines", 10'000);
-    const int itemCount = option("--items", 1'000'000) / GroupSize * GroupSize;
+    // --quick: a tenth of the work, for the test that keeps the benchmark working.
+    const bool quick = args.contains(QStringLiteral("--quick"));
+    const int lineCount = option("--lines", quick ? 1'000 : 10'000);
+    const int itemCount = option("--items", quick ? 100'000 : 1'000'000) / GroupSize * GroupSize;
     const int groups = itemCount / GroupSize;
 
     QTemporaryDir folder;
