@@ -4,6 +4,7 @@
 //   bench_audit [--quick] [items]
 #include "BenchClock.h"
 #include "reports/DealerAuditRuns.h"
+#include "reports/DealerReportQueries.h"
 #include "reports/rptDealerAudit.h"
 #include "store/DM1.h"
 #include "toolkit/ReportLayout.h"

@@ -4,6 +4,7 @@
 #include "store/SqlView.h"
 
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,14 @@ std::optional<DealerRow> DealerById(Connection& connection, int dealerId);
 // The tag code of the series the batch belongs to; nothing when the batch or its series is
 // gone.
 std::optional<QString> TagCodeOfBatch(Connection& connection, int masterId);
+
+// The group's items, by key: their status, serial and batch.
+struct GroupItem {
+    QString status;
+    QString serial;
+    int masterId = 0;
+};
+QHash<int, GroupItem> ItemsOfGroup(Connection& connection, int groupId);
 
 
 // The series a manual assignment offers: all of them, the plates (every tag type but "Y",

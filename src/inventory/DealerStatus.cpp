@@ -18,23 +18,6 @@ namespace {
 
 const QString VaultReturn = QStringLiteral("B");
 
-struct GroupItem {
-    QString status;
-    QString serial;
-    int masterId = 0;
-};
-
-// The group's items once, by key; the selection picks from them in its own order.
-QHash<int, GroupItem> itemsOfGroup(Connection& connection, int groupId) {
-    Query q(connection, QStringLiteral("SELECT DetailIdCode, IvStat, IvSerial, IvMasterID "
-                                       "FROM IvDetail WHERE IvGroupID = ?"));
-    q.bind(1, groupId);
-    QHash<int, GroupItem> items;
-    while (q.next())
-        items.insert(q.integer(0), GroupItem{q.text(1), q.text(2), q.integer(3)});
-    return items;
-}
-
 } // namespace
 
 const QList<StatusLine>& DealerStatusLines() {
@@ -68,7 +51,7 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
     std::optional<GroupRow> group = dm.group(groupId);
     if (!group)
         throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db").arg(groupId));
-    const QHash<int, GroupItem> items = itemsOfGroup(connection, groupId);
+    const QHash<int, GroupItem> items = ItemsOfGroup(connection, groupId);
     QList<StatusChange> changed;
     QSet<int> taken;
     for (const int id : detailIds) {

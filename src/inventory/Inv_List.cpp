@@ -77,12 +77,6 @@ QPushButton* makeLink(const QString& caption, const QString& hint, const char* n
     return link;
 }
 
-bool hasHistory(Connection& connection, int detailId) {
-    Query query(connection, QStringLiteral("SELECT 1 FROM IvHistry WHERE IvDetailID = ? LIMIT 1"));
-    query.bind(1, detailId);
-    return query.next();
-}
-
 void showRefusal(const VaultRefusal& refusal) {
     if (refusal.warning)
         messageBoxes().warning(refusal.message);
@@ -448,7 +442,7 @@ void TfrmInvList::availableCount() {
 void TfrmInvList::showHistory() {
     const int detailId = currentDetailId();
     const QString description = currentDescription();
-    if (detailId == 0 || !hasHistory(m_dm.connection(), detailId)) {
+    if (detailId == 0 || !ItemHasHistory(m_dm.connection(), detailId)) {
         messageBoxes().information(QStringLiteral("No History Available for ") + description);
         return;
     }

@@ -63,8 +63,7 @@ void DeleteBatch(TDM1& dm, int masterId) {
     if (const auto refusal = CheckDeleteBatch(dm.connection(), masterId))
         throw Error(refusal->message);
     // Deleting carries no data-module rule: the items go in one statement, the history stays.
-    Query items(dm.connection(), QStringLiteral("DELETE FROM IvDetail WHERE IvMasterID = ?"));
-    items.bind(1, masterId).exec();
+    DeleteItemsOfBatch(dm.connection(), masterId);
     dm.deleteBatch(masterId);
     transaction.commit();
 }

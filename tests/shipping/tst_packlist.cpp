@@ -3,7 +3,7 @@
 #include "GridFit.h"
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
-#include "shipping/PackListArchive.h"
+#include "shipping/PackListQueries.h"
 #include "shipping/PkListArchive.h"
 #include "shipping/PkListSel.h"
 #include "shipping/rptShipLabel.h"
