@@ -3,6 +3,7 @@
 // part-way keeping the waiting orders until the window closes, the replace question, a dead
 // host, and the connection entry remembered as "LastDial".
 #include "FileBytes.h"
+#include "FtpServer.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
@@ -40,37 +41,11 @@ const QString User = QStringLiteral("brhost");
 const QString Secret = QStringLiteral("Pw-ex4mple");
 const QString Clerk = QStringLiteral("FTPTEST");
 
-QString python() {
-    static const QString found = [] {
-        QProcess probe;
-        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        return probe.waitForFinished(20000) && probe.exitCode() == 0 ? QStringLiteral("/usr/bin/python3")
-                                                                      : QString();
-    }();
-    return found;
-}
-
-// pyftpdlib over a folder, on a free port of 127.0.0.1, for as long as it lives.
-class FtpServer {
+// The host's loopback server with this test's account.
+class LoopbackHost : public test::FtpServer {
 public:
-    explicit FtpServer(const QString& root, const QStringList& options = {}) {
-        m_process.start(python(), QStringList{QStringLiteral(FTP_SERVER_SCRIPT), root, User, Secret} + options);
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 30000
-               && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(200);
-        m_port = m_process.readLine().trimmed().toInt();
-    }
-    ~FtpServer() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    int port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
+    explicit LoopbackHost(const QString& root, const QStringList& options = {})
+        : test::FtpServer(root, User, Secret, options) {}
 };
 
 class GivenPassword final : public TCommUi {
@@ -185,7 +160,7 @@ class TestHostExchange : public QObject {
 
 private slots:
     void initTestCase() {
-        if (python().isEmpty())
+        if (ftpPython().isEmpty())
             QSKIP("python3 with pyftpdlib is not installed");
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
@@ -216,7 +191,7 @@ void TestHostExchange::wholeExchangeInFixedOrder() {
     writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
     writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
     writeAll(a.host() + "/README.txt", "not ours\r\n");
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
 
@@ -272,7 +247,7 @@ void TestHostExchange::sendAndFetchFailuresAreReported() {
     // would not stop a test run as root).
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
     writeAll(a.host() + "/BRINVDisc", "REPORT\r\n");
-    const FtpServer server(a.host(), {QStringLiteral("--refuse"), QStringLiteral("BRINVOrder")});
+    const LoopbackHost server(a.host(), {QStringLiteral("--refuse"), QStringLiteral("BRINVOrder")});
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -305,7 +280,7 @@ void TestHostExchange::stopPartWayKeepsWaitingOrdersUntilClose() {
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
     writeAll(a.host() + "/brinvdisc", "REPORT\r\n");
     QDir().mkpath(a.reports() + "BRINVDisc." + today + "/x");
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -334,7 +309,7 @@ void TestHostExchange::replaceAnsweredNoKeepsLocalFile() {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     writeAll(a.reports() + "BRINVDisc", "LOCAL REPORT\r\n");
     writeAll(a.host() + "/BRINVDisc", "HOST REPORT\r\n");
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -365,7 +340,7 @@ void TestHostExchange::namesInAnotherCaseNeverOverwrite() {
     writeAll(a.host() + "/brinvorder", "LOWER ORDER\r\n");
     writeAll(a.host() + "/INVBatch.BR", record("D", "X002"));
     writeAll(a.host() + "/invbatch.br", record("I", "X001"));
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -494,7 +469,7 @@ void TestHostExchange::badFilesFailTheirFetchAndNeverBlock() {
     writeAll(a.host() + "/BRINVDisc", QByteArray(584, 'd'));
     sparse(a.host() + "/INVBatch.BR");
     writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors||||||||\r\n");
-    const FtpServer server(a.host(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
+    const LoopbackHost server(a.host(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
                                       QStringLiteral("BRINVOrder"), QStringLiteral("--short"),
                                       QStringLiteral("BRINVDisc")});
     QVERIFY(server.port());
@@ -536,7 +511,7 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
     Dial dial;
     {
         // The host keeps 100 bytes and answers "complete": a send failure, every record stays.
-        const FtpServer server(a.host(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
+        const LoopbackHost server(a.host(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
         QVERIFY(server.port());
         a.useServer(server.port());
         TfrmFTP window(a.dm, Clerk, dial.setting());
@@ -552,7 +527,7 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
         // Another copy of the program is sending: this one sends nothing, and it is no failure.
         QLockFile other(a.reports() + QLatin1String(ShipmentsSendLockFile));
         QVERIFY(other.tryLock(0));
-        const FtpServer server(a.host());
+        const LoopbackHost server(a.host());
         QVERIFY(server.port());
         a.useServer(server.port());
         TfrmFTP window(a.dm, Clerk, dial.setting());
@@ -567,7 +542,7 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
     {
         // A record another copy appends while the file is on its way stays for the next
         // exchange; what was sent is removed.
-        const FtpServer server(a.host(), {QStringLiteral("--append-on-upload"), ship});
+        const LoopbackHost server(a.host(), {QStringLiteral("--append-on-upload"), ship});
         QVERIFY(server.port());
         a.useServer(server.port());
         TfrmFTP window(a.dm, Clerk, dial.setting());
@@ -595,7 +570,7 @@ void TestHostExchange::coreRoutineRunsWithoutWindow() {
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
     writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
     writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
 

@@ -46,6 +46,7 @@
 #include <functional>
 
 using namespace brl;
+using brl::test::onNextModal;
 using brl::test::OpenStore;
 using brl::test::ScriptedMessageBoxes;
 using brl::test::receive;
@@ -75,20 +76,6 @@ DealerRow makeDealer(TDM1& dm, const QString& name, const QString& code, const Q
     d.DMVLicense = license;
     postRow(dm.connection(), d);
     return d;
-}
-
-// Acts on the next modal window as soon as it shows.
-void onNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
 }
 
 // Chooses a line of the status dialog and records its lines.

@@ -6,6 +6,7 @@
 #include "../store/OpenStore.h"
 #include "../toolkit/RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
+#include "WindowDriving.h"
 
 #include "inventory/DlrInvStatusChange.h"
 #include "inventory/HistoryDtl.h"
@@ -32,6 +33,7 @@
 #include <functional>
 
 using namespace brl;
+using brl::test::onNextModal;
 using brl::test::receive;
 using brl::test::OpenStore;
 using brl::test::ScriptedMessageBoxes;
@@ -69,20 +71,6 @@ struct PrintWatch final : ReportDevices {
     bool enabledWhilePrinting = true;
     InstallReportDevices installed{*this};
 };
-
-// Acts on the next modal window as soon as it shows (the status dialog, the history window).
-void onNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 // Chooses a line of the status dialog (or cancels it with -1) and records its lines.
 void chooseStatus(int line, QStringList* lines = nullptr) {

@@ -1,5 +1,6 @@
 // The vault reports: which rows each of the eight lists and how its pages are laid out, the
 // vault reporting window that chooses and runs them, and the reports as PDF and CSV files.
+#include "LaidOut.h"
 #include "GridFit.h"
 #include "WindowShots.h"
 #include "../inventory/ReceiveFixture.h"
@@ -43,6 +44,8 @@
 #include <functional>
 
 using namespace brl;
+using brl::test::layOut;
+using brl::test::texts;
 
 namespace {
 
@@ -119,13 +122,6 @@ std::vector<Page> layOut(const TVaultReport& report) {
     auto rows = job.openRows();
     layoutReport(*job.report, *rows, [&](Page&& page) { pages.push_back(std::move(page)); }, PrintedAt);
     return pages;
-}
-
-QStringList texts(const std::vector<Page>& pages, const QString& band) {
-    QStringList all;
-    for (const Page& page : pages)
-        all << page.texts(band);
-    return all;
 }
 
 // Every band on the page lies inside the margins, and the footer's rule and printing time are
