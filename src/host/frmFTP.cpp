@@ -42,14 +42,14 @@ QPushButton* makeButton(const QString& text, const char* name, const QString& hi
 
 TfrmFTP::TfrmFTP(TDM1& dm, QString clerk, LastDialSetting lastDial, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_clerk(std::move(clerk)), m_lastDialSetting(std::move(lastDial)),
+      m_exchange(dm, m_clerk, workingDirs()),
       m_available(new QListWidget(this)), m_received(new QListWidget(this)),
       m_progress(new QProgressBar(this)), m_status(new QLabel(this)), m_entryLabel(new QLabel(this)),
       m_getAll(makeButton(QStringLiteral("&Transfer Invoices"), "GetAllBtn",
                           QStringLiteral("Receive all available files from the Qel Host"), this)),
       m_properties(makeButton(QStringLiteral("&Properties"), "btnProperties",
                               QStringLiteral("Click to configure communication settings"), this)),
-      m_hint(new QLabel(this)), m_popup(new QMenu(this)),
-      m_exchange(dm, m_clerk, workingDirs()) {
+      m_hint(new QLabel(this)), m_popup(new QMenu(this)) {
     setWindowTitle(QLatin1String(FtpCaption));
     setObjectName(QStringLiteral("frmFTP"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -147,6 +147,7 @@ private slots:
     void agencyTableTakesSeveralNumberedRows();
     void valuesAreBoundAndCutToFieldSize();
     void queriesReuseTheirStatementAndNest();
+    void emptyTextBindsAsEmptyOrNull();
 };
 
 void TestTables::firstLogOnCreatesElevenFiles_data() {
@@ -707,6 +708,32 @@ void TestTables::queriesReuseTheirStatementAndNest() {
     QVERIFY(again.next());
     QCOMPARE(again.columnName(0), QStringLiteral("IvDescription"));
     QCOMPARE(again.value(0).toString(), QStringLiteral("JOHN'S \"SPECIAL\""));
+}
+
+void TestTables::emptyTextBindsAsEmptyOrNull() {
+    // bind() stores an empty text as NULL (the tables' rule); bindText() keeps it empty, so a
+    // value read back as '' finds its row again.
+    OpenStore store;
+    Connection& connection = store.dm.connection();
+    Query(connection, QStringLiteral("INSERT INTO IvTplate (IvDescription, IvTagCode) "
+                                     "VALUES (?, 'NULL')"))
+        .bind(1, QString())
+        .exec();
+    Query(connection, QStringLiteral("INSERT INTO IvTplate (IvDescription, IvTagCode) "
+                                     "VALUES (?, 'EMPTY')"))
+        .bindText(1, QString())
+        .exec();
+    const QString equal = QStringLiteral("SELECT IvTagCode FROM IvTplate WHERE IvDescription = ?");
+    Query empty(connection, equal);
+    empty.bindText(1, QString());
+    QVERIFY(empty.next());
+    QCOMPARE(empty.text(0), QStringLiteral("EMPTY"));
+    QVERIFY(!empty.next());
+    Query asNull(connection, QStringLiteral("SELECT COUNT(*) FROM IvTplate WHERE IvDescription = ?"));
+    asNull.bind(1, QString());
+    QVERIFY(asNull.next());
+    QCOMPARE(asNull.integer(0), 0); // NULL equals nothing
+    QCOMPARE(store.count("SELECT COUNT(*) FROM IvTplate WHERE IvDescription IS NULL"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTables)
