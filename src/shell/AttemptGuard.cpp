@@ -1,5 +1,8 @@
 #include "shell/AttemptGuard.h"
 
+#include "store/Query.h"
+#include "store/SideFile.h"
+
 #include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 
@@ -7,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 
@@ -40,14 +41,15 @@ Record recordOf(const QString& fileName, const QString& subject) {
     if (!QFileInfo::exists(fileName))
         return {};
     return guarded(fileName, [&] {
-        SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
-        if (!db.tableExists("Attempts"))
+        const std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Read);
+        if (!SideFileHasTable(*file, QStringLiteral("Attempts")))
             return Record{};
-        SQLite::Statement q(db, "SELECT Failures, LastFailure FROM Attempts WHERE Subject = ?");
-        q.bind(1, subject.toStdString());
-        if (!q.executeStep())
+        Query q(*file, QStringLiteral("SELECT Failures, LastFailure FROM Attempts "
+                                      "WHERE Subject = ?"));
+        q.bindText(1, subject);
+        if (!q.next())
             return Record{};
-        return Record{q.getColumn(0).getInt(), q.getColumn(1).getInt64()};
+        return Record{q.integer(0), q.integer64(1)};
     });
 }
 
@@ -83,13 +85,13 @@ int TAttemptGuard::failures(const QString& subject) const {
 void TAttemptGuard::recordFailure(const QString& subject) {
     CreateOwnerOnlyFile(m_fileName);
     guarded(m_fileName, [&] {
-        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
-        db.exec(Schema);
-        SQLite::Statement q(db, "INSERT INTO Attempts (Subject, Failures, LastFailure) "
-                                "VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE SET "
-                                "Failures = Failures + 1, LastFailure = excluded.LastFailure");
-        q.bind(1, subject.toStdString());
-        q.bind(2, static_cast<int64_t>(now()));
+        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
+        Query(*file, QLatin1String(Schema)).exec();
+        Query q(*file, QStringLiteral("INSERT INTO Attempts (Subject, Failures, LastFailure) "
+                                      "VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE SET "
+                                      "Failures = Failures + 1, "
+                                      "LastFailure = excluded.LastFailure"));
+        q.bindText(1, subject).bind(2, static_cast<qlonglong>(now()));
         q.exec();
     });
 }
@@ -98,9 +100,9 @@ void TAttemptGuard::recordSuccess(const QString& subject) {
     if (recordOf(m_fileName, subject).failures == 0)
         return;
     guarded(m_fileName, [&] {
-        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
-        SQLite::Statement q(db, "DELETE FROM Attempts WHERE Subject = ?");
-        q.bind(1, subject.toStdString());
+        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
+        Query q(*file, QStringLiteral("DELETE FROM Attempts WHERE Subject = ?"));
+        q.bindText(1, subject);
         q.exec();
     });
 }

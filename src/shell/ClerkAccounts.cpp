@@ -2,14 +2,13 @@
 
 #include "shell/SecurityLog.h"
 #include "toolkit/core/WorkingDirs.h"
+#include "store/Query.h"
 #include "store/Schema.h"
+#include "store/SideFile.h"
 #include "toolkit/core/Error.h"
 
 #include <QFileInfo>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 #include <sodium.h>
 
 namespace brl {
@@ -38,11 +37,11 @@ std::string hashOf(const QString& password) {
     return hash;
 }
 
-SQLite::Database openForWriting(const QString& fileName) {
+std::unique_ptr<Connection> openForWriting(const QString& fileName) {
     CreateOwnerOnlyFile(fileName);
-    SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
-    db.exec(Schema);
-    return db;
+    std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Write);
+    Query(*file, QLatin1String(Schema)).exec();
+    return file;
 }
 
 // The hash an unknown id is checked against, so that it costs what a known one costs. Made
@@ -133,13 +132,13 @@ QStringList TClerkAccounts::clerkIds() const {
     if (!QFileInfo::exists(m_fileName))
         return {};
     return guarded([&] {
-        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
+        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Read);
         QStringList ids;
-        if (!db.tableExists("Clerks"))
+        if (!SideFileHasTable(*file, QStringLiteral("Clerks")))
             return ids;
-        SQLite::Statement q(db, "SELECT ClerkId FROM Clerks ORDER BY ClerkId");
-        while (q.executeStep())
-            ids << QString::fromUtf8(q.getColumn(0).getText());
+        Query q(*file, QStringLiteral("SELECT ClerkId FROM Clerks ORDER BY ClerkId"));
+        while (q.next())
+            ids << q.text(0);
         return ids;
     });
 }
@@ -150,11 +149,12 @@ bool TClerkAccounts::verify(const QString& clerkId, const QString& password) con
     std::string hash;
     try {
         if (QFileInfo::exists(m_fileName)) {
-            SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
-            SQLite::Statement q(db, "SELECT PasswordHash FROM Clerks WHERE ClerkId = ?");
-            q.bind(1, clerkId.toUpper().toStdString());
-            if (q.executeStep())
-                hash = q.getColumn(0).getString();
+            const std::unique_ptr<Connection> file =
+                OpenSideFile(m_fileName, SideFileAccess::Read);
+            Query q(*file, QStringLiteral("SELECT PasswordHash FROM Clerks WHERE ClerkId = ?"));
+            q.bindText(1, clerkId.toUpper());
+            if (q.next())
+                hash = q.text(0).toStdString();
         }
     } catch (const std::exception&) {
         hash.clear();
@@ -213,20 +213,21 @@ void TClerkAccounts::add(const QString& clerkId, const QString& password, bool o
         throw Error(refusal);
     const std::string hash = hashOf(password);
     guarded([&] {
-        SQLite::Database db = openForWriting(m_fileName);
-        SQLite::Transaction transaction(db);
+        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+        Transaction transaction = file->transaction();
         if (onlyFirst) {
-            SQLite::Statement any(db, "SELECT 1 FROM Clerks LIMIT 1");
-            if (any.executeStep())
+            Query any(*file, QStringLiteral("SELECT 1 FROM Clerks LIMIT 1"));
+            if (any.next())
                 throw Error(QStringLiteral("A clerk account exists already: log on with it."));
         }
-        SQLite::Statement exists(db, "SELECT 1 FROM Clerks WHERE ClerkId = ?");
-        exists.bind(1, clerkId.toStdString());
-        if (exists.executeStep())
-            throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
-        SQLite::Statement q(db, "INSERT INTO Clerks (ClerkId, PasswordHash) VALUES (?, ?)");
-        q.bind(1, clerkId.toStdString());
-        q.bind(2, hash);
+        {
+            Query exists(*file, QStringLiteral("SELECT 1 FROM Clerks WHERE ClerkId = ?"));
+            exists.bindText(1, clerkId);
+            if (exists.next())
+                throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
+        }
+        Query q(*file, QStringLiteral("INSERT INTO Clerks (ClerkId, PasswordHash) VALUES (?, ?)"));
+        q.bindText(1, clerkId).bindText(2, QString::fromStdString(hash));
         q.exec();
         transaction.commit();
     });
@@ -237,10 +238,9 @@ void TClerkAccounts::resetPassword(const QString& clerkId, const QString& passwo
     if (!refusal.isEmpty())
         throw Error(refusal);
     guarded([&] {
-        SQLite::Database db = openForWriting(m_fileName);
-        SQLite::Statement q(db, "UPDATE Clerks SET PasswordHash = ? WHERE ClerkId = ?");
-        q.bind(1, hashOf(password));
-        q.bind(2, clerkId.toStdString());
+        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+        Query q(*file, QStringLiteral("UPDATE Clerks SET PasswordHash = ? WHERE ClerkId = ?"));
+        q.bindText(1, QString::fromStdString(hashOf(password))).bindText(2, clerkId);
         if (q.exec() == 0)
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
@@ -248,9 +248,9 @@ void TClerkAccounts::resetPassword(const QString& clerkId, const QString& passwo
 
 void TClerkAccounts::removeClerk(const QString& clerkId) {
     guarded([&] {
-        SQLite::Database db = openForWriting(m_fileName);
-        SQLite::Statement q(db, "DELETE FROM Clerks WHERE ClerkId = ?");
-        q.bind(1, clerkId.toStdString());
+        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+        Query q(*file, QStringLiteral("DELETE FROM Clerks WHERE ClerkId = ?"));
+        q.bindText(1, clerkId);
         if (q.exec() == 0)
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
@@ -293,19 +293,8 @@ bool AnyTableHoldsData() {
         if (info.size() == 0)
             continue;
         try {
-            SQLite::Database db(name.toStdString(), SQLite::OPEN_READONLY, 3000);
-            SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                         "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-            while (tables.executeStep()) {
-                const std::string quoted =
-                    "\"" + QString::fromStdString(tables.getColumn(0).getString())
-                               .replace(QLatin1Char('"'), QLatin1String("\"\""))
-                               .toStdString() +
-                    "\"";
-                SQLite::Statement rows(db, "SELECT 1 FROM " + quoted + " LIMIT 1");
-                if (rows.executeStep())
-                    return true;
-            }
+            if (DatabaseFileHoldsRows(name))
+                return true;
         } catch (const std::exception&) {
             return true; // cannot tell: treat it as the agency's data
         }
