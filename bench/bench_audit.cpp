@@ -7,6 +7,7 @@
 #include "reports/DealerReportQueries.h"
 #include "reports/rptDealerAudit.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/ReportLayout.h"
 
 #include <QCoreApplication>

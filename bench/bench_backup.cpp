@@ -6,6 +6,7 @@
 
 #include "maintenance/ZipBackup.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "BenchClock.h"
 #include "shipping/DmvReturns.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 // without the page check and with it, and the check of each inventory table alone.
 //   bench_logon_check [--quick]      (--quick: 100,000 items)
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Schema.h"
 #include "store/TableFiles.h"
 

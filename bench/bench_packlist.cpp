@@ -8,6 +8,7 @@
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/PlainRows.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/core/AutoLog.h"

@@ -6,6 +6,7 @@
 #include "reports/rptVltDtlHistory.h"
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/GridViews.h"
 
 #include <QApplication>

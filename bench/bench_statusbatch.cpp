@@ -9,6 +9,7 @@
 #include "host/HostFiles.h"
 #include "host/StatusBatch.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 

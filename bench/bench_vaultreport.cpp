@@ -5,6 +5,7 @@
 #include "BenchClock.h"
 #include "reports/VltRptDtl.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/ReportLayout.h"
 
 #include <QApplication>

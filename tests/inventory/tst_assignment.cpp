@@ -8,6 +8,7 @@
 #include "inventory/Receiving.h"
 #include "inventory/VaultBatches.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/PlainRows.h"
 
 #include <QTest>

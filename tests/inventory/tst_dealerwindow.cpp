@@ -23,6 +23,7 @@
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "toolkit/DataGrid.h"

@@ -1,6 +1,7 @@
 // The import of the host's order file: records into order lines, the stop at a bad record with
 // the file cut down to the rest, and mangled files.
 #include "OpenStore.h"
+#include "store/Query.h"
 
 #include "inventory/OrderImport.h"
 #include "store/AppliedFiles.h"

@@ -17,6 +17,7 @@
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/SqlGridModel.h"
 

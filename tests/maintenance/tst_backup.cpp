@@ -17,6 +17,7 @@
 #include "shell/Password.h"
 #include "shell/QelRegistry.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/TableFiles.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"

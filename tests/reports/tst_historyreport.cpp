@@ -1,5 +1,6 @@
 // The item history report, fed from a plain fixture of history rows and from the history table.
 #include "reports/rptVltDtlHistory.h"
+#include "store/Query.h"
 
 #include "OpenStore.h"
 #include "RecordingReportDevices.h"

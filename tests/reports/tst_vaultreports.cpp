@@ -1,6 +1,7 @@
 // The vault reports: which rows each of the eight lists and how its pages are laid out, the
 // vault reporting window that chooses and runs them, and the reports as PDF and CSV files.
 #include "LaidOut.h"
+#include "store/Query.h"
 #include "GridFit.h"
 #include "WindowShots.h"
 #include "../inventory/ReceiveFixture.h"

@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 
 #include "store/DM1.h"
+#include "store/Query.h"
 
 #include <QtGlobal>
 

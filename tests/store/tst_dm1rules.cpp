@@ -5,6 +5,7 @@
 #include "maintenance/ProfileQueries.h"
 #include "store/Codes.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"
 

@@ -5,6 +5,7 @@
 
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/SqlGridModel.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/Dates.h"

@@ -1,5 +1,6 @@
 // The read-only grid over a lazily read model.
 #include "OpenStore.h"
+#include "store/Query.h"
 
 #include "toolkit/DataGrid.h"
 #include "toolkit/SqlGridModel.h"
