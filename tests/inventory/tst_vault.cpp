@@ -455,7 +455,7 @@ void TestVault::overlapTestOverManyBatches() {
                                             QStringLiteral("C99999"), QString());
     // 3,000 batches of 10 serials each, written straight into the table.
     {
-        SQLite::Transaction transaction = s.dm.connection().transaction();
+        Transaction transaction = s.dm.connection().transaction();
         SQLite::Statement q(s.dm.connection().database(), "INSERT INTO IvMaster (TemplateID, IvSerialBeg, "
                                        "IvSerialEnd, IvCount, IvAvailable) VALUES (?, ?, ?, 10, 10)");
         for (int i = 0; i < 3000; ++i) {

@@ -184,7 +184,7 @@ void TestHistoryReport::fedFromHistoryTable() {
     ProfileQueries(store.dm.connection()).postDealer(dealer);
     constexpr int Rows = 1200;
     {
-        SQLite::Transaction transaction = store.dm.connection().transaction();
+        Transaction transaction = store.dm.connection().transaction();
         SQLite::Statement insert(store.dm.connection().database(),
                                  "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, IvModDate, "
                                  "IvClerk) VALUES (?, ?, ?, ?, ?)");

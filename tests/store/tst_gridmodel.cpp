@@ -35,7 +35,7 @@ QStringList visibleLabels(const SqlGridModel& model) {
 // Items of two ranges through plain SQL in one transaction: every tenth of range 2, the rest of
 // range 1 (so the keys of one range have gaps). Serials S000000... by insertion order.
 void insertItems(OpenStore& s, int count) {
-    SQLite::Transaction transaction = s.dm.connection().transaction();
+    Transaction transaction = s.dm.connection().transaction();
     SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) "
                                         "VALUES (?, ?, 'A')");
     for (int i = 0; i < count; ++i) {
@@ -235,7 +235,7 @@ void TestGridModel::pagesRestartAmongEqualNames() {
     const char* names[] = {"ACME", nullptr, "BRAVO", "", "ACME", "ACME MOTORS", "BRAVO"};
     std::vector<std::pair<QString, int>> expected; // (name as sorted, key)
     {
-        SQLite::Transaction transaction = s.dm.connection().transaction();
+        Transaction transaction = s.dm.connection().transaction();
         SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO BRDealer (Name) VALUES (?)");
         for (int i = 0; i < 900; ++i) {
             const char* name = names[(i * 5) % 7];

@@ -30,7 +30,7 @@ struct Items {
     }
 
     static int insert(test::OpenStore& store, int count) {
-        SQLite::Transaction transaction = store.dm.connection().transaction();
+        Transaction transaction = store.dm.connection().transaction();
         SQLite::Statement row(store.dm.connection().database(),
                               "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (1, ?, ?)");
         for (int n = 0; n < count; ++n) {
