@@ -1,5 +1,6 @@
 #include "shell/AttemptGuard.h"
 
+#include "shell/AccountQueries.h"
 #include "store/Query.h"
 #include "store/SideFile.h"
 
@@ -10,17 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 #include <algorithm>
 
 namespace brl {
 
 namespace {
-
-constexpr auto Schema = "CREATE TABLE IF NOT EXISTS Attempts ("
-                        "Subject TEXT PRIMARY KEY, "
-                        "Failures INTEGER NOT NULL, "
-                        "LastFailure INTEGER NOT NULL)";
 
 template <class Work>
 auto guarded(const QString& fileName, Work work) {
@@ -32,24 +27,14 @@ auto guarded(const QString& fileName, Work work) {
     }
 }
 
-struct Record {
-    int failures = 0;
-    qint64 lastFailure = 0;
-};
+using Record = AttemptRecord;
 
 Record recordOf(const QString& fileName, const QString& subject) {
     if (!QFileInfo::exists(fileName))
         return {};
     return guarded(fileName, [&] {
         const std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Read);
-        if (!SideFileHasTable(*file, QStringLiteral("Attempts")))
-            return Record{};
-        Query q(*file, QStringLiteral("SELECT Failures, LastFailure FROM Attempts "
-                                      "WHERE Subject = ?"));
-        q.bindText(1, subject);
-        if (!q.next())
-            return Record{};
-        return Record{q.integer(0), q.integer64(1)};
+        return AttemptsOf(*file, subject);
     });
 }
 
@@ -86,13 +71,8 @@ void TAttemptGuard::recordFailure(const QString& subject) {
     CreateOwnerOnlyFile(m_fileName);
     guarded(m_fileName, [&] {
         const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
-        Query(*file, QLatin1String(Schema)).exec();
-        Query q(*file, QStringLiteral("INSERT INTO Attempts (Subject, Failures, LastFailure) "
-                                      "VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE SET "
-                                      "Failures = Failures + 1, "
-                                      "LastFailure = excluded.LastFailure"));
-        q.bindText(1, subject).bind(2, static_cast<qlonglong>(now()));
-        q.exec();
+        CreateAttemptsTable(*file);
+        RecordAttemptFailure(*file, subject, now());
     });
 }
 
@@ -101,9 +81,7 @@ void TAttemptGuard::recordSuccess(const QString& subject) {
         return;
     guarded(m_fileName, [&] {
         const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
-        Query q(*file, QStringLiteral("DELETE FROM Attempts WHERE Subject = ?"));
-        q.bindText(1, subject);
-        q.exec();
+        ClearAttempts(*file, subject);
     });
 }
 

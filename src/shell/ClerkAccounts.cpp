@@ -1,5 +1,6 @@
 #include "shell/ClerkAccounts.h"
 
+#include "shell/AccountQueries.h"
 #include "shell/SecurityLog.h"
 #include "toolkit/core/WorkingDirs.h"
 #include "store/Query.h"
@@ -14,10 +15,6 @@
 namespace brl {
 
 namespace {
-
-constexpr auto Schema = "CREATE TABLE IF NOT EXISTS Clerks ("
-                        "ClerkId CHAR(8) PRIMARY KEY, "
-                        "PasswordHash TEXT NOT NULL)";
 
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -40,7 +37,7 @@ std::string hashOf(const QString& password) {
 std::unique_ptr<Connection> openForWriting(const QString& fileName) {
     CreateOwnerOnlyFile(fileName);
     std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Write);
-    Query(*file, QLatin1String(Schema)).exec();
+    CreateClerksTable(*file);
     return file;
 }
 
@@ -133,13 +130,7 @@ QStringList TClerkAccounts::clerkIds() const {
         return {};
     return guarded([&] {
         const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Read);
-        QStringList ids;
-        if (!SideFileHasTable(*file, QStringLiteral("Clerks")))
-            return ids;
-        Query q(*file, QStringLiteral("SELECT ClerkId FROM Clerks ORDER BY ClerkId"));
-        while (q.next())
-            ids << q.text(0);
-        return ids;
+        return ClerkIdsOf(*file);
     });
 }
 
@@ -151,10 +142,8 @@ bool TClerkAccounts::verify(const QString& clerkId, const QString& password) con
         if (QFileInfo::exists(m_fileName)) {
             const std::unique_ptr<Connection> file =
                 OpenSideFile(m_fileName, SideFileAccess::Read);
-            Query q(*file, QStringLiteral("SELECT PasswordHash FROM Clerks WHERE ClerkId = ?"));
-            q.bindText(1, clerkId.toUpper());
-            if (q.next())
-                hash = q.text(0).toStdString();
+            if (const std::optional<QString> stored = PasswordHashOf(*file, clerkId.toUpper()))
+                hash = stored->toStdString();
         }
     } catch (const std::exception&) {
         hash.clear();
@@ -215,20 +204,11 @@ void TClerkAccounts::add(const QString& clerkId, const QString& password, bool o
     guarded([&] {
         const std::unique_ptr<Connection> file = openForWriting(m_fileName);
         Transaction transaction = file->transaction();
-        if (onlyFirst) {
-            Query any(*file, QStringLiteral("SELECT 1 FROM Clerks LIMIT 1"));
-            if (any.next())
-                throw Error(QStringLiteral("A clerk account exists already: log on with it."));
-        }
-        {
-            Query exists(*file, QStringLiteral("SELECT 1 FROM Clerks WHERE ClerkId = ?"));
-            exists.bindText(1, clerkId);
-            if (exists.next())
-                throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
-        }
-        Query q(*file, QStringLiteral("INSERT INTO Clerks (ClerkId, PasswordHash) VALUES (?, ?)"));
-        q.bindText(1, clerkId).bindText(2, QString::fromStdString(hash));
-        q.exec();
+        if (onlyFirst && AnyClerk(*file))
+            throw Error(QStringLiteral("A clerk account exists already: log on with it."));
+        if (ClerkExists(*file, clerkId))
+            throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
+        InsertClerk(*file, clerkId, QString::fromStdString(hash));
         transaction.commit();
     });
 }
@@ -239,9 +219,7 @@ void TClerkAccounts::resetPassword(const QString& clerkId, const QString& passwo
         throw Error(refusal);
     guarded([&] {
         const std::unique_ptr<Connection> file = openForWriting(m_fileName);
-        Query q(*file, QStringLiteral("UPDATE Clerks SET PasswordHash = ? WHERE ClerkId = ?"));
-        q.bindText(1, QString::fromStdString(hashOf(password))).bindText(2, clerkId);
-        if (q.exec() == 0)
+        if (!UpdatePasswordHash(*file, clerkId, QString::fromStdString(hashOf(password))))
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
 }
@@ -249,9 +227,7 @@ void TClerkAccounts::resetPassword(const QString& clerkId, const QString& passwo
 void TClerkAccounts::removeClerk(const QString& clerkId) {
     guarded([&] {
         const std::unique_ptr<Connection> file = openForWriting(m_fileName);
-        Query q(*file, QStringLiteral("DELETE FROM Clerks WHERE ClerkId = ?"));
-        q.bindText(1, clerkId);
-        if (q.exec() == 0)
+        if (!DeleteClerk(*file, clerkId))
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
 }
