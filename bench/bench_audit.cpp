@@ -4,8 +4,10 @@
 //   bench_audit [--quick] [items]
 #include "BenchClock.h"
 #include "reports/DealerAuditRuns.h"
+#include "reports/DealerReportQueries.h"
 #include "reports/rptDealerAudit.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/ReportLayout.h"
 
 #include <QCoreApplication>
@@ -37,7 +39,7 @@ long rssKb(const char* key) {
 // Series of 50,000 items each in batches of 10,000: mostly available, with missing, damaged
 // and skipped runs, gaps, items at a dealer and items in other statuses between them.
 void fill(TDM1& dm, int items) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement tpl(db, "INSERT INTO IvTplate (IvDescription, IvType, IvTagType, "
                               "IvBeginTemplate, IvEndTemplate) VALUES (?, 'D', 'P', 'AAA99999', "
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     long long plainRows = 0, bytes = 0;
     const auto plain = [&] {
         plainRows = bytes = 0;
-        SQLite::Statement q(dm.db(), dealerAuditSql().toStdString());
+        SQLite::Statement q(dm.connection().database(), dealerAuditSql().toStdString());
         while (q.executeStep()) {
             ++plainRows;
             for (int c = 0; c < q.getColumnCount(); ++c)

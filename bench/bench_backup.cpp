@@ -6,6 +6,7 @@
 
 #include "maintenance/ZipBackup.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ void fill(const WorkingDirs& dirs, int count) {
     if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
         qFatal("tables do not open");
     {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     db.exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('PLATES', 'D')");
     db.exec("INSERT INTO IvMaster (TemplateID, IvCount) VALUES (1, 0)");

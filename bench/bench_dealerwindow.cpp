@@ -2,7 +2,7 @@
 // groups and 1,000 back in the vault: opening it, moving to another dealer, to another group,
 // and changing page (which reads the return list again), each on the real window (offscreen),
 // beside the same queries run bare. Median of a few runs.
-//   bench_dealerwindow [--runs N]
+//   bench_dealerwindow [--quick] [--runs N]   (--quick: 100,000 items)
 #include "inventory/DealerCombo.h"
 #include "inventory/fraInv_Dlr.h"
 #include "inventory/fraVaultReturn.h"
@@ -32,9 +32,9 @@ namespace {
 
 constexpr int Series = 10;
 constexpr int BatchesPerSeries = 10;
-constexpr int ItemsPerBatch = 10'000;
+int ItemsPerBatch = 10'000; // 1,000 with --quick
 constexpr int Dealers = 100;
-constexpr int GroupsPerBatch = 100; // of 50 items each: the batch's first half
+int GroupsPerBatch = 100; // of 50 items each: the batch's first half (10 with --quick)
 constexpr int GroupSize = 50;
 constexpr int ReturnedPerBatch = 10;
 
@@ -46,7 +46,7 @@ QString serialOf(int series, int batch, int item) {
 }
 
 void fill(TDM1& dm) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement dealer(db, "INSERT INTO BRDealer (DealerIdCode, Name, QelCode, DMVLicense) "
                                  "VALUES (?, ?, ?, ?)");
@@ -161,6 +161,11 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     const int runIndex = args.indexOf(QStringLiteral("--runs"));
     const int runs = runIndex >= 0 ? std::max(1, args.value(runIndex + 1).toInt()) : 5;
+    // --quick: a tenth of the items, for the test that keeps the benchmark working.
+    if (args.contains(QStringLiteral("--quick"))) {
+        ItemsPerBatch = 1'000;
+        GroupsPerBatch = 10;
+    }
 
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("TABLES"));

@@ -1,10 +1,11 @@
 // How fast the DMV return build gathers runs and moves pending items to their final statuses
 // in one transaction, beside plain SQLite doing the same reads, inserts and updates over an
 // identical set of tables in the same run. The items are written through plain SQL.
-//   bench_dmvreturn [items]      (default 100,000 pending items)
+//   bench_dmvreturn [--quick] [items]      (default 100,000 pending items; --quick: 10,000)
 #include "BenchClock.h"
 #include "shipping/DmvReturns.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,7 @@ namespace {
 // Pending items ("C" and "Q") of two series, with every 40th item of another status between
 // them (a gap in the ids, so a new run), and as many items again in the vault, available.
 void fill(TDM1& dm, int pending) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement tpl(db, "INSERT INTO IvTplate (IvDescription, IvType, IvTagType, "
                               "IvBeginTemplate, IvEndTemplate) VALUES (?, 'D', 'P', 'AAA99999', "
@@ -127,7 +128,7 @@ long long plainBuild(SQLite::Database& db) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int pending = 100000;
+    int pending = app.arguments().contains(QStringLiteral("--quick")) ? 10000 : 100000;
     for (const QString& arg : app.arguments().mid(1))
         if (arg.toInt() > 0)
             pending = arg.toInt();
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     fill(*buildTables, pending);
 
     long long plainItems = 0;
-    const Timing sqlite = msOf([&] { plainItems = plainBuild(plainTables->db()); });
+    const Timing sqlite = msOf([&] { plainItems = plainBuild(plainTables->connection().database()); });
 
     DmvBuildResult result;
     int calls = 0;

@@ -3,6 +3,7 @@
 // without the page check and with it, and the check of each inventory table alone.
 //   bench_logon_check [--quick]      (--quick: 100,000 items)
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Schema.h"
 #include "store/TableFiles.h"
 
@@ -22,7 +23,7 @@ using namespace brl;
 namespace {
 
 void fill(TDM1& dm, int count) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     db.exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('PLATES', 'D')");
     db.exec("INSERT INTO IvMaster (TemplateID, IvCount) VALUES (1, 0)");

@@ -2,7 +2,7 @@
 // record, the dealer and series lookups, the order lines, deleting the file) beside plain
 // SQLite inserting the same 10,000 order lines in one transaction into a table file of the same
 // layout. Best of a few runs, as the disk's flushes vary.
-//   bench_orderimport [--runs N]
+//   bench_orderimport [--quick] [--runs N]   (--quick: one run)
 #include "BenchClock.h"
 #include "inventory/OrderImport.h"
 #include "store/DM1.h"
@@ -81,7 +81,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt >= 0 && runsAt + 1 < args.size() ? args.at(runsAt + 1).toInt() : 3;
+    // --quick: one run, for the test that keeps the benchmark working.
+    const int runs = runsAt >= 0 && runsAt + 1 < args.size()
+                         ? args.at(runsAt + 1).toInt()
+                         : (args.contains(QStringLiteral("--quick")) ? 1 : 3);
 
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("TABLES"));

@@ -6,12 +6,12 @@
 // status with its history row, the batch's count, the order line and, when short, the
 // remainder line. Each series' first batch starts with most of its items already at dealers,
 // so lines cross into the second batch and are split. One run each (the data change).
-//   bench_orderprocess
+//   bench_orderprocess [--quick]   (--quick: 100,000 items)
 #include "BenchClock.h"
 #include "inventory/PurchaseOrders.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,8 +36,8 @@ constexpr int LinesPerDealer = 10;
 constexpr int LinesPerOrder = 5;
 constexpr int Series = 10;
 constexpr int BatchesPerSeries = 10;
-constexpr int ItemsPerBatch = 10'000; // 1,000,000 items in all
-constexpr int GoneFromFirstBatch = 8'500;
+int ItemsPerBatch = 10'000; // 1,000,000 items in all (100,000 with --quick)
+int GoneFromFirstBatch = 8'500; // 850 with --quick
 
 QString cmfOf(int d) { return QStringLiteral("CMF%1").arg(d, 3, 10, QLatin1Char('0')); }
 QString tagOf(int s) { return QStringLiteral("T%1").arg(s); }
@@ -55,8 +55,8 @@ void seed(TDM1& dm) {
         dealer.DMVLicense = QStringLiteral("LIC%1").arg(d);
         postRow(dm.connection(), dealer);
     }
-    SQLite::Database& db = dm.db();
-    Transaction transaction(db);
+    SQLite::Database& db = dm.connection().database();
+    Transaction transaction = dm.connection().transaction();
     SQLite::Statement batch(db, "INSERT INTO IvMaster (TemplateID, AgencyID, IvSerialBeg, "
                                 "IvSerialEnd, IvCount, IvAvailable, IvRcvdDate, IvModDate, "
                                 "IvClerk) VALUES (?, 1, ?, ?, ?, ?, '2026-12-01', "
@@ -374,6 +374,11 @@ void copyTables(const QString& from, const QString& to) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // --quick: a tenth of the items, for the test that keeps the benchmark working.
+    if (app.arguments().contains(QStringLiteral("--quick"))) {
+        ItemsPerBatch = 1'000;
+        GoneFromFirstBatch = 850;
+    }
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("TABLES"));
     QDir(folder.path()).mkpath(QStringLiteral("plain"));
@@ -405,7 +410,7 @@ int main(int argc, char* argv[]) {
     const Timing theirs = msOf([&] { plain.run(orders); });
 
     PlainFiles plainDb(plainDir);
-    const QString oursTally = tally(dm.db()), plainTally = tally(plainDb.db);
+    const QString oursTally = tally(dm.connection().database()), plainTally = tally(plainDb.db);
     std::printf("%d order lines of %d purchase orders, %d filled, %d items moved\n",
                 Dealers * LinesPerDealer, int(orders.size()), outcome.linesFilled,
                 outcome.itemsMoved);

@@ -8,6 +8,7 @@
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/PlainRows.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/core/AutoLog.h"
@@ -28,7 +29,7 @@ namespace {
 // Dealers with their groups and order lines through plain SQL in one transaction; the chosen
 // dealer is "O\"BRIEN MOTORS", the others hold a tenth as many groups each.
 void fill(TDM1& dm, int groups) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement dealer(db, "INSERT INTO BRDealer (Name, City, State, Zip) VALUES (?, 'NORTHPORT', 'BR', '55501')");
     SQLite::Statement group(db, "INSERT INTO IvGroups (IvDealerID, IvStat, IvDescription, IvSerialBeg, "
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     // Plain SQLite: the same rows, joined and ordered alike, every column read.
     long long plainRows = 0;
     const auto plain = msOf([&] {
-        SQLite::Statement q(dm.db(),
+        SQLite::Statement q(dm.connection().database(),
             "SELECT g.*, d.Name, d.Address1, d.Address2, d.City, d.State, d.Zip, d.AgencyID, "
             "d.SchedCode, d.Route, d.County, d.Phone, d.DealerIdCode FROM IvGroups g "
             "JOIN BRDealer d ON d.DealerIdCode = g.IvDealerID "

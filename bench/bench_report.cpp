@@ -6,6 +6,7 @@
 #include "reports/rptVltDtlHistory.h"
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/GridViews.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ std::pair<long, long> memoryKb() {
 // History rows of one item through plain SQL in one transaction: the vault and two dealers in
 // turn, four statuses.
 void fill(TDM1& dm, int item, int rows, const std::vector<int>& dealers) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement insert(db, "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, "
                                  "IvNewStat, IvAction, IvModDate, IvClerk) "
@@ -147,8 +148,8 @@ int main(int argc, char** argv) {
         const int rows = sizes[i];
         long long bytes = 0;
         double sqliteCpu = 0, sourceCpu = 0;
-        plainRead(dm.db(), item, bytes, sqliteCpu); // warm the page cache for both
-        const double sqliteMs = plainRead(dm.db(), item, bytes, sqliteCpu);
+        plainRead(dm.connection().database(), item, bytes, sqliteCpu); // warm the page cache for both
+        const double sqliteMs = plainRead(dm.connection().database(), item, bytes, sqliteCpu);
         int read = 0;
         const double sourceMs = sourceRead(dm, item, read, sourceCpu);
         const QString pdf = folder + QString("/history-%1.pdf").arg(rows);

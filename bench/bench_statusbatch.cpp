@@ -4,11 +4,12 @@
 // lookups, updates and inserts in one transaction, on the same tables in the same run: 1,000,000
 // items in 10,000 dealer groups. Each side changes its own half of the groups, so both start
 // from the same kind of rows.
-//   bench_statusbatch [--lines N] [--items N]
+//   bench_statusbatch [--quick] [--lines N] [--items N]   (--quick: 1,000 lines, 100,000 items)
 #include "BenchClock.h"
 #include "host/HostFiles.h"
 #include "host/StatusBatch.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 
@@ -157,8 +158,10 @@ int main(int argc, char* argv[]) {
         const qsizetype at = args.indexOf(QLatin1String(name));
         return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
     };
-    const int lineCount = option("--lines", 10'000);
-    const int itemCount = option("--items", 1'000'000) / GroupSize * GroupSize;
+    // --quick: a tenth of the work, for the test that keeps the benchmark working.
+    const bool quick = args.contains(QStringLiteral("--quick"));
+    const int lineCount = option("--lines", quick ? 1'000 : 10'000);
+    const int itemCount = option("--items", quick ? 100'000 : 1'000'000) / GroupSize * GroupSize;
     const int groups = itemCount / GroupSize;
 
     QTemporaryDir folder;
@@ -174,7 +177,7 @@ int main(int argc, char* argv[]) {
     }
 
     const auto setup = msOf([&] {
-        SQLite::Database& db = dm.db();
+        SQLite::Database& db = dm.connection().database();
         SQLite::Transaction transaction(db);
         SQLite::Statement dealer(db, "INSERT INTO BRDealer (QelCode, Name) VALUES (?, 'DEALER')");
         for (int d = 1; d <= Dealers; ++d) {
@@ -230,7 +233,7 @@ int main(int argc, char* argv[]) {
                                        return true;
                                    });
     });
-    const auto plain = msOf([&] { plainApply(dm.db(), plainLines); });
+    const auto plain = msOf([&] { plainApply(dm.connection().database(), plainLines); });
 
     std::printf("status batch of %d lines (%d applied, %d unchanged, %d exceptions, %d items "
                 "changed; progress reached %lld)\n",

@@ -9,6 +9,7 @@
 
 #include "maintenance/TableImport.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     }
 
     qint64 plainRows = 0;
-    const auto plain = msOf([&] { plainRows = plainImport(source, plainDm->db().getHandle()); });
+    const auto plain = msOf([&] { plainRows = plainImport(source, plainDm->connection().database().getHandle()); });
     ImportResult result;
     const auto imported = msOf([&] {
         result = ImportTables(source, *importDm, BackupPlaces{}, QString());

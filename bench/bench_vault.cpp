@@ -2,13 +2,13 @@
 // with 2,000 batches, the batch, items and history) and an Update Detail of its 10,000 items,
 // each beside plain SQLite writing the same rows in one transaction on the same layout (one
 // file per table, attached to one connection). Best of a few runs, as the disk's flushes vary.
-//   bench_vault [--runs N]
+//   bench_vault [--quick] [--runs N]   (--quick: one run)
 #include "BenchClock.h"
 #include "inventory/Receiving.h"
 #include "inventory/VaultBatches.h"
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,7 +142,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt >= 0 && runsAt + 1 < args.size() ? args.at(runsAt + 1).toInt() : 3;
+    // --quick: one run, for the test that keeps the benchmark working.
+    const int runs = runsAt >= 0 && runsAt + 1 < args.size()
+                         ? args.at(runsAt + 1).toInt()
+                         : (args.contains(QStringLiteral("--quick")) ? 1 : 3);
 
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("TABLES"));
@@ -162,7 +165,7 @@ int main(int argc, char* argv[]) {
     dm.postTemplate(series);
     {
         // Earlier stock of the series, far below the ranges received here.
-        Transaction seeding(dm.db());
+        Transaction seeding = dm.connection().transaction();
         for (int i = 0; i < SeededBatches; ++i) {
             MasterRow batch;
             batch.TemplateID = series.TemplateIdCode;

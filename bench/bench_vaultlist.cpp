@@ -1,7 +1,7 @@
 // The vault inventory list over a million items: opening it, moving to a batch, selecting all
 // 10,000 items of a batch and a search by serial, each on the real window (offscreen), beside
 // the bare query the action rests on. Median of a few runs.
-//   bench_vaultlist [--runs N]
+//   bench_vaultlist [--quick] [--runs N]   (--quick: 100,000 items)
 #include "inventory/Inv_List.h"
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
@@ -30,7 +30,7 @@ namespace {
 
 constexpr int Series = 10;
 constexpr int BatchesPerSeries = 10;
-constexpr int ItemsPerBatch = 10'000;
+int ItemsPerBatch = 10'000; // 1,000 with --quick
 
 QString serialOf(int series, int batch, int item) {
     return QStringLiteral("%1%2%3")
@@ -41,7 +41,7 @@ QString serialOf(int series, int batch, int item) {
 
 // A million items in one transaction, with plain SQL; one history row for the item searched.
 void fill(TDM1& dm) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement series(db, "INSERT INTO IvTplate (TemplateIdCode, IvDescription, IvTagCode, "
                                  "IvType, IvTagType, IvBeginTemplate, IvEndTemplate, IvCounty) "
@@ -105,6 +105,9 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     const int runIndex = args.indexOf(QStringLiteral("--runs"));
     const int runs = runIndex >= 0 ? std::max(1, args.value(runIndex + 1).toInt()) : 5;
+    // --quick: a tenth of the items, for the test that keeps the benchmark working.
+    if (args.contains(QStringLiteral("--quick")))
+        ItemsPerBatch = 1'000;
 
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("TABLES"));

@@ -5,6 +5,7 @@
 #include "BenchClock.h"
 #include "reports/VltRptDtl.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/ReportLayout.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ long currentKb() {
 // Series entered in descending order of description, so the report's order is not the
 // table's; the items of each batch in one transaction, with plain SQL.
 void fill(TDM1& dm, int itemsPerBatch) {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     SQLite::Statement series(db, "INSERT INTO IvTplate (TemplateIdCode, IvDescription, IvTagCode, "
                                  "IvType, IvTagType) VALUES (?, ?, ?, 'D', 'A')");
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
 
     // Plain SQLite over the same rows, and the report's reading alone.
     long long rows = 0, bytes = 0;
-    const auto plain = msOf([&] { bytes = plainRead(dm.db(), rows); });
+    const auto plain = msOf([&] { bytes = plainRead(dm.connection().database(), rows); });
     long long read = 0;
     const auto source = msOf([&] {
         auto opened = report.job().openRows();

@@ -2,7 +2,6 @@
 
 #include "store/PlainRows.h"
 #include "store/Schema.h"
-#include "store/Transaction.h"
 #include "store/Query.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/FileOps.h"
@@ -47,7 +46,7 @@ int UpdateDealersFromAddressFile(Connection& connection, const QString& reportsD
         tableDef(QStringLiteral("BRDealer")).requireField(QStringLiteral("QelCode")).size;
 
     int applied = 0;
-    Transaction transaction(connection.database());
+    Transaction transaction = connection.transaction();
     for (qsizetype k = 0; k < lines.size(); ++k) {
         if (lines[k].isEmpty())
             continue;

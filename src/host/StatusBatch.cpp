@@ -1,10 +1,11 @@
 #include "host/StatusBatch.h"
 
+#include "host/StatusBatchQueries.h"
+
 #include "store/AppliedFiles.h"
 #include "store/DM1.h"
 #include "store/Ovra.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 
 #include <QDir>
@@ -81,29 +82,6 @@ int availableChange(const QString& oldStatus, const QString& newStatus) {
     return 0;
 }
 
-struct FoundItem {
-    int detailId = 0;
-    int groupId = 0;
-    QString status;
-};
-
-// The first item with the serial, in item-id order, whose dealer is on file and whose group
-// is one of that dealer's groups. A serial can name a vault item and a dealer's item at once.
-std::optional<FoundItem> locateBatchItem(Connection& connection, const QString& serial) {
-    Query q(connection,
-            QStringLiteral("SELECT d.DetailIdCode, d.IvGroupID, d.IvStat FROM IvDetail d "
-                           "WHERE d.IvSerial = ? "
-                           "AND EXISTS (SELECT 1 FROM BRDealer r "
-                           "WHERE r.DealerIdCode = d.IvDealerID) "
-                           "AND EXISTS (SELECT 1 FROM IvGroups g WHERE g.GroupIdCode = d.IvGroupID "
-                           "AND g.IvDealerID = d.IvDealerID) "
-                           "ORDER BY d.DetailIdCode LIMIT 1"));
-    q.bind(1, serial);
-    if (!q.next())
-        return std::nullopt;
-    return FoundItem{q.integer(0), q.integer(1), q.text(2).left(1)};
-}
-
 } // namespace
 
 StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QString& reportsDir,
@@ -131,22 +109,18 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     outcome.records = static_cast<int>(lines.size());
 
     Connection& connection = dm.connection();
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     QList<QByteArray> exceptions; // the records as received, byte for byte
     if (!lines.isEmpty()) {
         tell("Updating Inventory Status");
-        Query items(connection,
-                    QStringLiteral("SELECT DetailIdCode, IvDealerID, IvStat FROM IvDetail "
-                                   "WHERE IvGroupID = ? AND DetailIdCode >= ? "
-                                   "ORDER BY DetailIdCode LIMIT ?"));
         const qint64 total = lines.size();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QByteArray& line = lines[i];
             const QString record = QString::fromLatin1(line);
             const QString letter = ReadOvraField(record, FieldLetter);
-            std::optional<FoundItem> found;
+            std::optional<BatchItem> found;
             if (!garbled(line) && !letter.isEmpty())
-                found = locateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
+                found = LocateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
             if (!found) {
                 exceptions.append(line);
             } else if (const QString newStatus = translated(letter); newStatus == found->status) {
@@ -154,35 +128,37 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
             } else {
                 const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
                 const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
-                QList<DetailRow> changed;
+                QList<StatusChange> changed;
                 int available = 0;
                 if (quantity > 0) {
-                    items.reset();
-                    items.bind(1, found->groupId).bind(2, found->detailId).bind(3, quantity);
-                    while (items.next()) {
-                        DetailRow row;
-                        row.DetailIdCode = items.integer(0);
-                        row.IvDealerID = items.integer(1);
-                        row.IvStat = newStatus;
-                        row.IvIssueDate = issued;
-                        available += availableChange(items.text(2).left(1), newStatus);
-                        changed.append(row);
+                    for (const BatchItem& item :
+                         GroupItemsFrom(connection, found->groupId, found->detailId, quantity)) {
+                        StatusChange change;
+                        change.detailId = item.detailId;
+                        change.dealerId = item.dealerId;
+                        change.from = item.status;
+                        change.to = newStatus;
+                        change.issueDate = issued;
+                        available += availableChange(change.from.left(1), newStatus);
+                        changed.append(change);
                     }
                 }
                 if (!changed.isEmpty())
-                    dm.postItemStatuses(changed, clerk);
+                    dm.changeItemStatuses(changed, clerk);
                 outcome.itemsChanged += static_cast<int>(changed.size());
 
-                std::optional<GroupRow> group = dm.group(found->groupId);
+                const std::optional<GroupRow> group = dm.group(found->groupId);
                 if (!group) // found through that very group a moment ago
                     throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
                                     .arg(found->groupId));
-                group->IvAvailable = group->IvAvailable.value_or(0) + available;
+                // The count moves by the items that changed; only the changed columns are
+                // written.
+                std::optional<QString> groupStatus;
                 if (newStatus == QLatin1String("S") &&
                     ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
                     ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
-                    group->IvStat = QStringLiteral("S");
-                dm.postGroup(*group, clerk);
+                    groupStatus = QStringLiteral("S");
+                dm.changeGroup(found->groupId, available, groupStatus, clerk);
                 ++outcome.applied;
             }
             if (!progress(i + 1, total))

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "host/HostExchange.h"
+
 #include <QDialog>
-#include <QSet>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,12 +26,11 @@ struct LastDialSetting {
     std::function<void(const QString&)> write;
 };
 
-// "Qel Host File Transfer": one exchange with the host per click of "&Transfer Invoices" —
-// list the host's files, send the shipments file, apply the status batch left by the last
-// exchange, fetch each listed file, join a waiting order file with the new one, update dealers.
-// The transfers run on a worker (the window paints, Cancel stops them); the table work runs
-// here, on the interface thread. An order file waiting for its import is set aside while the
-// window is open and always comes back when it closes, joined with a new one if one arrived.
+// "Qel Host File Transfer": one exchange with the host (HostExchange) per click of "&Transfer
+// Invoices". The window shows its files, status and progress and asks its questions; the
+// transfers run on a worker (the window paints, Cancel stops them); the table work runs here,
+// on the interface thread. An order file waiting for its import is set aside while the window
+// is open and always comes back when it closes, joined with a new one if one arrived.
 class TfrmFTP : public QDialog {
     Q_OBJECT
 public:
@@ -44,14 +42,14 @@ public:
     // "&Transfer Invoices": the exchange with its buttons off meanwhile; an error of the table
     // layer or of a file passes on (after the status line shows it).
     void transfer();
-    // The exchange itself, in its fixed order.
+    // The exchange itself (HostExchange::run), shown in this window.
     void RunExchange();
     void ShowStatus(const QString& text);
 
     QString statusText() const;
     QString entryText() const { return m_entryText; }
     // The set-aside order file while one waits to be joined; empty otherwise.
-    const QString& setAsideOrderFile() const { return m_setAside; }
+    const QString& setAsideOrderFile() const { return m_exchange.setAsideOrderFile(); }
     bool exchangeRunning() const { return m_running; }
 
     // The pop-up menu's two commands.
@@ -61,16 +59,8 @@ public:
     void done(int result) override;
 
 private:
-    enum class Step { Done, Failed, Cancelled };
-
-    bool ListHostFiles();
-    Step SendShipments();
-    Step FetchHostFile(const QString& hostName, const QString& localName, bool& received,
-                       const QString& shownAs = {});
-    // Fetches an order file under a name of its own and joins it after the waiting orders.
-    Step FetchOrderFile(const QString& hostName, bool again);
-    // Fetches another host file; one not yet processed is never overwritten.
-    Step FetchOtherFile(const QString& hostName, const QString& localName, bool again);
+    bool runStep(ExchangeStep kind, const QString& caption,
+                 const std::function<void(const Progress&)>& step);
     void ListPhonebookEntries();
     void useEntry(const QString& name);
     void properties();
@@ -83,11 +73,7 @@ private:
     QString m_lastDial;   // as read when the window opened
     QString m_entryText;  // the connection entry the window works with
     QStringList m_entries;
-    QString m_setAside;
-    QStringList m_problems; // of the running exchange, for the clerk at its end
-    QSet<QByteArray> m_ordersReceived; // digests of the order files this window received
-    QStringList m_rejectedAtOpen; // oversized host files set aside when the window opened
-    QHash<QString, qint64> m_listedSizes; // the sizes the last listing gave, by host name
+    HostExchange m_exchange;
     bool m_running = false;
     bool m_closeRequested = false;
     bool m_closed = false;
@@ -105,9 +91,5 @@ private:
 
 inline constexpr auto FtpCaption = "Qel Host File Transfer";
 inline constexpr int FtpHelpContext = 478;
-
-// The local name a host file is kept under: the standard name the host-file routines expect
-// when the host's name is one of them in another letter case, otherwise the name itself.
-QString standardHostFileName(const QString& hostName);
 
 } // namespace brl

@@ -44,6 +44,14 @@ QStringList AvailableSerials(Connection& connection, int masterId, int n) {
     return serials;
 }
 
+bool ClaimOpenOrderLine(Connection& connection, int lineId) {
+    // Changes nothing, but only an open line matches, and the matched row is held.
+    Query q(connection, QStringLiteral("UPDATE IvOrders SET ShipQty = ShipQty "
+                                       "WHERE IdCode = ? AND COALESCE(ShipQty, 0) = 0"));
+    q.bind(1, lineId);
+    return q.exec() > 0;
+}
+
 QList<ReturnedItem> ReturnedStock(Connection& connection, int templateId) {
     Query q(connection, QStringLiteral("SELECT D.DetailIdCode, D.IvMasterID, D.IvSerial "
                                        "FROM IvMaster M, IvDetail D "

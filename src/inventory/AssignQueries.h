@@ -22,6 +22,10 @@ QList<DetailRow> AvailableItems(Connection& connection, int masterId, int n);
 // Their serials only.
 QStringList AvailableSerials(Connection& connection, int masterId, int n);
 
+// Claims an order line for a fill: true while it is open (nothing shipped on it), in a
+// statement that locks it against another workstation filling it at the same moment.
+bool ClaimOpenOrderLine(Connection& connection, int lineId);
+
 // Items of the series that dealers returned to the vault (status "B"), by batch and serial.
 struct ReturnedItem {
     int detailId = 0;

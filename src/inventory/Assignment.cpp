@@ -5,7 +5,7 @@
 
 #include "store/DM1.h"
 #include "store/PlainRows.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 #include "toolkit/core/Error.h"
 
 #include <QStringList>
@@ -17,6 +17,7 @@ namespace brl {
 namespace {
 
 const QString AtDealer = QStringLiteral("S");
+const QString Returned = QStringLiteral("B");
 const QString ManualPoNumber = QStringLiteral("9999999");
 
 bool isDetailSeries(const TemplateRow& series) { return series.IvType == QLatin1String("D"); }
@@ -73,13 +74,24 @@ bool AssignDetails(TDM1& dm, QList<DetailRow>& items, const GroupRow& group, int
     if (items.isEmpty())
         return false;
     const QDate today = QDate::currentDate();
+    // Each item is claimed from "A" by the statement that moves it: one another workstation
+    // took meanwhile undoes the whole assignment.
+    QList<StatusChange> claims;
+    claims.reserve(items.size());
     for (DetailRow& item : items) {
         item.IvGroupID = group.GroupIdCode;
         item.IvDealerID = group.IvDealerID;
-        item.IvStat = AtDealer;
         item.IvAssignDate = today;
+        claims.append(StatusChange{item.DetailIdCode, item.IvStat, AtDealer, group.IvDealerID,
+                                   group.GroupIdCode, today, {}});
+        item.IvStat = AtDealer;
     }
-    dm.postItems(items, clerk, progress);
+    dm.changeItemStatuses(claims, clerk, progress);
+    const QDate stamped = QDate::currentDate();
+    for (DetailRow& item : items) {
+        item.IvModDate = stamped;
+        item.IvClerk = clerk;
+    }
     return items.size() == n;
 }
 
@@ -171,7 +183,11 @@ AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, boo
         return outcome;
 
     Connection& connection = dm.connection();
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
+    // The line is claimed open before it is filled: another workstation filling it meanwhile
+    // leaves nothing to do here.
+    if (!manual && line->IdCode != 0 && !ClaimOpenOrderLine(connection, line->IdCode))
+        return outcome;
     const FirstAvailable first = FirstAvailableSerial(connection, parties.series);
     const QString noStock = QStringLiteral("No inventory available\n\n") +
                             parties.series.IvDescription;
@@ -259,8 +275,15 @@ AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, boo
         moved += count;
         recordFill(count, beginning, ending, group, r + 1 < runs.size());
     }
-    batch.IvAvailable = batch.IvAvailable.value_or(0) - moved;
-    dm.postBatch(batch, parties.clerk);
+    // The count moves by what moved here, never written back from what was read.
+    if (runs.isEmpty()) {
+        if (!dm.takeFromBatch(batch.MasterIdCode, moved, parties.clerk))
+            throw Error(QStringLiteral("The stock of %1 was changed at another workstation "
+                                       "meanwhile; nothing was assigned. Try again.")
+                            .arg(parties.series.IvDescription));
+    } else {
+        dm.changeBatchAvailable(batch.MasterIdCode, -moved, parties.clerk);
+    }
     transaction.commit();
 
     if (line)
@@ -288,7 +311,7 @@ QList<QList<DetailRow>> ConsecutiveRuns(const QList<DetailRow>& items) {
 
 AssignmentOutcome FillOrderLine(TDM1& dm, const AssignmentParties& parties, OrderRow& line,
                                 OrderRow* remainder, const Progress& progress) {
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     const OrderRow asRead = line;
     OrderRow work = line;
     AssignmentOutcome outcome = AssignToDealer(dm, parties, false, 0, &work, progress);
@@ -330,7 +353,9 @@ VaultReturnOutcome FillFromVaultReturns(TDM1& dm, const AssignmentParties& parti
     if (!isOpen(line))
         return outcome;
     Connection& connection = dm.connection();
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
+    if (line.IdCode != 0 && !ClaimOpenOrderLine(connection, line.IdCode))
+        return outcome;
     const QList<ReturnedItem> stock = ReturnedStock(connection, parties.series.TemplateIdCode);
     int remaining = line.OrderQty.value_or(0);
     OrderRow current = line;
@@ -363,8 +388,13 @@ VaultReturnOutcome FillFromVaultReturns(TDM1& dm, const AssignmentParties& parti
         const GroupRow group =
             AddDealerGroup(dm, parties, *batch, n, beginning, ending, current.POnum);
         SetGroupOnRange(run, beginning, ending, group.GroupIdCode);
-        // Each item once: its status, dealer and group in one post with one history row.
-        dm.postItems(run, parties.clerk, progress);
+        // Each item once: its status, dealer and group in one change with one history row,
+        // claimed from "B" (IvAssignDate kept).
+        QList<StatusChange> claims;
+        for (const DetailRow& item : run)
+            claims.append(StatusChange{item.DetailIdCode, Returned, AtDealer, item.IvDealerID,
+                                       item.IvGroupID, {}, {}});
+        dm.changeItemStatuses(claims, parties.clerk, progress);
         const OrderRow asRead = current;
         WriteOrderLine(connection, current, n, false, ending, beginning, parties, *batch, group);
         outcome.moved += n;

@@ -60,12 +60,6 @@ public:
     }
 };
 
-// Reads the first rows at once, so the window opens on its first template.
-void readFirstRows(SqlGridModel* model) {
-    if (model->rowCount() == 0 && model->canFetchMore({}))
-        model->fetchMore({});
-}
-
 } // namespace
 
 TfrmTemplateEdit::TfrmTemplateEdit(TDM1& dm, QWidget* parent)
@@ -128,7 +122,7 @@ TfrmTemplateEdit::TfrmTemplateEdit(TDM1& dm, QWidget* parent)
         child->installEventFilter(this);
 
     resize(720, 400);
-    readFirstRows(m_rows);
+    m_rows->readFirstRows();
     if (m_rows->rowCount() > 0)
         m_grid->selectRow(0);
     showSelected();
@@ -259,7 +253,7 @@ void TfrmTemplateEdit::deleteTemplate() {
         return;
     }
     m_rows->refresh();
-    readFirstRows(m_rows);
+    m_rows->readFirstRows();
     if (m_rows->rowCount() > 0)
         m_grid->selectRow(qMin(row, m_rows->rowCount() - 1));
     showSelected();
@@ -267,7 +261,7 @@ void TfrmTemplateEdit::deleteTemplate() {
 
 void TfrmTemplateEdit::refreshGrid(int templateId) {
     m_rows->refresh();
-    readFirstRows(m_rows);
+    m_rows->readFirstRows();
     const int row = m_rows->rowOfKey(templateId);
     if (row >= 0) {
         const QSignalBlocker quiet(m_grid->selectionModel());

@@ -40,11 +40,14 @@ std::optional<QString> TagCodeOfBatch(Connection& connection, int masterId) {
     return q.text(0);
 }
 
-int OnHandOfGroup(Connection& connection, int groupId) {
-    Query q(connection,
-            QStringLiteral("SELECT COUNT(*) FROM IvDetail WHERE IvGroupID = ? AND IvStat = ?"));
-    q.bindAll({groupId, OnHand});
-    return q.next() ? q.integer(0) : 0;
+QHash<int, GroupItem> ItemsOfGroup(Connection& connection, int groupId) {
+    Query q(connection, QStringLiteral("SELECT DetailIdCode, IvStat, IvSerial, IvMasterID "
+                                       "FROM IvDetail WHERE IvGroupID = ?"));
+    q.bind(1, groupId);
+    QHash<int, GroupItem> items;
+    while (q.next())
+        items.insert(q.integer(0), GroupItem{q.text(1), q.text(2), q.integer(3)});
+    return items;
 }
 
 SqlView SeriesView(TDM1& dm, SeriesChoice choice) {

@@ -4,6 +4,7 @@
 #include "store/SqlView.h"
 
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -27,8 +28,14 @@ std::optional<DealerRow> DealerById(Connection& connection, int dealerId);
 // gone.
 std::optional<QString> TagCodeOfBatch(Connection& connection, int masterId);
 
-// How many of the group's items are on hand at the dealer ("S").
-int OnHandOfGroup(Connection& connection, int groupId);
+// The group's items, by key: their status, serial and batch.
+struct GroupItem {
+    QString status;
+    QString serial;
+    int masterId = 0;
+};
+QHash<int, GroupItem> ItemsOfGroup(Connection& connection, int groupId);
+
 
 // The series a manual assignment offers: all of them, the plates (every tag type but "Y",
 // none included) or the stickers (tag type "Y"); by description.

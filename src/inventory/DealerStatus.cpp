@@ -4,7 +4,6 @@
 #include "inventory/ShipmentRecords.h"
 #include "store/DM1.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 
 #include <QHash>
@@ -18,23 +17,6 @@ namespace brl {
 namespace {
 
 const QString VaultReturn = QStringLiteral("B");
-
-struct GroupItem {
-    QString status;
-    QString serial;
-    int masterId = 0;
-};
-
-// The group's items once, by key; the selection picks from them in its own order.
-QHash<int, GroupItem> itemsOfGroup(Connection& connection, int groupId) {
-    Query q(connection, QStringLiteral("SELECT DetailIdCode, IvStat, IvSerial, IvMasterID "
-                                       "FROM IvDetail WHERE IvGroupID = ?"));
-    q.bind(1, groupId);
-    QHash<int, GroupItem> items;
-    while (q.next())
-        items.insert(q.integer(0), GroupItem{q.text(1), q.text(2), q.integer(3)});
-    return items;
-}
 
 } // namespace
 
@@ -65,12 +47,12 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
         return update;
 
     Connection& connection = dm.connection();
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     std::optional<GroupRow> group = dm.group(groupId);
     if (!group)
         throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db").arg(groupId));
-    const QHash<int, GroupItem> items = itemsOfGroup(connection, groupId);
-    QList<DetailRow> changed;
+    const QHash<int, GroupItem> items = ItemsOfGroup(connection, groupId);
+    QList<StatusChange> changed;
     QSet<int> taken;
     for (const int id : detailIds) {
         const auto it = items.constFind(id);
@@ -79,22 +61,22 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
         if (it->status == newStatus || taken.contains(id))
             continue;
         taken.insert(id);
-        DetailRow row;
-        row.DetailIdCode = id;
-        row.IvStat = newStatus;
-        row.IvDealerID = group->IvDealerID;
-        changed.append(row);
+        StatusChange change;
+        change.detailId = id;
+        change.from = it->status;
+        change.to = newStatus;
+        change.dealerId = group->IvDealerID;
+        changed.append(change);
     }
     const qint64 total = detailIds.size();
     if (!progress(total - changed.size(), total))
         throw Cancelled();
-    dm.postItemStatuses(changed, clerk, [&](qint64 posted, qint64) {
+    dm.changeItemStatuses(changed, clerk, [&](qint64 posted, qint64) {
         return progress(total - changed.size() + posted, total);
     });
     update.changed = static_cast<int>(changed.size());
-    group->IvAvailable = OnHandOfGroup(connection, groupId);
-    dm.postGroup(*group, clerk);
-    update.available = group->IvAvailable.value_or(0);
+    update.available = dm.recountGroup(groupId, clerk);
+    const QDate stamped = QDate::currentDate();
 
     // The host hears of each item back in the vault; an item of a series without a tag code
     // has no record to give.
@@ -105,15 +87,15 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
             throw Error(QStringLiteral("Record not found: DealerIdCode %1 in BRDealer.db")
                             .arg(group->IvDealerID));
         QHash<int, std::optional<QString>> tagCodes;
-        for (const DetailRow& row : changed) {
-            const GroupItem& item = items[row.DetailIdCode];
+        for (const StatusChange& row : changed) {
+            const GroupItem& item = items[row.detailId];
             if (!tagCodes.contains(item.masterId))
                 tagCodes.insert(item.masterId, TagCodeOfBatch(connection, item.masterId));
             const std::optional<QString>& tagCode = tagCodes[item.masterId];
             if (!tagCode)
                 continue;
             records.append(VaultReturnShipmentRecord(
-                {row.IvModDate, dealer->QelCode, *tagCode, item.serial, dealer->DMVLicense, clerk}));
+                {stamped, dealer->QelCode, *tagCode, item.serial, dealer->DMVLicense, clerk}));
         }
     }
     ShipmentAppend appended(reportsDir, records);

@@ -36,29 +36,6 @@ namespace {
 
 constexpr int VaultListHelp = 1210;
 
-// Reads the first page, so a list opens on its first row.
-void readFirstRows(SqlGridModel* model) {
-    if (model->rowCount() == 0 && model->canFetchMore({}))
-        model->fetchMore({});
-}
-
-int firstVisibleColumn(const DataGrid* grid) {
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
-        if (!grid->isColumnHidden(c))
-            return c;
-    return 0;
-}
-
-// Puts the list's cursor on a row; `select` also makes it the selection (the single-row
-// lists), otherwise the items' selection stays as the clerk made it.
-void moveCursor(DataGrid* grid, int row, bool select) {
-    const QModelIndex index = grid->model()->index(row, firstVisibleColumn(grid));
-    grid->selectionModel()->setCurrentIndex(
-        index, select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                      : QItemSelectionModel::NoUpdate);
-    grid->scrollTo(index);
-}
-
 int keyOfCurrent(const DataGrid* grid, const SqlGridModel* rows) {
     const int row = grid->currentRowIndex();
     return row < 0 || row >= rows->rowCount() ? 0 : rows->keyAt(row);
@@ -75,12 +52,6 @@ QPushButton* makeLink(const QString& caption, const QString& hint, const char* n
                                        "underline; text-align: left; padding: 2px; }"
                                        "QPushButton:disabled { color: palette(mid); }"));
     return link;
-}
-
-bool hasHistory(Connection& connection, int detailId) {
-    Query query(connection, QStringLiteral("SELECT 1 FROM IvHistry WHERE IvDetailID = ? LIMIT 1"));
-    query.bind(1, detailId);
-    return query.next();
 }
 
 void showRefusal(const VaultRefusal& refusal) {
@@ -201,9 +172,9 @@ TfrmInvList::TfrmInvList(TDM1& dm, QString clerk, InvListActions actions, QWidge
     layout->addLayout(buttons);
     layout->addWidget(m_status);
 
-    readFirstRows(m_templateRows);
+    m_templateRows->readFirstRows();
     if (m_templateRows->rowCount() > 0)
-        moveCursor(m_templates, 0, true);
+        m_templates->moveCursor(0, true);
     templateChanged();
     updateButtons();
     m_templates->setFocus();
@@ -236,10 +207,10 @@ void TfrmInvList::templateChanged() {
         return;
     m_shownTemplate = templateId;
     m_batchRows->setMasterKey(templateId);
-    readFirstRows(m_batchRows);
+    m_batchRows->readFirstRows();
     m_shownBatch = -1;
     if (m_batchRows->rowCount() > 0)
-        moveCursor(m_batches, 0, true);
+        m_batches->moveCursor(0, true);
     batchChanged();
 }
 
@@ -249,9 +220,9 @@ void TfrmInvList::batchChanged() {
         return;
     m_shownBatch = masterId;
     m_itemRows->setMasterKey(masterId);
-    readFirstRows(m_itemRows);
+    m_itemRows->readFirstRows();
     if (m_itemRows->rowCount() > 0)
-        moveCursor(m_items, 0, false);
+        m_items->moveCursor(0, false);
     updateButtons();
 }
 
@@ -267,7 +238,7 @@ bool TfrmInvList::selectTemplate(int templateId) {
     const int row = templateId > 0 ? m_templateRows->rowOfKey(templateId) : -1;
     if (row < 0)
         return false;
-    moveCursor(m_templates, row, true);
+    m_templates->moveCursor(row, true);
     templateChanged();
     return true;
 }
@@ -276,7 +247,7 @@ bool TfrmInvList::selectBatch(int masterId) {
     const int row = masterId > 0 ? m_batchRows->rowOfKey(masterId) : -1;
     if (row < 0)
         return false;
-    moveCursor(m_batches, row, true);
+    m_batches->moveCursor(row, true);
     batchChanged();
     return true;
 }
@@ -285,7 +256,7 @@ bool TfrmInvList::selectItem(int detailId) {
     const int row = detailId > 0 ? m_itemRows->rowOfKey(detailId) : -1;
     if (row < 0)
         return false;
-    moveCursor(m_items, row, false);
+    m_items->moveCursor(row, false);
     updateButtons();
     return true;
 }
@@ -293,13 +264,13 @@ bool TfrmInvList::selectItem(int detailId) {
 void TfrmInvList::rereadBatches(int masterId) {
     const int row = std::max(m_batches->currentRowIndex(), 0);
     m_batchRows->refresh();
-    readFirstRows(m_batchRows);
+    m_batchRows->readFirstRows();
     m_shownBatch = -1;
     if (!selectBatch(masterId) && m_batchRows->rowCount() > 0) {
         // The batch is gone: stay at its place in the list.
         while (m_batchRows->rowCount() <= row && m_batchRows->canFetchMore({}))
             m_batchRows->fetchMore({});
-        moveCursor(m_batches, std::min(row, m_batchRows->rowCount() - 1), true);
+        m_batches->moveCursor(std::min(row, m_batchRows->rowCount() - 1), true);
     }
     batchChanged();
 }
@@ -311,11 +282,11 @@ void TfrmInvList::rereadAll(int masterId) {
             templateId = batch->TemplateID;
     const int keepBatch = masterId > 0 ? masterId : currentMasterId();
     m_templateRows->refresh();
-    readFirstRows(m_templateRows);
+    m_templateRows->readFirstRows();
     m_shownTemplate = -1;
     if (!selectTemplate(templateId)) {
         if (m_templateRows->rowCount() > 0)
-            moveCursor(m_templates, 0, true);
+            m_templates->moveCursor(0, true);
         templateChanged();
     }
     rereadBatches(keepBatch);
@@ -326,7 +297,7 @@ void TfrmInvList::rereadOnActivation() {
     // as they move items: the batch list is read with the items, on the same batch.
     const int masterId = currentMasterId();
     m_batchRows->refresh();
-    readFirstRows(m_batchRows);
+    m_batchRows->readFirstRows();
     // The same batch again leaves its items as they are (batchChanged sees it shown).
     if (masterId <= 0 || !selectBatch(masterId)) {
         rereadBatches(masterId);
@@ -341,7 +312,7 @@ void TfrmInvList::rereadItems() {
     QList<int> selected = m_items->selectedRowsInOrder();
     const int lastKey = rows > 0 ? m_itemRows->keyAt(rows - 1) : 0;
     m_itemRows->refresh();
-    readFirstRows(m_itemRows);
+    m_itemRows->readFirstRows();
     if (currentKey > 0)
         selectItem(currentKey);
     // The same items (a batch's items never change place): the selection stays.
@@ -349,18 +320,7 @@ void TfrmInvList::rereadItems() {
         while (m_itemRows->rowCount() < rows && m_itemRows->canFetchMore({}))
             m_itemRows->fetchMore({});
         if (m_itemRows->rowCount() >= rows && m_itemRows->keyAt(rows - 1) == lastKey) {
-            std::sort(selected.begin(), selected.end());
-            QItemSelection selection;
-            const int lastColumn = m_itemRows->columnCount() - 1;
-            for (qsizetype i = 0; i < selected.size();) {
-                qsizetype j = i;
-                while (j + 1 < selected.size() && selected[j + 1] == selected[j] + 1)
-                    ++j;
-                selection.select(m_itemRows->index(selected[i], 0),
-                                 m_itemRows->index(selected[j], lastColumn));
-                i = j + 1;
-            }
-            m_items->selectionModel()->select(selection, QItemSelectionModel::Select);
+            m_items->selectRowRanges(selected);
         }
     }
     updateButtons();
@@ -434,7 +394,7 @@ void TfrmInvList::search() {
     // Found only under its own series and batch; a batch without its series stays unshown.
     if (selectTemplate(hit->templateId) && selectBatch(hit->masterId) && selectItem(hit->detailId)) {
         // The item found is also the one selected: Update Detail works on it after the history.
-        moveCursor(m_items, m_items->currentRowIndex(), true);
+        m_items->moveCursor(m_items->currentRowIndex(), true);
         updateButtons();
         showHistory();
     }
@@ -448,7 +408,7 @@ void TfrmInvList::availableCount() {
 void TfrmInvList::showHistory() {
     const int detailId = currentDetailId();
     const QString description = currentDescription();
-    if (detailId == 0 || !hasHistory(m_dm.connection(), detailId)) {
+    if (detailId == 0 || !ItemHasHistory(m_dm.connection(), detailId)) {
         messageBoxes().information(QStringLiteral("No History Available for ") + description);
         return;
     }

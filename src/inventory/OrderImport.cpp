@@ -1,10 +1,11 @@
 #include "inventory/OrderImport.h"
 
+#include "inventory/OrderImportQueries.h"
+
 #include "store/AppliedFiles.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/FileJoin.h"
 
@@ -100,13 +101,9 @@ public:
         if (found != m_dealers.constEnd())
             return *found;
         std::optional<DealerHit> hit;
-        if (!qelCode.isEmpty()) {
-            Query q(m_connection, QStringLiteral("SELECT DealerIdCode FROM BRDealer "
-                                                 "WHERE QelCode = ? ORDER BY DealerIdCode LIMIT 1"));
-            q.bind(1, qelCode);
-            if (q.next())
-                hit = DealerHit{q.integer(0)};
-        }
+        if (!qelCode.isEmpty())
+            if (const std::optional<int> dealerId = DealerOfQelCode(m_connection, qelCode))
+                hit = DealerHit{*dealerId};
         m_dealers.insert(qelCode, hit);
         return hit;
     }
@@ -116,22 +113,9 @@ public:
         if (found != m_series.constEnd())
             return *found;
         std::optional<SeriesHit> hit;
-        if (!tagCode.isEmpty()) {
-            Query q(m_connection,
-                    QStringLiteral("SELECT TemplateIdCode, IvDescription FROM IvTplate "
-                                   "WHERE IvTagCode = ? ORDER BY TemplateIdCode LIMIT 1"));
-            q.bind(1, tagCode);
-            if (q.next()) {
-                hit = SeriesHit{q.integer(0), q.text(1), 0};
-                // The series' first vault batch in the order of its template index.
-                Query batch(m_connection,
-                            QStringLiteral("SELECT MasterIdCode FROM IvMaster WHERE TemplateID = ? "
-                                           "ORDER BY MasterIdCode LIMIT 1"));
-                batch.bind(1, hit->templateId);
-                if (batch.next())
-                    hit->firstBatch = batch.integer(0);
-            }
-        }
+        if (!tagCode.isEmpty())
+            if (const std::optional<SeriesOfTag> series = SeriesOfTagCode(m_connection, tagCode))
+                hit = SeriesHit{series->templateId, series->description, series->firstBatch};
         m_series.insert(tagCode, hit);
         return hit;
     }
@@ -238,7 +222,7 @@ OrderImportOutcome ImportOrderFile(Connection& connection, const QString& report
 
     std::optional<qsizetype> stopOffset; // where the unstored rest of the file begins
     Lookups lookups(connection);
-    Transaction transaction(connection.database());
+    Transaction transaction = connection.transaction();
     const qint64 total = lines.size();
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const FileLine& line = lines[k];

@@ -44,25 +44,12 @@ QList<GridColumn> lineColumns() {
             {QStringLiteral("ShipQty"), QStringLiteral("Shipped"), 10, true, {}}};
 }
 
-// Reads the first page, so a list opens on its first row.
-void readFirstRows(SqlGridModel* model) {
-    if (model->rowCount() == 0 && model->canFetchMore({}))
-        model->fetchMore({});
-}
-
 // Columns at their widths in characters, but never narrower than their heading.
 void fitColumns(DataGrid* grid, const QList<GridColumn>& columns) {
     grid->setColumns(columns);
     for (int c = 0; c < columns.size(); ++c)
         grid->setColumnWidth(c, std::max(grid->columnWidth(c),
                                          grid->horizontalHeader()->sectionSizeHint(c)));
-}
-
-// Puts the list's cursor on a row without changing the selection.
-void moveCursor(DataGrid* grid, int row) {
-    const QModelIndex index = grid->model()->index(row, 0);
-    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    grid->scrollTo(index);
 }
 
 PurchaseOrderKey keyOfRow(const SqlGridModel* rows, int row) {
@@ -250,12 +237,12 @@ void TPurchaseOrderFra::pageShown() {
 void TPurchaseOrderFra::reopenOrders() {
     const int shown = m_shownOrder;
     m_orderRows->refresh();
-    readFirstRows(m_orderRows);
+    m_orderRows->readFirstRows();
     m_shownOrder = -1;
     if (m_orderRows->rowCount() > 0) {
         // Back on the order shown before, when it is still there.
         const int row = shown > 0 ? m_orderRows->rowOfKey(shown) : -1;
-        moveCursor(m_orders, std::max(row, 0));
+        m_orders->moveCursor(std::max(row, 0), false);
     }
     orderChanged();
 }
@@ -278,7 +265,7 @@ void TPurchaseOrderFra::orderChanged() {
     connect(m_lines->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TPurchaseOrderFra::updateButtons);
     if (key > 0) {
-        readFirstRows(m_lineRows);
+        m_lineRows->readFirstRows();
         if (m_lineRows->rowCount() > 0)
             m_lines->selectionModel()->setCurrentIndex(
                 m_lineRows->index(0, 0),
@@ -292,7 +279,7 @@ void TPurchaseOrderFra::rereadLines() {
         return;
     const int line = currentLineId();
     m_lineRows->refresh();
-    readFirstRows(m_lineRows);
+    m_lineRows->readFirstRows();
     if (m_lineRows->rowCount() > 0) {
         const int row = line > 0 ? std::max(m_lineRows->rowOfKey(line), 0) : 0;
         m_lines->selectionModel()->setCurrentIndex(

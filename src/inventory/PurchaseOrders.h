@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/PurchaseOrderQueries.h"
 #include "store/Rows.h"
 #include "toolkit/core/Progress.h"
 
@@ -17,20 +18,7 @@ class TDM1;
 // The work of the Purchase Orders page on the dealers' purchase orders: filling their open
 // lines from the vault (Process) or from returned stock (Vault Rtn), and changing a line's
 // quantity. A purchase order is the order lines of one dealer with one POnum.
-struct PurchaseOrderKey {
-    int dealerId = 0;
-    QString poNum;
-};
-
-// The purchase orders, one row per dealer and POnum (its first line is the row's key), with
-// the fields "Name" (the dealer's), "POnum", "DealerID" and "OrderDate" (of its first line); by
-// dealer name, then POnum. Only orders of dealers on file.
-SqlView PurchaseOrderView(TDM1& dm);
-// The lines of one purchase order, by IdCode, every field of the order line.
-SqlView PurchaseOrderLineView(TDM1& dm, const PurchaseOrderKey& order);
-
-// The order's open lines (ShipQty empty or 0), by IdCode.
-QList<OrderRow> OpenLinesOf(Connection& connection, const PurchaseOrderKey& order);
+// (PurchaseOrderKey and the reads of the page: inventory/PurchaseOrderQueries.h.)
 
 // What a Process or Vault Rtn did.
 struct OrderFillOutcome {
@@ -48,9 +36,6 @@ struct OrderFillOutcome {
 // followed by how many lines were filled, filled in part, left open and why, skipped, and how
 // many items went to which dealer.
 QString FillSummaryText(const OrderFillOutcome& outcome, const QString& complete);
-
-// How many items dealers returned to the vault wait in the series of the order's open lines.
-int ReturnedStockForOrder(Connection& connection, const PurchaseOrderKey& order);
 
 // Process: every open line of the orders, in the order given and by IdCode within an order,
 // is filled from its series' first batch with stock through FillOrderLine (split when short),

@@ -4,7 +4,7 @@
 #include "inventory/VaultQueries.h"
 #include "store/ConvertMask.h"
 #include "store/DM1.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 #include "toolkit/core/Error.h"
 
 #include <QDate>
@@ -101,7 +101,7 @@ ReceiptOutcome ReceiveBatch(TDM1& dm, const TemplateRow& series, const QString& 
         throw Error(QStringLiteral("No inventory series is chosen."));
     // The checks run inside the transaction: no other copy can receive the same range between
     // the overlap test and the writes.
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     ReceiptOutcome outcome;
     outcome.refusal = CheckReceipt(dm.connection(), series, beginning, ending, quantity);
     if (outcome.refusal)

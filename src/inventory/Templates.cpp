@@ -2,7 +2,7 @@
 
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 #include "toolkit/core/Error.h"
 
 namespace brl {
@@ -41,7 +41,7 @@ std::optional<TemplateRefusal> CheckTemplate(Connection& connection, const Templ
 }
 
 std::optional<TemplateRefusal> SaveTemplate(TDM1& dm, TemplateRow& row) {
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     if (auto refusal = CheckTemplate(dm.connection(), row))
         return refusal;
     const bool isNew = row.TemplateIdCode == 0;
@@ -75,7 +75,7 @@ QString DeleteTemplateQuestion(const QString& description) {
 }
 
 void DeleteTemplate(TDM1& dm, int templateId) {
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     if (const auto refusal = CheckTemplateDelete(dm.connection(), templateId))
         throw Error(*refusal);
     dm.deleteTemplate(templateId);

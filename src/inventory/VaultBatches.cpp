@@ -3,7 +3,6 @@
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 
 #include <QHash>
@@ -17,35 +16,24 @@ QString rangeText(const QString& description, const QString& beginning, const QS
     return description + QLatin1Char('\n') + beginning + QStringLiteral(" - ") + ending;
 }
 
-// The row a status change posts: its key, its new status and its dealer. postItemStatuses
-// writes only the status; the dealer goes into the history row, which names the item's dealer
-// whatever the status (an item at a dealer set to "D" stays the dealer's).
-DetailRow statusChange(const ItemStatus& item, const QString& status) {
-    DetailRow row;
-    row.DetailIdCode = item.detailId;
-    row.IvStat = status;
-    row.IvDealerID = item.dealerId;
-    return row;
+// A status change claims the item from the status it was read in; the dealer goes into the
+// history row, which names the item's dealer whatever the status (an item at a dealer set to
+// "D" stays the dealer's).
+StatusChange statusChange(const ItemStatus& item, const QString& status) {
+    StatusChange change;
+    change.detailId = item.detailId;
+    change.from = item.status;
+    change.to = status;
+    change.dealerId = item.dealerId;
+    return change;
 }
 
 // Posts the items' new statuses, reporting within the whole routine: `done` steps came before
 // them, of `total`.
-void postStatuses(TDM1& dm, QList<DetailRow>& items, const QString& clerk,
+void postStatuses(TDM1& dm, const QList<StatusChange>& items, const QString& clerk,
                   const Progress& progress, qint64 done, qint64 total) {
-    dm.postItemStatuses(items, clerk,
-                        [&](qint64 posted, qint64) { return progress(done + posted, total); });
-}
-
-// Writes the batch's IvAvailable as its items say, through the range post (stamp).
-int recountBatch(TDM1& dm, int masterId, const QString& clerk) {
-    std::optional<MasterRow> batch = BatchRow(dm.connection(), masterId);
-    if (!batch)
-        throw Error(QStringLiteral("Record not found: MasterIdCode %1 in IvMaster.db")
-                        .arg(masterId));
-    const int available = AvailableItemsOfBatch(dm.connection(), masterId);
-    batch->IvAvailable = available;
-    dm.postBatch(*batch, clerk);
-    return available;
+    dm.changeItemStatuses(items, clerk,
+                          [&](qint64 posted, qint64) { return progress(done + posted, total); });
 }
 
 } // namespace
@@ -71,12 +59,11 @@ QString DeleteBatchQuestion(const QString& description, const QString& beginning
 }
 
 void DeleteBatch(TDM1& dm, int masterId) {
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     if (const auto refusal = CheckDeleteBatch(dm.connection(), masterId))
         throw Error(refusal->message);
     // Deleting carries no data-module rule: the items go in one statement, the history stays.
-    Query items(dm.connection(), QStringLiteral("DELETE FROM IvDetail WHERE IvMasterID = ?"));
-    items.bind(1, masterId).exec();
+    DeleteItemsOfBatch(dm.connection(), masterId);
     dm.deleteBatch(masterId);
     transaction.commit();
 }
@@ -108,17 +95,17 @@ int ReturnBatchCount(Connection& connection, int masterId) {
 }
 
 int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& progress) {
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     if (const auto refusal = CheckReturnBatch(dm.connection(), masterId))
         throw Error(refusal->message);
-    QList<DetailRow> items;
+    QList<StatusChange> items;
     for (const ItemStatus& item :
          ItemStatusesOfBatch(dm.connection(), masterId, QStringLiteral("A")))
         items.append(statusChange(item, QStringLiteral("Q")));
     if (!progress(0, items.size()))
         throw Cancelled();
     postStatuses(dm, items, clerk, progress, 0, items.size());
-    recountBatch(dm, masterId, clerk);
+    dm.recountBatch(masterId, clerk);
     transaction.commit();
     return static_cast<int>(items.size());
 }
@@ -147,14 +134,14 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
     if (detailIds.isEmpty())
         return update;
 
-    Transaction transaction(dm.db());
+    Transaction transaction = dm.connection().transaction();
     // The batch's items are read once; the selection picks from them in its own order.
     const QList<ItemStatus> items = ItemStatusesOfBatch(dm.connection(), masterId);
     QHash<int, qsizetype> byId;
     byId.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
         byId.insert(items.at(i).detailId, i);
-    QList<DetailRow> changed;
+    QList<StatusChange> changed;
     QSet<int> taken;
     for (const int id : detailIds) {
         const auto it = byId.constFind(id);
@@ -171,7 +158,7 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
         throw Cancelled();
     postStatuses(dm, changed, clerk, progress, total - changed.size(), total);
     update.changed = static_cast<int>(changed.size());
-    update.available = recountBatch(dm, masterId, clerk);
+    update.available = dm.recountBatch(masterId, clerk);
     transaction.commit();
     return update;
 }

@@ -117,4 +117,15 @@ QList<ItemStatus> ItemStatusesOfBatch(Connection& connection, int masterId,
     return items;
 }
 
+bool ItemHasHistory(Connection& connection, int detailId) {
+    Query query(connection, QStringLiteral("SELECT 1 FROM IvHistry WHERE IvDetailID = ? LIMIT 1"));
+    query.bind(1, detailId);
+    return query.next();
+}
+
+int DeleteItemsOfBatch(Connection& connection, int masterId) {
+    Query items(connection, QStringLiteral("DELETE FROM IvDetail WHERE IvMasterID = ?"));
+    return items.bind(1, masterId).exec();
+}
+
 } // namespace brl

@@ -68,5 +68,10 @@ QList<ItemStatus> ItemStatusesOfBatch(Connection& connection, int masterId,
 // The batch's items in id order; only those in `status` when one is given.
 QList<DetailRow> ItemsOfBatch(Connection& connection, int masterId,
                               const QString& status = QString());
+// Whether the item has a history row.
+bool ItemHasHistory(Connection& connection, int detailId);
+// Deletes every item of the batch in one statement (deleting carries no data-module rule; the
+// history rows stay). The number deleted.
+int DeleteItemsOfBatch(Connection& connection, int masterId);
 
 } // namespace brl

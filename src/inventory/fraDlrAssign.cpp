@@ -144,7 +144,7 @@ bool TDlrAssignFra::selectSeries(int templateId) {
     const int row = templateId > 0 ? m_seriesRows->rowOfKey(templateId) : -1;
     if (row < 0)
         return false;
-    moveCursor(m_series, row, true);
+    m_series->moveCursor(row, true);
     return true;
 }
 
@@ -158,9 +158,9 @@ void TDlrAssignFra::rebuildSeries() {
     setUpGrid(m_series, m_seriesRows, "SeriesGrid");
     if (old)
         old->deleteLater();
-    readFirstRows(m_seriesRows);
+    m_seriesRows->readFirstRows();
     if (!selectSeries(keep) && m_seriesRows->rowCount() > 0)
-        moveCursor(m_series, 0, true);
+        m_series->moveCursor(0, true);
     updateButtons();
 }
 

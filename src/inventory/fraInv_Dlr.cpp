@@ -100,10 +100,10 @@ void TInvDlrFra::showDealer(int dealerId) {
         return;
     m_shownDealer = dealerId;
     m_groupRows->setMasterKey(dealerId);
-    readFirstRows(m_groupRows);
+    m_groupRows->readFirstRows();
     m_shownGroup = -1;
     if (m_groupRows->rowCount() > 0)
-        moveCursor(m_groups, 0, true);
+        m_groups->moveCursor(0, true);
     groupChanged();
 }
 
@@ -111,7 +111,7 @@ bool TInvDlrFra::selectGroup(int groupId) {
     const int row = groupId > 0 ? m_groupRows->rowOfKey(groupId) : -1;
     if (row < 0)
         return false;
-    moveCursor(m_groups, row, true);
+    m_groups->moveCursor(row, true);
     groupChanged();
     return true;
 }
@@ -122,9 +122,9 @@ void TInvDlrFra::groupChanged() {
         return;
     m_shownGroup = groupId;
     m_itemRows->setMasterKey(groupId);
-    readFirstRows(m_itemRows);
+    m_itemRows->readFirstRows();
     if (m_itemRows->rowCount() > 0)
-        moveCursor(m_items, 0, false);
+        m_items->moveCursor(0, false);
     updateButtons();
 }
 
@@ -140,14 +140,14 @@ void TInvDlrFra::reread() {
     const int groupRow = std::max(m_groups->currentRowIndex(), 0);
     m_dealer->reread();
     m_groupRows->refresh();
-    readFirstRows(m_groupRows);
+    m_groupRows->readFirstRows();
     m_shownGroup = -1;
     if (!selectGroup(groupId)) {
         // The group is gone: stay at its place in the list.
         if (m_groupRows->rowCount() > 0) {
             while (m_groupRows->rowCount() <= groupRow && m_groupRows->canFetchMore())
                 m_groupRows->fetchMore();
-            moveCursor(m_groups, std::min(groupRow, m_groupRows->rowCount() - 1), true);
+            m_groups->moveCursor(std::min(groupRow, m_groupRows->rowCount() - 1), true);
         }
         groupChanged();
         return;
@@ -159,19 +159,19 @@ void TInvDlrFra::rereadItems(int detailId, QList<int> selectedRows) {
     const int rows = m_itemRows->rowCount();
     const int lastKey = rows > 0 ? m_itemRows->keyAt(rows - 1) : 0;
     m_itemRows->refresh();
-    readFirstRows(m_itemRows);
+    m_itemRows->readFirstRows();
     const int row = detailId > 0 ? m_itemRows->rowOfKey(detailId) : -1;
     // A group's items never change place: the same rows hold the same items.
     if (!selectedRows.isEmpty()) {
         while (m_itemRows->rowCount() < rows && m_itemRows->canFetchMore())
             m_itemRows->fetchMore();
         if (m_itemRows->rowCount() >= rows && m_itemRows->keyAt(rows - 1) == lastKey)
-            selectRows(m_items, m_itemRows, selectedRows);
+            m_items->selectRowRanges(selectedRows);
     }
     if (row >= 0)
-        moveCursor(m_items, row, false);
+        m_items->moveCursor(row, false);
     else if (m_itemRows->rowCount() > 0)
-        moveCursor(m_items, 0, false);
+        m_items->moveCursor(0, false);
     updateButtons();
 }
 
@@ -209,12 +209,12 @@ void TInvDlrFra::updateDetail() {
     // item selected.
     const int groupRow = m_groups->currentRowIndex();
     m_groupRows->refresh();
-    readFirstRows(m_groupRows);
+    m_groupRows->readFirstRows();
     m_shownGroup = groupId; // the items are read below, with their selection
     if (const int row = m_groupRows->rowOfKey(groupId); row >= 0)
-        moveCursor(m_groups, row, true);
+        m_groups->moveCursor(row, true);
     else if (groupRow >= 0 && m_groupRows->rowCount() > 0)
-        moveCursor(m_groups, std::min(groupRow, m_groupRows->rowCount() - 1), true);
+        m_groups->moveCursor(std::min(groupRow, m_groupRows->rowCount() - 1), true);
     rereadItems(detailIds.front(), selectedRows);
     emit itemsChanged();
 }

@@ -62,9 +62,9 @@ void TVaultReturnFra::refresh() {
                 &TVaultReturnFra::itemChanged);
     }
     m_itemRows->refresh();
-    readFirstRows(m_itemRows);
+    m_itemRows->readFirstRows();
     if (m_itemRows->rowCount() > 0)
-        moveCursor(m_items, 0, true);
+        m_items->moveCursor(0, true);
     m_countRows->removeRows(0, m_countRows->rowCount());
     for (const ReturnCount& count : VaultReturnCounts(m_dm.connection())) {
         auto* number = new QStandardItem(QString::number(count.count));

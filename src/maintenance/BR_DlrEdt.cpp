@@ -39,12 +39,6 @@ const QList<GridColumn> ContactColumns = {
     {QStringLiteral("EMail"), QStringLiteral("EMail"), 40},
 };
 
-// Reads the first rows at once, so the window opens on its first dealer.
-void readFirstRows(SqlGridModel* model) {
-    if (model->rowCount() == 0 && model->canFetchMore({}))
-        model->fetchMore({});
-}
-
 } // namespace
 
 TfrmDealerEdit::TfrmDealerEdit(TDM1& dm, QWidget* parent)
@@ -101,7 +95,7 @@ TfrmDealerEdit::TfrmDealerEdit(TDM1& dm, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(m_status);
 
-    readFirstRows(m_dealerRows);
+    m_dealerRows->readFirstRows();
     if (m_dealerRows->rowCount() > 0)
         m_dealers->selectRow(0);
     showContacts();
@@ -127,7 +121,7 @@ void TfrmDealerEdit::showContacts() {
         return;
     m_contactsOf = dealerId;
     m_contactRows->setMasterKey(dealerId);
-    readFirstRows(m_contactRows);
+    m_contactRows->readFirstRows();
 }
 
 void TfrmDealerEdit::editDealer() {
@@ -139,7 +133,7 @@ void TfrmDealerEdit::editDealer() {
     }
     // The editor may have added, changed or deleted dealers and contacts.
     m_dealerRows->refresh();
-    readFirstRows(m_dealerRows);
+    m_dealerRows->readFirstRows();
     m_contactsOf = -1;
     selectDealer(shown);
     showContacts();

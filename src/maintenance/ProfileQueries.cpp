@@ -2,7 +2,6 @@
 
 #include "store/PlainRows.h"
 #include "store/Query.h"
-#include "store/Transaction.h"
 
 namespace brl {
 
@@ -32,7 +31,7 @@ bool ProfileQueries::dealerHasGroups(int dealerId) {
 }
 
 void ProfileQueries::deleteDealer(int dealerId) {
-    Transaction transaction(m_connection.database());
+    Transaction transaction = m_connection.transaction();
     Query contacts(m_connection, QStringLiteral("DELETE FROM BRContct WHERE DealerID = ?"));
     contacts.bind(1, dealerId);
     contacts.exec();

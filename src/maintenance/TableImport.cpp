@@ -337,7 +337,8 @@ const ImportResult& TableImport::run(const BackupPlaces& places, const QString& 
         m_result.backupArchive = QDir::toNativeSeparators(backupArchive);
     }
 
-    m_transaction = std::make_unique<Transaction>(m_dm.db());
+    // A transaction is made only by its connection; the prvalue is taken over without a copy.
+    m_transaction.reset(new Transaction(m_dm.connection().transaction()));
     try {
         for (const Source& s : m_sources)
             Query(connection, QStringLiteral("DELETE FROM %1").arg(s.table->tableName())).exec();

@@ -1,6 +1,7 @@
 #include "reports/DealerAuditRuns.h"
 
 #include "inventory/Serials.h"
+#include "reports/DealerReportQueries.h"
 #include "store/ConvertMask.h"
 #include "store/DM1.h"
 #include "store/Query.h"
@@ -94,19 +95,6 @@ std::optional<Row> AuditRunSource::next() {
                        line->missing, line->damaged, line->skipped, line->seriesChanges});
 }
 
-QString dealerAuditSql() {
-    // Written as series, then ranges, then items (CROSS JOIN keeps that order), so the rows
-    // come through the description, template and range indexes already in series order and
-    // only each series' own items are sorted by status: the first lines come before the last
-    // series is read, and nothing is sorted whole.
-    return QStringLiteral(
-        "SELECT d.IvSerial, d.IvStat, t.IvDescription, d.IvRcvdDate, m.TemplateID "
-        "FROM IvTplate t CROSS JOIN IvMaster m CROSS JOIN IvDetail d "
-        "WHERE m.TemplateID = t.TemplateIdCode AND d.IvMasterID = m.MasterIdCode "
-        "AND d.IvDealerID IS NULL AND d.IvStat IN ('A', 'K', 'M', 'D') "
-        "ORDER BY t.IvDescription DESC, m.MasterIdCode, d.IvStat, d.DetailIdCode");
-}
-
 namespace {
 
 // "yyyy-mm-dd" as stored, shown "mm/dd/yyyy"; anything else as it is.
@@ -149,12 +137,7 @@ public:
         const auto known = m_masks.constFind(templateId);
         if (known != m_masks.constEnd())
             return *known;
-        Query q(m_dm.connection(),
-                QStringLiteral("SELECT IvBeginTemplate FROM IvTplate WHERE TemplateIdCode = ?"));
-        q.bind(1, templateId);
-        std::optional<QString> mask;
-        if (q.next())
-            mask = q.text(0);
+        const std::optional<QString> mask = BeginTemplateOf(m_dm.connection(), templateId);
         m_masks.insert(templateId, mask);
         return mask;
     }

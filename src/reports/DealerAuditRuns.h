@@ -87,7 +87,4 @@ private:
 // through one statement, row by row, and the runs handed out as they close.
 RowOpener dealerAuditRows(TDM1& dm);
 
-// The audit's statement: what dealerAuditRows reads (benchmarks compare against it).
-QString dealerAuditSql();
-
 } // namespace brl

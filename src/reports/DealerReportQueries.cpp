@@ -3,6 +3,7 @@
 #include "store/Codes.h"
 #include "store/DM1.h"
 #include "store/GridViews.h"
+#include "store/Query.h"
 #include "store/SqlView.h"
 
 namespace brl {
@@ -174,6 +175,28 @@ RowOpener dealerListRows(TDM1& dm) {
         .addColumn({QStringLiteral("c.Phone"), QStringLiteral("ContactPhone"), FieldType::Char})
         .addColumn({QStringLiteral("c.Ext"), QStringLiteral("ContactExt"), FieldType::Char});
     return view.opener();
+}
+
+QString dealerAuditSql() {
+    // Written as series, then ranges, then items (CROSS JOIN keeps that order), so the rows
+    // come through the description, template and range indexes already in series order and
+    // only each series' own items are sorted by status: the first lines come before the last
+    // series is read, and nothing is sorted whole.
+    return QStringLiteral(
+        "SELECT d.IvSerial, d.IvStat, t.IvDescription, d.IvRcvdDate, m.TemplateID "
+        "FROM IvTplate t CROSS JOIN IvMaster m CROSS JOIN IvDetail d "
+        "WHERE m.TemplateID = t.TemplateIdCode AND d.IvMasterID = m.MasterIdCode "
+        "AND d.IvDealerID IS NULL AND d.IvStat IN ('A', 'K', 'M', 'D') "
+        "ORDER BY t.IvDescription DESC, m.MasterIdCode, d.IvStat, d.DetailIdCode");
+}
+
+std::optional<QString> BeginTemplateOf(Connection& connection, int templateId) {
+    Query q(connection,
+            QStringLiteral("SELECT IvBeginTemplate FROM IvTplate WHERE TemplateIdCode = ?"));
+    q.bind(1, templateId);
+    if (!q.next())
+        return std::nullopt;
+    return q.text(0);
 }
 
 } // namespace brl

@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace brl {
 
+class Connection;
 class TDM1;
 
 // What the clerk chose in the dealer inventory reporting window.
@@ -40,5 +43,14 @@ RowOpener dealerDetailRows(TDM1& dm, const DealerReportSelection& selection);
 // number; blank without one). Rows carry the dealer's fields and ContactName, ContactTitle,
 // ContactPhone, ContactExt.
 RowOpener dealerListRows(TDM1& dm);
+
+// The vault audit's statement: the items with no dealer whose status is A, K, M or D, by
+// series description (descending), range, status and item, with their serial, status, series
+// description, received date and template (what dealerAuditRows reads; benchmarks compare
+// against it).
+QString dealerAuditSql();
+
+// A series' begin template; none when the series is not on file.
+std::optional<QString> BeginTemplateOf(Connection& connection, int templateId);
 
 } // namespace brl

@@ -63,11 +63,6 @@ QGroupBox* choiceGroup(const QString& title, const QString& first, const QString
     return box;
 }
 
-void readFirstRows(SqlGridModel* model) {
-    if (model->rowCount() == 0 && model->canFetchMore({}))
-        model->fetchMore({});
-}
-
 } // namespace
 
 TfrmDealerInvRpt::TfrmDealerInvRpt(TDM1& dm, QWidget* parent)
@@ -188,8 +183,8 @@ TfrmDealerInvRpt::TfrmDealerInvRpt(TDM1& dm, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(m_status);
 
-    readFirstRows(m_dealerRows);
-    readFirstRows(m_seriesRows);
+    m_dealerRows->readFirstRows();
+    m_seriesRows->readFirstRows();
     m_dealers->setFocus();
 }
 

@@ -130,7 +130,7 @@ private:
                                "WHERE d.IvMasterID = m.MasterIdCode)) "
                                "FROM IvTplate t JOIN IvMaster m ON m.TemplateID = t.TemplateIdCode "
                                "WHERE COALESCE(t.IvDescription, '') = ?"));
-        q.statement().bind(1, description.toStdString());
+        q.bindText(1, description);
         if (!q.next() || q.isNull(0))
             return false;
         m_after = q.integer64(0) - 1;
@@ -152,7 +152,7 @@ private:
                     "ORDER BY d.DetailIdCode LIMIT ?"));
         q.bind(1, m_after);
         q.bind(2, m_last);
-        q.statement().bind(3, m_series[m_current].toStdString());
+        q.bindText(3, m_series[m_current]);
         q.bind(4, m_pageSize);
         while (q.next()) {
             m_after = q.integer64(2);

@@ -1,5 +1,9 @@
 #include "shell/AttemptGuard.h"
 
+#include "shell/AccountQueries.h"
+#include "store/Query.h"
+#include "store/SideFile.h"
+
 #include "toolkit/core/WorkingDirs.h"
 #include "toolkit/core/Error.h"
 
@@ -7,19 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 
 namespace brl {
 
 namespace {
-
-constexpr auto Schema = "CREATE TABLE IF NOT EXISTS Attempts ("
-                        "Subject TEXT PRIMARY KEY, "
-                        "Failures INTEGER NOT NULL, "
-                        "LastFailure INTEGER NOT NULL)";
 
 template <class Work>
 auto guarded(const QString& fileName, Work work) {
@@ -31,23 +27,14 @@ auto guarded(const QString& fileName, Work work) {
     }
 }
 
-struct Record {
-    int failures = 0;
-    qint64 lastFailure = 0;
-};
+using Record = AttemptRecord;
 
 Record recordOf(const QString& fileName, const QString& subject) {
     if (!QFileInfo::exists(fileName))
         return {};
     return guarded(fileName, [&] {
-        SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
-        if (!db.tableExists("Attempts"))
-            return Record{};
-        SQLite::Statement q(db, "SELECT Failures, LastFailure FROM Attempts WHERE Subject = ?");
-        q.bind(1, subject.toStdString());
-        if (!q.executeStep())
-            return Record{};
-        return Record{q.getColumn(0).getInt(), q.getColumn(1).getInt64()};
+        const std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Read);
+        return AttemptsOf(*file, subject);
     });
 }
 
@@ -83,14 +70,9 @@ int TAttemptGuard::failures(const QString& subject) const {
 void TAttemptGuard::recordFailure(const QString& subject) {
     CreateOwnerOnlyFile(m_fileName);
     guarded(m_fileName, [&] {
-        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
-        db.exec(Schema);
-        SQLite::Statement q(db, "INSERT INTO Attempts (Subject, Failures, LastFailure) "
-                                "VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE SET "
-                                "Failures = Failures + 1, LastFailure = excluded.LastFailure");
-        q.bind(1, subject.toStdString());
-        q.bind(2, static_cast<int64_t>(now()));
-        q.exec();
+        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
+        CreateAttemptsTable(*file);
+        RecordAttemptFailure(*file, subject, now());
     });
 }
 
@@ -98,10 +80,8 @@ void TAttemptGuard::recordSuccess(const QString& subject) {
     if (recordOf(m_fileName, subject).failures == 0)
         return;
     guarded(m_fileName, [&] {
-        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
-        SQLite::Statement q(db, "DELETE FROM Attempts WHERE Subject = ?");
-        q.bind(1, subject.toStdString());
-        q.exec();
+        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
+        ClearAttempts(*file, subject);
     });
 }
 

@@ -151,7 +151,6 @@ void TMain::createMenus() {
         menu->setToolTipsVisible(false);
         return menu;
     };
-    const auto later = [this] { notAvailableYet(); };
     const Item separator{nullptr, nullptr, {}, 0, nullptr, {}};
 
     QMenu* file = addMenu(nullptr, "File1", "&File", 1230);
@@ -581,7 +580,6 @@ void TMain::mnuRptVaultClick() {
     window.exec();
 }
 
-void TMain::notAvailableYet() { messageBoxes().information(QStringLiteral("Not available yet")); }
 
 void TMain::closeEvent(QCloseEvent* event) {
     if (ClerkId() != QLatin1String("QEL") && messageBoxes().yesNo(QStringLiteral("Backup data now?")))

@@ -87,7 +87,6 @@ private:
     // Logs off and writes the archive.
     void backupTo(const QString& archive);
     void mnuMaintRestoreClick();
-    void notAvailableYet();
     // Inventory > Vault: the vault inventory list, one inside the frame.
     void mnuInvVaultClick();
     // Inventory > Dealer: the dealer inventory window, one inside the frame.

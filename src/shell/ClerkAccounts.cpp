@@ -1,24 +1,20 @@
 #include "shell/ClerkAccounts.h"
 
+#include "shell/AccountQueries.h"
 #include "shell/SecurityLog.h"
 #include "toolkit/core/WorkingDirs.h"
+#include "store/Query.h"
 #include "store/Schema.h"
+#include "store/SideFile.h"
 #include "toolkit/core/Error.h"
 
 #include <QFileInfo>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 #include <sodium.h>
 
 namespace brl {
 
 namespace {
-
-constexpr auto Schema = "CREATE TABLE IF NOT EXISTS Clerks ("
-                        "ClerkId CHAR(8) PRIMARY KEY, "
-                        "PasswordHash TEXT NOT NULL)";
 
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -38,11 +34,11 @@ std::string hashOf(const QString& password) {
     return hash;
 }
 
-SQLite::Database openForWriting(const QString& fileName) {
+std::unique_ptr<Connection> openForWriting(const QString& fileName) {
     CreateOwnerOnlyFile(fileName);
-    SQLite::Database db(fileName.toStdString(), SQLite::OPEN_READWRITE, 3000);
-    db.exec(Schema);
-    return db;
+    std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Write);
+    CreateClerksTable(*file);
+    return file;
 }
 
 // The hash an unknown id is checked against, so that it costs what a known one costs. Made
@@ -133,14 +129,8 @@ QStringList TClerkAccounts::clerkIds() const {
     if (!QFileInfo::exists(m_fileName))
         return {};
     return guarded([&] {
-        SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
-        QStringList ids;
-        if (!db.tableExists("Clerks"))
-            return ids;
-        SQLite::Statement q(db, "SELECT ClerkId FROM Clerks ORDER BY ClerkId");
-        while (q.executeStep())
-            ids << QString::fromUtf8(q.getColumn(0).getText());
-        return ids;
+        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Read);
+        return ClerkIdsOf(*file);
     });
 }
 
@@ -150,11 +140,10 @@ bool TClerkAccounts::verify(const QString& clerkId, const QString& password) con
     std::string hash;
     try {
         if (QFileInfo::exists(m_fileName)) {
-            SQLite::Database db(m_fileName.toStdString(), SQLite::OPEN_READONLY, 3000);
-            SQLite::Statement q(db, "SELECT PasswordHash FROM Clerks WHERE ClerkId = ?");
-            q.bind(1, clerkId.toUpper().toStdString());
-            if (q.executeStep())
-                hash = q.getColumn(0).getString();
+            const std::unique_ptr<Connection> file =
+                OpenSideFile(m_fileName, SideFileAccess::Read);
+            if (const std::optional<QString> stored = PasswordHashOf(*file, clerkId.toUpper()))
+                hash = stored->toStdString();
         }
     } catch (const std::exception&) {
         hash.clear();
@@ -213,21 +202,13 @@ void TClerkAccounts::add(const QString& clerkId, const QString& password, bool o
         throw Error(refusal);
     const std::string hash = hashOf(password);
     guarded([&] {
-        SQLite::Database db = openForWriting(m_fileName);
-        SQLite::Transaction transaction(db);
-        if (onlyFirst) {
-            SQLite::Statement any(db, "SELECT 1 FROM Clerks LIMIT 1");
-            if (any.executeStep())
-                throw Error(QStringLiteral("A clerk account exists already: log on with it."));
-        }
-        SQLite::Statement exists(db, "SELECT 1 FROM Clerks WHERE ClerkId = ?");
-        exists.bind(1, clerkId.toStdString());
-        if (exists.executeStep())
+        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+        Transaction transaction = file->transaction();
+        if (onlyFirst && AnyClerk(*file))
+            throw Error(QStringLiteral("A clerk account exists already: log on with it."));
+        if (ClerkExists(*file, clerkId))
             throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
-        SQLite::Statement q(db, "INSERT INTO Clerks (ClerkId, PasswordHash) VALUES (?, ?)");
-        q.bind(1, clerkId.toStdString());
-        q.bind(2, hash);
-        q.exec();
+        InsertClerk(*file, clerkId, QString::fromStdString(hash));
         transaction.commit();
     });
 }
@@ -237,21 +218,16 @@ void TClerkAccounts::resetPassword(const QString& clerkId, const QString& passwo
     if (!refusal.isEmpty())
         throw Error(refusal);
     guarded([&] {
-        SQLite::Database db = openForWriting(m_fileName);
-        SQLite::Statement q(db, "UPDATE Clerks SET PasswordHash = ? WHERE ClerkId = ?");
-        q.bind(1, hashOf(password));
-        q.bind(2, clerkId.toStdString());
-        if (q.exec() == 0)
+        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+        if (!UpdatePasswordHash(*file, clerkId, QString::fromStdString(hashOf(password))))
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
 }
 
 void TClerkAccounts::removeClerk(const QString& clerkId) {
     guarded([&] {
-        SQLite::Database db = openForWriting(m_fileName);
-        SQLite::Statement q(db, "DELETE FROM Clerks WHERE ClerkId = ?");
-        q.bind(1, clerkId.toStdString());
-        if (q.exec() == 0)
+        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+        if (!DeleteClerk(*file, clerkId))
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
 }
@@ -293,19 +269,8 @@ bool AnyTableHoldsData() {
         if (info.size() == 0)
             continue;
         try {
-            SQLite::Database db(name.toStdString(), SQLite::OPEN_READONLY, 3000);
-            SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                         "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-            while (tables.executeStep()) {
-                const std::string quoted =
-                    "\"" + QString::fromStdString(tables.getColumn(0).getString())
-                               .replace(QLatin1Char('"'), QLatin1String("\"\""))
-                               .toStdString() +
-                    "\"";
-                SQLite::Statement rows(db, "SELECT 1 FROM " + quoted + " LIMIT 1");
-                if (rows.executeStep())
-                    return true;
-            }
+            if (DatabaseFileHoldsRows(name))
+                return true;
         } catch (const std::exception&) {
             return true; // cannot tell: treat it as the agency's data
         }

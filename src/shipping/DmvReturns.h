@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shipping/DmvReturnQueries.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Progress.h"
 #include "toolkit/core/RowSource.h"
@@ -67,9 +68,6 @@ struct DmvBuildResult {
 DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDateTime& at,
                                const Progress& progress = {});
 
-// How many items wait for a return to the DMV ("C" and "Q" items of a batch of a series).
-qint64 PendingReturnCount(TDM1& dm);
-
 // A build that becomes final only once its shipping list exists: build() works as
 // BuildDmvReturns, inside a transaction of its own that the shipping list's rows can be read
 // in; keep() makes the batch and the status changes final. Destroyed without keep() (the
@@ -92,34 +90,7 @@ private:
     DmvBuildResult m_result;
 };
 
-// The pending-return statement the build steps through (benchmarks compare against it).
-QString PendingReturnsSql();
-
-// A batch on file: its number and the date it was built.
-struct DmvBatch {
-    QString batchNumber;
-    QDate processDate;
-};
-
-// Every batch once, its numbers sorted as text (a batch made early in a day, with a shorter
-// number, can sort after later ones).
-QList<DmvBatch> DmvBatches(TDM1& dm);
-
 // Removes the batch's shipping-detail rows; the items keep "D" and "R". The rows removed.
 int DeleteDmvBatch(TDM1& dm, const QString& batchNumber);
-
-// The shipping list of a batch: every run row of the batch under every DMV office (by office
-// name, then office, then run), each row carrying
-//   BatchNumber, ShipQTY, Description, IvBegSerial, IvEndSerial   the run
-//   DMVIdCode, Name, Address1, Address2, City, State, Zip          the office
-//   AgencyAddress1, AgencyAddress2, AgencyCity, AgencyState, AgencyZip, AgencyPhone,
-//   AgencyContact                                                 the agency (its first row)
-RowOpener ShippingListRows(TDM1& dm, const QString& batchNumber);
-
-// The DMV label rows: each distinct office address (Name, Address1, Address2, City, State,
-// Zip) by name.
-RowOpener DmvLabelRows(TDM1& dm);
-// Whether any DMV office is on file to address a label to.
-bool HasDmvAddress(TDM1& dm);
 
 } // namespace brl

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shipping/PackListArchive.h"
+#include "shipping/PackListQueries.h"
 #include "toolkit/ReportOutput.h"
 
 #include <QDialog>

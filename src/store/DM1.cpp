@@ -72,22 +72,21 @@ public:
         writeHistory(row, oldStatus);
     }
 
-    // Only the status and the stamp: the item's indexed fields are not written, so its
-    // indexes are left alone.
-    void postStatus(DetailRow& row) {
-        if (row.DetailIdCode == 0)
+    // Only the columns the change names, with the stamp: the item's other indexed fields are
+    // not written, so their indexes are left alone. The item is claimed from the status it was
+    // read in: a row no longer in it was changed by another workstation meanwhile.
+    void change(const StatusChange& change) {
+        if (change.detailId == 0)
             throw Error(QStringLiteral("A status change needs an item on file"));
-        row.IvModDate = m_today;
-        row.IvClerk = m_clerk;
-        const QString oldStatus = m_latest.of(row.DetailIdCode);
-        if (!m_statusUpdate)
-            m_statusUpdate.emplace(m_connection,
-                                   QStringLiteral("UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
-                                                  "IvClerk = ?, IvIssueDate = COALESCE(?, "
-                                                  "IvIssueDate) WHERE DetailIdCode = ?"));
-        SQLite::Statement& u = m_statusUpdate->statement();
+        const QString oldStatus = m_latest.of(change.detailId);
+        const bool guarded = !change.from.isEmpty();
+        const bool moves = change.group.has_value();
+        std::optional<Query>& query = m_changes[(guarded ? 1 : 0) + (moves ? 2 : 0)];
+        if (!query)
+            query.emplace(m_connection, changeSql(guarded, moves));
+        SQLite::Statement& u = statementOf(*query);
         u.reset();
-        rowio::utf8Into(m_newStatus, row.IvStat, 1);
+        rowio::utf8Into(m_newStatus, change.to, 1);
         rowio::bindText(u, 1, m_newStatus);
         if (m_todayText.empty())
             rowio::dateInto(m_todayText, m_today);
@@ -95,33 +94,71 @@ public:
         rowio::bindText(u, 3, m_itemClerkText);
         // An issue date given with the status (the host's status batch) is written too; none
         // keeps the stored one.
-        if (row.IvIssueDate.isValid()) {
-            rowio::dateInto(m_issueText, row.IvIssueDate);
-            rowio::bindText(u, 4, m_issueText);
-        } else {
-            u.bind(4);
+        bindDate(u, 4, m_issueText, change.issueDate);
+        int next = 5;
+        if (moves) {
+            bindDate(u, next++, m_assignText, change.assignDate);
+            bindKey(u, next++, *change.group);
+            bindKey(u, next++, change.dealerId);
         }
-        u.bind(5, row.DetailIdCode);
-        if (u.exec() == 0)
+        u.bind(next++, change.detailId);
+        if (guarded) {
+            rowio::utf8Into(m_fromStatus, change.from, 1);
+            rowio::bindText(u, next, m_fromStatus);
+        }
+        if (u.exec() == 0) {
+            if (guarded)
+                throw ItemsChangedMeanwhile(change.detailId);
             throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
-                            .arg(row.DetailIdCode));
-        writeHistory(row, oldStatus);
+                            .arg(change.detailId));
+        }
+        writeHistory(change.detailId, change.dealerId, change.to, oldStatus);
     }
 
 private:
-    void writeHistory(const DetailRow& row, const QString& oldStatus) {
-        SQLite::Statement& h = m_history.statement();
-        h.reset();
-        h.bind(1, row.DetailIdCode);
-        if (row.IvDealerID == 0)
-            h.bind(2);
+    static QString changeSql(bool guarded, bool moves) {
+        QString sql = QStringLiteral("UPDATE IvDetail SET IvStat = ?, IvModDate = ?, IvClerk = ?, "
+                                     "IvIssueDate = COALESCE(?, IvIssueDate)");
+        if (moves)
+            sql += QStringLiteral(", IvAssignDate = COALESCE(?, IvAssignDate), IvGroupID = ?, "
+                                  "IvDealerID = ?");
+        sql += QStringLiteral(" WHERE DetailIdCode = ?");
+        if (guarded)
+            sql += QStringLiteral(" AND IvStat = ?");
+        return sql;
+    }
+
+    static void bindKey(SQLite::Statement& q, int index, int key) {
+        if (key == 0)
+            q.bind(index);
         else
-            h.bind(2, row.IvDealerID);
+            q.bind(index, key);
+    }
+
+    static void bindDate(SQLite::Statement& q, int index, std::string& buffer, const QDate& date) {
+        if (date.isValid()) {
+            rowio::dateInto(buffer, date);
+            rowio::bindText(q, index, buffer);
+        } else {
+            q.bind(index);
+        }
+    }
+
+    void writeHistory(const DetailRow& row, const QString& oldStatus) {
+        writeHistory(row.DetailIdCode, row.IvDealerID, row.IvStat, oldStatus);
+    }
+
+    void writeHistory(int detailId, int dealerId, const QString& newStatus,
+                      const QString& oldStatus) {
+        SQLite::Statement& h = statementOf(m_history);
+        h.reset();
+        h.bind(1, detailId);
+        bindKey(h, 2, dealerId);
         rowio::utf8Into(m_oldStatus, oldStatus, 1);
         rowio::bindText(h, 3, m_oldStatus);
-        rowio::utf8Into(m_newStatus, row.IvStat, 1);
+        rowio::utf8Into(m_newStatus, newStatus, 1);
         rowio::bindText(h, 4, m_newStatus);
-        rowio::utf8Into(m_action, ActionFor(oldStatus, row.IvStat), 1);
+        rowio::utf8Into(m_action, ActionFor(oldStatus, newStatus), 1);
         rowio::bindText(h, 5, m_action);
         rowio::bindText(h, 6, m_moment);
         rowio::bindText(h, 7, m_clerkText);
@@ -134,11 +171,14 @@ private:
     RowWriter<DetailRow> m_items;
     LatestStatus m_latest;
     Query m_history;
-    std::optional<Query> m_statusUpdate;
+    std::optional<Query> m_changes[4]; // by guarded + 2 * moves
     // Bound without copies: they stay put until the rows are written.
-    std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_issueText, m_oldStatus,
-        m_newStatus, m_action;
+    std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_issueText, m_assignText,
+        m_oldStatus, m_newStatus, m_fromStatus, m_action;
 };
+
+// The clerk as the stamp's field holds it (IvClerk is 8 characters in every ruled table).
+QString stampedClerk(const QString& clerk) { return clerk.left(8); }
 
 QString masterSelect() {
     return QStringLiteral("SELECT %1, t.IvDescription FROM IvMaster m "
@@ -161,6 +201,12 @@ QList<MasterRow> readMasters(Connection& connection, const QString& where, int k
 }
 
 } // namespace
+
+Error ItemsChangedMeanwhile(int detailId) {
+    return Error(QStringLiteral("Item %1 was changed at another workstation meanwhile; nothing "
+                                "was changed here. Try again.")
+                     .arg(detailId));
+}
 
 TDM1::TDM1(QString appDir, QString tablesDir) : m_files(std::move(appDir), std::move(tablesDir)) {}
 
@@ -188,7 +234,6 @@ bool TDM1::isOpen(const QString& table) const { return m_files.isOpen(table); }
 
 Connection& TDM1::connection() { return m_files.connection(); }
 
-SQLite::Database& TDM1::db() { return m_files.db(); }
 
 void TDM1::stamp(QDate& modDate, QString& clerkField, const QString& clerk) const {
     modDate = QDate::currentDate();
@@ -228,6 +273,36 @@ int TDM1::postBatch(MasterRow& row, const QString& clerk) {
     return rowio::post(connection(), row);
 }
 
+void TDM1::changeBatchAvailable(int masterId, int delta, const QString& clerk) {
+    Query q(connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = "
+                                         "COALESCE(IvAvailable, 0) + ?, IvModDate = ?, "
+                                         "IvClerk = ? WHERE MasterIdCode = ?"));
+    q.bindAll({delta, QDate::currentDate(), stampedClerk(clerk), masterId});
+    if (q.exec() == 0)
+        throw rowio::recordNotFound(*rowMeta<MasterRow>().table, masterId);
+}
+
+bool TDM1::takeFromBatch(int masterId, int n, const QString& clerk) {
+    Query q(connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = IvAvailable - ?, "
+                                         "IvModDate = ?, IvClerk = ? "
+                                         "WHERE MasterIdCode = ? AND IvAvailable >= ?"));
+    q.bindAll({n, QDate::currentDate(), stampedClerk(clerk), masterId, n});
+    return q.exec() > 0;
+}
+
+int TDM1::recountBatch(int masterId, const QString& clerk) {
+    Query q(connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = (SELECT COUNT(*) "
+                                         "FROM IvDetail WHERE IvMasterID = ? AND IvStat = 'A'), "
+                                         "IvModDate = ?, IvClerk = ? WHERE MasterIdCode = ?"));
+    q.bindAll({masterId, QDate::currentDate(), stampedClerk(clerk), masterId});
+    if (q.exec() == 0)
+        throw rowio::recordNotFound(*rowMeta<MasterRow>().table, masterId);
+    Query count(connection(),
+                QStringLiteral("SELECT IvAvailable FROM IvMaster WHERE MasterIdCode = ?"));
+    count.bind(1, masterId);
+    return count.next() ? count.integer(0) : 0;
+}
+
 void TDM1::deleteBatch(int masterId) { rowio::remove<MasterRow>(connection(), masterId); }
 
 // --- groups ---
@@ -243,6 +318,34 @@ std::optional<GroupRow> TDM1::group(int groupId) {
 int TDM1::postGroup(GroupRow& row, const QString& clerk) {
     stamp(row.IvModDate, row.IvClerk, clerk);
     return rowio::post(connection(), row);
+}
+
+void TDM1::changeGroup(int groupId, int availableDelta, const std::optional<QString>& status,
+                       const QString& clerk) {
+    QString sql = QStringLiteral("UPDATE IvGroups SET IvAvailable = COALESCE(IvAvailable, 0) + ?, "
+                                 "IvModDate = ?, IvClerk = ?");
+    QVariantList values{availableDelta, QDate::currentDate(), stampedClerk(clerk)};
+    if (status) {
+        sql += QStringLiteral(", IvStat = ?");
+        values << status->left(1);
+    }
+    Query q(connection(), sql + QStringLiteral(" WHERE GroupIdCode = ?"));
+    q.bindAll(values << groupId);
+    if (q.exec() == 0)
+        throw rowio::recordNotFound(*rowMeta<GroupRow>().table, groupId);
+}
+
+int TDM1::recountGroup(int groupId, const QString& clerk) {
+    Query q(connection(), QStringLiteral("UPDATE IvGroups SET IvAvailable = (SELECT COUNT(*) "
+                                         "FROM IvDetail WHERE IvGroupID = ? AND IvStat = 'S'), "
+                                         "IvModDate = ?, IvClerk = ? WHERE GroupIdCode = ?"));
+    q.bindAll({groupId, QDate::currentDate(), stampedClerk(clerk), groupId});
+    if (q.exec() == 0)
+        throw rowio::recordNotFound(*rowMeta<GroupRow>().table, groupId);
+    Query count(connection(),
+                QStringLiteral("SELECT IvAvailable FROM IvGroups WHERE GroupIdCode = ?"));
+    count.bind(1, groupId);
+    return count.next() ? count.integer(0) : 0;
 }
 
 int TDM1::postGroupWithoutRules(GroupRow& row) { return rowio::post(connection(), row); }
@@ -267,7 +370,36 @@ void TDM1::postItems(QList<DetailRow>& rows, const QString& clerk, const Progres
 
 void TDM1::postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
                             const Progress& progress) {
-    postEachItem(rows, clerk, progress, &ItemPoster::postStatus);
+    QList<StatusChange> changes;
+    changes.reserve(rows.size());
+    for (DetailRow& row : rows) {
+        StatusChange change;
+        change.detailId = row.DetailIdCode;
+        change.to = row.IvStat;
+        change.dealerId = row.IvDealerID;
+        change.issueDate = row.IvIssueDate;
+        changes.append(change);
+    }
+    changeItemStatuses(changes, clerk, progress);
+    const QDate today = QDate::currentDate();
+    for (DetailRow& row : rows) {
+        row.IvModDate = today;
+        row.IvClerk = clerk;
+    }
+}
+
+void TDM1::changeItemStatuses(const QList<StatusChange>& changes, const QString& clerk,
+                              const Progress& progress) {
+    Transaction transaction = connection().transaction();
+    ItemPoster poster(connection(), clerk);
+    const qint64 total = changes.size();
+    qint64 done = 0;
+    for (const StatusChange& change : changes) {
+        poster.change(change);
+        if (progress && (++done % ProgressStep == 0 || done == total) && !progress(done, total))
+            throw Cancelled();
+    }
+    transaction.commit();
 }
 
 template <class Post>
@@ -280,7 +412,7 @@ void TDM1::postEachItem(QList<DetailRow>& rows, const QString& clerk, const Prog
     for (const DetailRow& row : rows)
         keys.push_back(row.DetailIdCode);
     try {
-        Transaction transaction(db());
+        Transaction transaction = connection().transaction();
         ItemPoster poster(connection(), clerk);
         const qint64 total = rows.size();
         qint64 done = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Rows.h"
+#include "toolkit/core/Error.h"
 #include "toolkit/core/Progress.h"
 #include "store/TableFiles.h"
 
@@ -12,14 +13,27 @@
 #include <optional>
 #include <vector>
 
-namespace SQLite {
-class Database;
-}
-
 namespace brl {
 
 class Connection;
 struct TableDef;
+
+// One item's status change. The item is claimed from the status it was read in (`from`): when
+// another workstation changed it meanwhile, no row matches and the whole change fails with
+// ItemsChangedMeanwhile. An empty `from` takes the item in whatever status it is.
+struct StatusChange {
+    int detailId = 0;
+    QString from;
+    QString to;
+    int dealerId = 0;           // the history row's dealer (and the item's, with `group`)
+    std::optional<int> group;   // moves the item to this group and to `dealerId` as well
+    QDate assignDate;           // written when valid; otherwise the stored one stays
+    QDate issueDate;            // written when valid; otherwise the stored one stays
+};
+
+// The message of a claim that found its item changed by another workstation: the routine is
+// undone whole and may be run again.
+Error ItemsChangedMeanwhile(int detailId);
 
 // A history row with the texts the history grid shows.
 struct HistoryEntry {
@@ -29,6 +43,14 @@ struct HistoryEntry {
     QString OldStatStr;    // StatusName(IvOldStat)
     QString DealerNameStr; // GetDealerName(IvDealerID) while the dealer lookup is open
 };
+
+// Every write routine of the store, and every core routine built on it, stays correct when
+// another workstation runs the same routine at the same moment under serializable isolation
+// with retry: counts change by deltas in SQL (IvAvailable = IvAvailable - n) or are recounted
+// by one statement, posts of rows on file write only the columns they change, and an item is
+// claimed by the statement that changes it, guarded by the status it was read in, with the
+// number of rows changed checked (ItemsChangedMeanwhile). Nothing is read first and written
+// back later as a whole row.
 
 // The data module: the eleven tables on one connection while a clerk is logged on, and the
 // posts with their rules (the reads and plain posts of each subsystem live in its query files,
@@ -89,7 +111,6 @@ public:
 
     // The connection, for the query files of the subsystems; throws while no table is open.
     Connection& connection();
-    SQLite::Database& db();
 
     // --- templates (no rules) ---
     QList<TemplateRow> templates(); // by description
@@ -100,13 +121,30 @@ public:
     // --- ranges: stamp ---
     QList<MasterRow> batchesOfTemplate(int templateId); // by id, IvDescription filled
     std::optional<MasterRow> batch(int masterId);
+    // Inserts a new range, or writes every field of one on file (stamped). Routines that change
+    // ranges on file use the calls below, which write only what changes.
     int postBatch(MasterRow& row, const QString& clerk);
+    // IvAvailable += delta, stamped; Error when the range is not on file.
+    void changeBatchAvailable(int masterId, int delta, const QString& clerk);
+    // IvAvailable -= n while the range still holds n (a "Quantities Only" range, whose count
+    // is all there is), stamped; false when it holds fewer now.
+    bool takeFromBatch(int masterId, int n, const QString& clerk);
+    // IvAvailable := the range's items in "A", in one statement, stamped; the new count.
+    int recountBatch(int masterId, const QString& clerk);
     void deleteBatch(int masterId);
 
     // --- groups: stamp ---
     QList<GroupRow> groupsOfDealer(int dealerId); // by id
     std::optional<GroupRow> group(int groupId);
+    // Inserts a new group, or writes every field of one on file (stamped). Routines that change
+    // groups on file use the calls below, which write only what changes.
     int postGroup(GroupRow& row, const QString& clerk);
+    // IvAvailable += delta and, when given, IvStat := status; stamped. Error when the group is
+    // not on file.
+    void changeGroup(int groupId, int availableDelta, const std::optional<QString>& status,
+                     const QString& clerk);
+    // IvAvailable := the group's items in "S", in one statement, stamped; the new count.
+    int recountGroup(int groupId, const QString& clerk);
     int postGroupWithoutRules(GroupRow& row);
     void deleteGroup(int groupId);
 
@@ -124,6 +162,11 @@ public:
     // which spares the item's indexes. Same transaction, progress and cancel as postItems.
     void postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
                           const Progress& progress = {});
+    // Items' status changes (StatusChange), each with its stamp and history row, writing only
+    // the columns the change names. Same transaction, progress and cancel as postItems; a
+    // claim that finds its item changed meanwhile throws ItemsChangedMeanwhile and undoes all.
+    void changeItemStatuses(const QList<StatusChange>& changes, const QString& clerk,
+                            const Progress& progress = {});
     int postItemWithoutRules(DetailRow& row);
     // The DMV return list's move of an item on file to its final status: writes IvStat alone,
     // with neither stamp nor history row, and leaves every other field (and index) as stored.

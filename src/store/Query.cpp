@@ -1,6 +1,6 @@
 #include "store/Query.h"
 
-#include "store/Sql.h"
+#include "store/SqlValues.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -91,6 +91,11 @@ qint64 Query::integer64(int column) const {
 
 bool Query::isNull(int column) const { return m_kept.statement->getColumn(column).isNull(); }
 
-SQLite::Statement& Query::statement() { return *m_kept.statement; }
+Query& Query::bindText(int index, const QString& text) {
+    m_kept.statement->bind(index, text.toStdString());
+    return *this;
+}
+
+SQLite::Statement& statementOf(Query& query) { return *query.m_kept.statement; }
 
 } // namespace brl

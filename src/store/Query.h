@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Transaction.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -16,8 +18,8 @@ class Statement;
 namespace brl {
 
 // The store's small statement interface: the one way query files reach the tables (prepare,
-// bind, step, read a column, last inserted id; transactions are store/Transaction.h). It is
-// plain SQL with bound values, so another database could stand behind the same queries.
+// bind, step, read a column, last inserted id, transaction). It is plain SQL with bound
+// values, so another database could stand behind the same queries; no SQLite type leaves it.
 //
 // Statements are prepared once per connection and kept, keyed by their SQL text; a Query
 // borrows one and hands it back reset when it ends. A query whose text is already borrowed (a
@@ -29,7 +31,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    SQLite::Database& database() { return *m_db; }
+    // Opens a transaction (a savepoint inside one already open): see store/Transaction.h.
+    // Every routine that writes more than one row holds one.
+    [[nodiscard]] Transaction transaction() { return Transaction(*this); }
     qint64 lastInsertId() const;
     // Drops every kept statement (before the schema changes: a table file attached or
     // detached).
@@ -37,6 +41,10 @@ public:
     // How many statements this connection has prepared in all: the same work done twice
     // prepares nothing the second time.
     int statementsPrepared() const { return m_prepared; }
+
+    // The SQLite handle beneath, for the code that works on the table files themselves (their
+    // creation and checks, backup, table repair) and for tests; query files never use it.
+    SQLite::Database& database() { return *m_db; }
 
 private:
     friend class Query;
@@ -63,6 +71,9 @@ public:
     Query& bind(int index, const QVariant& value);
     // Binds values at parameters 1, 2, ...
     Query& bindAll(const QVariantList& values);
+    // Binds a text as it is: an empty text stays empty text (compared with '' in SQL), where
+    // bind() would make it NULL.
+    Query& bindText(int index, const QString& text);
 
     // Steps to the next result row; false once the rows are used up.
     bool next();
@@ -80,9 +91,10 @@ public:
     qint64 integer64(int column) const;
     bool isNull(int column) const;
 
-    SQLite::Statement& statement(); // for the store's own row mapping
-
 private:
+    // The store's row mapping binds and reads fields straight on the statement (RowIO.h).
+    friend SQLite::Statement& statementOf(Query& query);
+
     Connection& m_connection;
     Connection::Kept& m_kept;
 };

@@ -97,7 +97,7 @@ QString selectList(const QString& alias) {
 
 template <class Row>
 Row readRow(Query& query, int first) {
-    return rowio::rowFrom<Row>(query.statement(), first);
+    return rowio::rowFrom<Row>(statementOf(query), first);
 }
 
 template <class Row>

@@ -1,4 +1,4 @@
-#include "store/Sql.h"
+#include "store/SqlValues.h"
 
 #include "toolkit/core/Dates.h"
 

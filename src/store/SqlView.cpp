@@ -38,7 +38,7 @@ void bindExactly(Query& q, const QVariantList& values) {
     for (qsizetype i = 0; i < values.size(); ++i) {
         const int index = static_cast<int>(i + 1);
         if (values[i].typeId() == QMetaType::QString)
-            q.statement().bind(index, values[i].toString().toStdString());
+            q.bindText(index, values[i].toString());
         else
             q.bind(index, values[i]);
     }

@@ -3,7 +3,7 @@
 #include "store/LockWait.h"
 #include "store/TableCheck.h"
 #include "store/Query.h"
-#include "store/Sql.h"
+#include "store/SqlValues.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/WorkingDirs.h"
 
@@ -630,12 +630,6 @@ Connection& TableFiles::connection() {
     if (!m_connection)
         throw Error(QStringLiteral("The data tables are not open"));
     return *m_connection;
-}
-
-SQLite::Database& TableFiles::db() {
-    if (!m_db)
-        throw Error(QStringLiteral("The data tables are not open"));
-    return *m_db;
 }
 
 } // namespace brl

@@ -103,7 +103,6 @@ public:
 
     // The connection; throws while no table is open.
     Connection& connection();
-    SQLite::Database& db();
 
     // The small file beside the profile tables that remembers the day of the last page check
     // of each folder.

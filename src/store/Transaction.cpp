@@ -1,5 +1,7 @@
 #include "store/Transaction.h"
 
+#include "store/Query.h"
+
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
@@ -11,14 +13,15 @@ namespace {
 std::atomic<int> savepointNumber{0};
 }
 
-Transaction::Transaction(SQLite::Database& db) : m_db(db) {
+Transaction::Transaction(Connection& connection) : m_connection(connection) {
+    SQLite::Database& db = m_connection.database();
     if (sqlite3_get_autocommit(db.getHandle()) == 0) {
         m_savepoint = QStringLiteral("brl%1").arg(++savepointNumber);
-        m_db.exec(QStringLiteral("SAVEPOINT %1").arg(m_savepoint).toStdString());
+        db.exec(QStringLiteral("SAVEPOINT %1").arg(m_savepoint).toStdString());
     } else {
         // Takes the write locks of every attached file at once: no other copy can slip in
         // between two of our writes.
-        m_db.exec("BEGIN IMMEDIATE");
+        db.exec("BEGIN IMMEDIATE");
     }
 }
 
@@ -26,11 +29,12 @@ Transaction::~Transaction() {
     if (m_done)
         return;
     try {
+        SQLite::Database& db = m_connection.database();
         if (m_savepoint.isEmpty()) {
-            m_db.exec("ROLLBACK");
+            db.exec("ROLLBACK");
         } else {
-            m_db.exec(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint).toStdString());
-            m_db.exec(QStringLiteral("RELEASE %1").arg(m_savepoint).toStdString());
+            db.exec(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint).toStdString());
+            db.exec(QStringLiteral("RELEASE %1").arg(m_savepoint).toStdString());
         }
     } catch (...) {
         // A failed rollback leaves SQLite to undo the transaction when the file is next
@@ -39,10 +43,11 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    SQLite::Database& db = m_connection.database();
     if (m_savepoint.isEmpty())
-        m_db.exec("COMMIT");
+        db.exec("COMMIT");
     else
-        m_db.exec(QStringLiteral("RELEASE %1").arg(m_savepoint).toStdString());
+        db.exec(QStringLiteral("RELEASE %1").arg(m_savepoint).toStdString());
     m_done = true;
 }
 

@@ -2,19 +2,16 @@
 
 #include <QString>
 
-namespace SQLite {
-class Database;
-}
-
 namespace brl {
 
+class Connection;
+
 // All or nothing for an operation that writes more than one row, across every attached table
-// file. Opened as a write transaction; inside another one it becomes a savepoint, so routines
-// that each guard their own work can call one another. Rolls back unless commit() ran,
-// whatever way the scope is left.
+// file; opened by Connection::transaction(). Opened as a write transaction; inside another one
+// it becomes a savepoint, so routines that each guard their own work can call one another.
+// Rolls back unless commit() ran, whatever way the scope is left.
 class Transaction {
 public:
-    explicit Transaction(SQLite::Database& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -22,7 +19,10 @@ public:
     void commit();
 
 private:
-    SQLite::Database& m_db;
+    friend class Connection;
+    explicit Transaction(Connection& connection);
+
+    Connection& m_connection;
     QString m_savepoint; // empty for the outermost transaction
     bool m_done = false;
 };

@@ -119,6 +119,35 @@ int DataGrid::currentRowIndex() const {
     return currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
+int DataGrid::firstVisibleColumn() const {
+    for (int c = 0; c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            return c;
+    return 0;
+}
+
+void DataGrid::moveCursor(int row, bool select) {
+    const QModelIndex index = model()->index(row, firstVisibleColumn());
+    selectionModel()->setCurrentIndex(
+        index, select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                      : QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+}
+
+void DataGrid::selectRowRanges(QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    const int lastColumn = model()->columnCount() - 1;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(model()->index(rows[i], 0), model()->index(rows[j], lastColumn));
+        i = j + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
 void DataGrid::selectAllRows() {
     if (!model())
         return;

@@ -30,6 +30,11 @@ public:
     // The selected rows in the order the clerk selected them.
     QList<int> selectedRowsInOrder() const;
     int currentRowIndex() const;
+    // Puts the cursor on a row (on its first shown column) and scrolls to it; `select` also
+    // makes that row the selection, otherwise the selection stays as the clerk made it.
+    void moveCursor(int row, bool select);
+    // Adds these rows to the selection, runs of consecutive rows as one range each.
+    void selectRowRanges(QList<int> rows);
     void setModel(QAbstractItemModel* model) override;
 
 public slots:
@@ -44,6 +49,7 @@ signals:
 
 private:
     int widestCharWidth() const;
+    int firstVisibleColumn() const;
     void noteSelection(const QItemSelection& selected, const QItemSelection& deselected);
 
     QHash<int, quint64> m_selectedAt; // row -> when it was selected

@@ -1,8 +1,8 @@
 #include "toolkit/ReportOutput.h"
 
 #include "toolkit/core/Error.h"
-#include "toolkit/BusyCursor.h"
 #include "toolkit/FileDialogs.h"
+#include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPainter.h"
@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -40,46 +41,63 @@ ReportDevices* installedDevices = &qtDevices;
 
 } // namespace
 
-int paintReport(const ReportJob& job, QPagedPaintDevice& device, int copies) {
+int paintReport(const ReportJob& job, QPagedPaintDevice& device, int copies,
+                const Progress& progress) {
     QPainter painter;
     if (!painter.begin(&device))
         throw Error(QStringLiteral("The report could not be started on the printer."));
     const double dotsPerMm = device.logicalDpiX() / 25.4;
     int pages = 0;
+    qint64 painted = 0;
     bool first = true;
-    for (int copy = 0; copy < std::max(1, copies); ++copy) {
-        const std::unique_ptr<RowSource> rows = job.openRows();
-        ReportLayout layout(*job.report, *rows, runMoment(job));
-        int copyPages = 0;
-        while (std::optional<Page> page = layout.nextPage()) {
-            if (!first)
-                device.newPage();
-            first = false;
-            paintPage(painter, *page, dotsPerMm);
-            ++copyPages;
+    try {
+        for (int copy = 0; copy < std::max(1, copies); ++copy) {
+            const std::unique_ptr<RowSource> rows = job.openRows();
+            ReportLayout layout(*job.report, *rows, runMoment(job));
+            int copyPages = 0;
+            while (std::optional<Page> page = layout.nextPage()) {
+                if (!first)
+                    device.newPage();
+                first = false;
+                paintPage(painter, *page, dotsPerMm);
+                ++copyPages;
+                if (!progress(++painted, 0))
+                    throw Cancelled();
+            }
+            pages = copyPages;
         }
-        pages = copyPages;
+    } catch (...) {
+        // A print run stopped part-way is thrown away, never sent half-made to the printer.
+        if (auto* printer = dynamic_cast<QPrinter*>(&device))
+            printer->abort();
+        throw;
     }
     painter.end();
     return pages;
 }
 
-int writeReportPdf(const ReportJob& job, const QString& path) {
+int writeReportPdf(const ReportJob& job, const QString& path, const Progress& progress) {
+    // Written under a name of its own and moved into place only when whole: a cancel or an
+    // error leaves no file, and a file already there stays as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    int pages = 0;
     {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("Cannot write the file %1: %2").arg(path, probe.errorString()));
+        QPdfWriter writer(&file);
+        writer.setTitle(job.report->title);
+        writer.setCreator(QStringLiteral("BR Ri-Zevu Razoza"));
+        writer.setResolution(600);
+        writer.setPageLayout(paperLayout(*job.report));
+        pages = paintReport(job, writer, 1, progress);
     }
-    QPdfWriter writer(path);
-    writer.setTitle(job.report->title);
-    writer.setCreator(QStringLiteral("BR Ri-Zevu Razoza"));
-    writer.setResolution(600);
-    writer.setPageLayout(paperLayout(*job.report));
-    const int pages = paintReport(job, writer);
     if (pages == 0) {
-        // An empty report makes no pages; leave no half-made file behind.
-        QFile::remove(path);
+        // An empty report makes no pages: no file.
+        file.cancelWriting();
+        return 0;
     }
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
     return pages;
 }
 
@@ -113,9 +131,12 @@ bool printReport(const ReportJob& job, int copies, bool choosePrinter, QWidget* 
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    const BusyCursor busy;
-    // An empty report writes no file: nothing was produced.
-    return writeReportPdf(job, path) > 0 && QFileInfo(path).size() > 0;
+    // An empty report writes no file, and a cancelled one leaves none: nothing was produced.
+    int pages = 0;
+    if (!runLongWork(parent, QStringLiteral("Saving %1").arg(job.report->title),
+                     [&](const Progress& progress) { pages = writeReportPdf(job, path, progress); }))
+        return false;
+    return pages > 0 && QFileInfo(path).size() > 0;
 }
 
 bool QtReportDevices::hasPrinter() const { return !QPrinterInfo::availablePrinters().isEmpty(); }
@@ -136,8 +157,10 @@ bool QtReportDevices::print(const ReportJob& job, int copies, bool choosePrinter
     }
     // Printers that cannot make copies themselves get the pages once per copy.
     const int ownCopies = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
-    paintReport(job, printer, ownCopies);
-    return true;
+    return runLongWork(parent, QStringLiteral("Printing %1").arg(job.report->title),
+                       [&](const Progress& progress) {
+                           paintReport(job, printer, ownCopies, progress);
+                       });
 }
 
 QString QtReportDevices::saveFileName(QWidget* parent, const QString& caption,

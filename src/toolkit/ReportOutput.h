@@ -2,6 +2,7 @@
 
 #include "toolkit/Report.h"
 #include "toolkit/ReportPage.h"
+#include "toolkit/core/Progress.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -22,12 +23,16 @@ struct ReportJob {
 };
 
 // Lays the report out and paints it page by page on a printer or PDF writer whose painting
-// origin is the paper's corner. Returns the number of pages of one copy.
-int paintReport(const ReportJob& job, QPagedPaintDevice& device, int copies = 1);
+// origin is the paper's corner. Returns the number of pages of one copy. `progress` hears each
+// page painted (the total unknown); answering false stops with Cancelled, a print run then
+// aborted.
+int paintReport(const ReportJob& job, QPagedPaintDevice& device, int copies = 1,
+                const Progress& progress = {});
 
 // Writes the report to a PDF file. Returns the number of pages; throws Error when the file
-// cannot be written.
-int writeReportPdf(const ReportJob& job, const QString& path);
+// cannot be written. Nothing is at `path` until the whole file is (an empty report, a cancel
+// through `progress` or an error leave no file, and a file already there unchanged).
+int writeReportPdf(const ReportJob& job, const QString& path, const Progress& progress = {});
 
 // The page as an image at the given resolution (preview and tests).
 QImage renderPage(const Page& page, double dpi);
@@ -38,8 +43,9 @@ class ReportDevices {
 public:
     virtual ~ReportDevices() = default;
     // Prints the copies on the default printer, or on the printer the clerk picks when
-    // choosePrinter is set. False when the clerk cancelled the choice. Throws Error when there
-    // is no printer to print on.
+    // choosePrinter is set, through the long-work runner (Cancel stops it). False when the
+    // clerk cancelled the choice or the printing. Throws Error when there is no printer to
+    // print on.
     virtual bool print(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent) = 0;
     // Whether the system has a printer to print on.
     virtual bool hasPrinter() const { return true; }
@@ -60,9 +66,9 @@ public:
 QString NoPrinterText();
 
 // Prints the report as the installed devices do; on a system without a printer, the clerk is
-// told so and may save the document as a PDF file instead (one copy). True only when the
-// document was produced: printed, or the PDF file written with its pages. False when the clerk
-// cancelled. Work that must follow a printed document (marking lists printed, keeping a
+// told so and may save the document as a PDF file instead (one copy). Both run through the
+// long-work runner with Cancel. True only when the document was produced: printed, or the PDF
+// file written with its pages. False when the clerk cancelled. Work that must follow a printed document (marking lists printed, keeping a
 // return batch) waits for true.
 bool printReport(const ReportJob& job, int copies, bool choosePrinter, QWidget* parent);
 

@@ -198,8 +198,14 @@ void ReportPreview::saveAsPdf() {
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    BusyCursor busy;
-    const int pages = writeReportPdf(m_job, path);
+    int pages = 0;
+    if (!runLongWork(this, QStringLiteral("Saving %1").arg(path),
+                     [&](const Progress& progress) {
+                         pages = writeReportPdf(m_job, path, progress);
+                     })) {
+        m_statusBar->showMessage(QStringLiteral("Saving cancelled; no file was written"));
+        return;
+    }
     m_statusBar->showMessage(QStringLiteral("%1 page(s) saved to %2").arg(pages).arg(path));
 }
 

@@ -97,6 +97,11 @@ void SqlGridModel::appendPage(int number, SqlPage rows) {
     m_changing = false;
 }
 
+void SqlGridModel::readFirstRows() {
+    if (rowCount() == 0 && canFetchMore({}))
+        fetchMore({});
+}
+
 bool SqlGridModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && !m_atEnd && !m_changing;
 }

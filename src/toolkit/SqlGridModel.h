@@ -55,6 +55,8 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
+    // Reads the first page when nothing is read yet, so a list opens on its first row.
+    void readFirstRows();
 
     static constexpr int PageSize = 256;
     static constexpr int KeptPages = 64;

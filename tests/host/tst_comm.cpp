@@ -11,6 +11,7 @@
 #include "toolkit/LongWork.h"
 
 #include "FileBytes.h"
+#include "FtpServer.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 #include "WindowDriving.h"
@@ -43,58 +44,19 @@ namespace {
 const QString User = QStringLiteral("brhost");
 const QString Secret = QStringLiteral("Pw-7b1e!x9q");
 
-QString python() {
-    static const QString found = [] {
-        for (const QString& candidate : {QStringLiteral("/usr/bin/python3"),
-                                         QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
-            if (candidate.isEmpty())
-                continue;
-            QProcess probe;
-            probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-            if (probe.waitForFinished(20000) && probe.exitCode() == 0)
-                return candidate;
-        }
-        return QString();
-    }();
-    return found;
-}
-
 bool hasPythonOpenSsl() {
     QProcess probe;
-    probe.start(python(), {QStringLiteral("-c"), QStringLiteral("import OpenSSL")});
+    probe.start(ftpPython(), {QStringLiteral("-c"), QStringLiteral("import OpenSSL")});
     return probe.waitForFinished(20000) && probe.exitCode() == 0;
 }
 
-// pyftpdlib over a folder, on a free port of 127.0.0.1, for as long as it lives.
-class FtpServer {
+// The host's loopback server with this test's account.
+class LoopbackHost : public test::FtpServer {
 public:
-    explicit FtpServer(const QString& root, const QStringList& options = {}) {
-        m_process.start(python(), QStringList{QStringLiteral(FTP_SERVER_SCRIPT), root, User, Secret}
-                                      + options);
-        // A loaded machine takes a while to import the server.
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 30000
-               && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(200);
-        m_port = m_process.readLine().trimmed().toInt();
-        if (m_port == 0)
-            qWarning("ftp server: %s", m_process.readAllStandardError().constData());
-    }
-    ~FtpServer() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    int port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
+    explicit LoopbackHost(const QString& root, const QStringList& options = {})
+        : test::FtpServer(root, User, Secret, options) {}
 };
 
-// Gives the password the way the desktop would, and counts the questions.
 class GivenPassword final : public TCommUi {
 public:
     explicit GivenPassword(QString password) : m_password(std::move(password)), m_installed(*this) {}
@@ -162,7 +124,7 @@ private:
 };
 
 void TestComm::initTestCase() {
-    if (python().isEmpty())
+    if (ftpPython().isEmpty())
         QSKIP("python3 with pyftpdlib is not installed");
     // No desktop secret store in the tests: the password is asked and kept in memory.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -211,7 +173,7 @@ void TestComm::listsWithMlsd() {
     writeFile(root() + "/BRINVOrder", "order\r\n");
     writeFile(root() + "/INVBatch.BR", "batch\r\n");
     QDir(root()).mkdir(QStringLiteral("Shipped"));
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -230,7 +192,7 @@ void TestComm::listsWithMlsd() {
 
 void TestComm::listsWithNlstWhenMlsdIsRefused() {
     writeFile(root() + "/BRINVDisc", "disc\r\n");
-    const FtpServer server(root(), {QStringLiteral("--no-mlsd")});
+    const LoopbackHost server(root(), {QStringLiteral("--no-mlsd")});
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -245,7 +207,7 @@ void TestComm::fetchesThroughTemporaryName() {
     for (int i = 0; i < 2000; ++i)
         content += QByteArray::number(i).rightJustified(143, '0') + "\r\n";
     writeFile(root() + "/BRINVOrder", content);
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -274,7 +236,7 @@ void TestComm::fetchesThroughTemporaryName() {
 void TestComm::fetchKeepsExistingFileUnlessAskedToReplace() {
     writeFile(root() + "/BRINVDisc", "new report\r\n");
     writeFile(reports() + "BRINVDisc", "old report\r\n");
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -291,7 +253,7 @@ void TestComm::sendsThroughTemporaryName() {
     const QByteArray shipments = QByteArray(144, 'S') + "\r\n" + QByteArray(144, 'T') + "\r\n";
     writeFile(reports() + "BRINVShip", shipments);
     writeFile(root() + "/Shipped/BRINVShip", "an older copy on the host");
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -324,7 +286,7 @@ void TestComm::sendsThroughTemporaryName() {
 void TestComm::refusedLogOnIsFalseAndLoggedWithoutPassword() {
     writeFile(root() + "/BRINVOrder", "order\r\n");
     writeFile(reports() + "BRINVShip", "records\r\n");
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const QString wrong = QStringLiteral("Wrong-") + Secret;
@@ -382,7 +344,7 @@ void TestComm::cancelStopsFetchAndSend() {
     const QByteArray big(600 * 1024, 'x');
     writeFile(root() + "/INVBatch.BR", big);
     writeFile(reports() + "BRINVShip", big);
-    const FtpServer server(root(), {QStringLiteral("--slow"), QStringLiteral("65536")});
+    const LoopbackHost server(root(), {QStringLiteral("--slow"), QStringLiteral("65536")});
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -410,7 +372,7 @@ void TestComm::hostileNamesChooseNoLocalPath() {
     writeFile(root() + QStringLiteral("/pipe|f"), "pipe");
     writeFile(root() + QStringLiteral("/esc\x1b[2Jname"), "escape");
     writeFile(root() + QStringLiteral("/BRINVDisc\r"), "not the report"); // never fetched as BRINVDisc
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -444,7 +406,7 @@ void TestComm::explicitFtps() {
     writeFile(reports() + "BRINVShip", "shipment over TLS\r\n");
     const QString certificates = m_folder->path(QStringLiteral("tls"));
     QDir().mkpath(certificates);
-    const FtpServer server(root(), {QStringLiteral("--tls"), certificates});
+    const LoopbackHost server(root(), {QStringLiteral("--tls"), certificates});
     QVERIFY(server.port());
     const GivenPassword ui(Secret);
 
@@ -466,7 +428,7 @@ void TestComm::explicitFtps() {
     // A host without TLS is not spoken to in the clear.
     const QString plainRoot = m_folder->path(QStringLiteral("plainhost"));
     QDir().mkpath(plainRoot);
-    const FtpServer plain(plainRoot);
+    const LoopbackHost plain(plainRoot);
     QVERIFY(plain.port());
     useEntry(settingsFor(plain.port(), CommProtocol::Ftps));
     QCOMPARE(DCommGetFTPDirectory(QLatin1String(HostIdentity), {}), QString());
@@ -491,7 +453,7 @@ void TestComm::fetchRefusesWhatIsTooBigOrNotWhole() {
     writeFile(root() + "/BRINVDisc", QByteArray(584, 'd')); // sent half, closed with 226
     writeSparse(root() + "/INVBatch.BR", Huge);
     {
-        const FtpServer server(root(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
+        const LoopbackHost server(root(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
                                         QStringLiteral("BRINVOrder"), QStringLiteral("--short"),
                                         QStringLiteral("BRINVDisc")});
         QVERIFY(server.port());
@@ -523,7 +485,7 @@ void TestComm::fetchRefusesWhatIsTooBigOrNotWhole() {
     }
     // A host that answers SIZE: a file it gives as too big is stopped at its first bytes, and
     // one cut short is caught without the listing's help.
-    const FtpServer server(root(), {QStringLiteral("--short"), QStringLiteral("BRINVDisc")});
+    const LoopbackHost server(root(), {QStringLiteral("--short"), QStringLiteral("BRINVDisc")});
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     const GivenPassword ui(Secret);
@@ -542,7 +504,7 @@ void TestComm::fetchRefusesWhatIsTooBigOrNotWhole() {
 
 void TestComm::fetchKeepsRoomOnTheDataDisk() {
     writeFile(root() + "/BRINVOrder", QByteArray(4 * 1024 * 1024, 'o'));
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     const TCommAccount account{settingsFor(server.port()), Secret};
     const TCommLog transfers(commLogFile());
@@ -570,7 +532,7 @@ void TestComm::fetchKeepsRoomOnTheDataDisk() {
         return;
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
     // A host that gives no size: the write that meets the full disk says so.
-    const FtpServer sizeless(root(), {QStringLiteral("--no-size")});
+    const LoopbackHost sizeless(root(), {QStringLiteral("--no-size")});
     QVERIFY(sizeless.port());
     const TCommAccount other{settingsFor(sizeless.port()), Secret};
     got = commGet(other, transfers, noProgress(), QStringLiteral("BRINVOrder"), small + "/BRINVOrder",
@@ -587,7 +549,7 @@ void TestComm::trickleAndSlowHostEndWithinLimits() {
     QElapsedTimer clock;
     {
         // Two bytes a second keep the line alive; the minimum speed ends it.
-        const FtpServer server(root(), {QStringLiteral("--trickle"), QStringLiteral("BRINVOrder")});
+        const LoopbackHost server(root(), {QStringLiteral("--trickle"), QStringLiteral("BRINVOrder")});
         QVERIFY(server.port());
         TCommSettings settings = settingsFor(server.port());
         settings.responseTimeout = 2;
@@ -601,7 +563,7 @@ void TestComm::trickleAndSlowHostEndWithinLimits() {
     }
     // Fast enough for the minimum, too slow for the deadline: 1 s + 200 KB at 100 KB/s = 3 s,
     // where the host needs about 10 s.
-    const FtpServer server(root(), {QStringLiteral("--slow"), QStringLiteral("20000")});
+    const LoopbackHost server(root(), {QStringLiteral("--slow"), QStringLiteral("20000")});
     QVERIFY(server.port());
     TCommSettings settings = settingsFor(server.port());
     settings.minimumSpeed = 1;
@@ -629,7 +591,7 @@ void TestComm::sendCheckedAgainstWhatTheHostKept() {
     };
     {
         // Keeps 100 bytes and answers 226: not sent, and the host's partial copy goes.
-        const FtpServer server(root(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
+        const LoopbackHost server(root(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
         QVERIFY(server.port());
         useEntry(settingsFor(server.port()));
         QVERIFY(!send());
@@ -640,7 +602,7 @@ void TestComm::sendCheckedAgainstWhatTheHostKept() {
     }
     {
         // No SIZE: the folder's listing tells what the host holds.
-        const FtpServer server(root(), {QStringLiteral("--no-size")});
+        const LoopbackHost server(root(), {QStringLiteral("--no-size")});
         QVERIFY(server.port());
         useEntry(settingsFor(server.port()));
         QVERIFY2(send(), qPrintable(DCommLastError()));
@@ -648,7 +610,7 @@ void TestComm::sendCheckedAgainstWhatTheHostKept() {
     }
     QVERIFY(QFile::remove(root() + "/Shipped/BRINVShip"));
     // Neither SIZE nor a listing with sizes: nothing confirms the file, so it is not sent.
-    const FtpServer server(root(), {QStringLiteral("--no-size"), QStringLiteral("--no-mlsd")});
+    const LoopbackHost server(root(), {QStringLiteral("--no-size"), QStringLiteral("--no-mlsd")});
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     QVERIFY(!send());
@@ -658,7 +620,7 @@ void TestComm::sendCheckedAgainstWhatTheHostKept() {
 
 void TestComm::exchangeAsksOnceAndRunsOnWorker() {
     writeFile(root() + "/BRINVOrder", "order\r\n");
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     GivenPassword ui(Secret);
@@ -814,7 +776,7 @@ void TestComm::setupDialogSavesEntryWithoutPassword() {
 
 void TestComm::passwordAskedEachExchangeWithoutSecretStore() {
     writeFile(root() + "/BRINVOrder", "order\r\n");
-    const FtpServer server(root());
+    const LoopbackHost server(root());
     QVERIFY(server.port());
     useEntry(settingsFor(server.port()));
     TCommDesktop desktop;

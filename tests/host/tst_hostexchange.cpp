@@ -3,6 +3,7 @@
 // part-way keeping the waiting orders until the window closes, the replace question, a dead
 // host, and the connection entry remembered as "LastDial".
 #include "FileBytes.h"
+#include "FtpServer.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "SshServer.h"
@@ -10,6 +11,7 @@
 #include "WindowShots.h"
 
 #include "host/DComm.h"
+#include "host/HostExchange.h"
 #include "host/HostFiles.h"
 #include "host/ShipmentLedger.h"
 #include "host/frmFTP.h"
@@ -40,37 +42,11 @@ const QString User = QStringLiteral("brhost");
 const QString Secret = QStringLiteral("Pw-ex4mple");
 const QString Clerk = QStringLiteral("FTPTEST");
 
-QString python() {
-    static const QString found = [] {
-        QProcess probe;
-        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        return probe.waitForFinished(20000) && probe.exitCode() == 0 ? QStringLiteral("/usr/bin/python3")
-                                                                      : QString();
-    }();
-    return found;
-}
-
-// pyftpdlib over a folder, on a free port of 127.0.0.1, for as long as it lives.
-class FtpServer {
+// The host's loopback server with this test's account.
+class LoopbackHost : public test::FtpServer {
 public:
-    explicit FtpServer(const QString& root, const QStringList& options = {}) {
-        m_process.start(python(), QStringList{QStringLiteral(FTP_SERVER_SCRIPT), root, User, Secret} + options);
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 30000
-               && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(200);
-        m_port = m_process.readLine().trimmed().toInt();
-    }
-    ~FtpServer() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    int port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
+    explicit LoopbackHost(const QString& root, const QStringList& options = {})
+        : test::FtpServer(root, User, Secret, options) {}
 };
 
 class GivenPassword final : public TCommUi {
@@ -186,7 +162,7 @@ class TestHostExchange : public QObject {
 
 private slots:
     void initTestCase() {
-        if (python().isEmpty())
+        if (ftpPython().isEmpty())
             QSKIP("python3 with pyftpdlib is not installed");
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
@@ -201,6 +177,7 @@ private slots:
     void shipmentsSentOnceAndOnlyWhatWasSent();
     void wholeExchangeOverSftp_data();
     void wholeExchangeOverSftp();
+    void coreRoutineRunsWithoutWindow();
 };
 
 void TestHostExchange::wholeExchangeInFixedOrder() {
@@ -218,7 +195,7 @@ void TestHostExchange::wholeExchangeInFixedOrder() {
     writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
     writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
     writeAll(a.host() + "/README.txt", "not ours\r\n");
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
 
@@ -274,7 +251,7 @@ void TestHostExchange::sendAndFetchFailuresAreReported() {
     // would not stop a test run as root).
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
     writeAll(a.host() + "/BRINVDisc", "REPORT\r\n");
-    const FtpServer server(a.host(), {QStringLiteral("--refuse"), QStringLiteral("BRINVOrder")});
+    const LoopbackHost server(a.host(), {QStringLiteral("--refuse"), QStringLiteral("BRINVOrder")});
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -307,7 +284,7 @@ void TestHostExchange::stopPartWayKeepsWaitingOrdersUntilClose() {
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
     writeAll(a.host() + "/brinvdisc", "REPORT\r\n");
     QDir().mkpath(a.reports() + "BRINVDisc." + today + "/x");
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -336,7 +313,7 @@ void TestHostExchange::replaceAnsweredNoKeepsLocalFile() {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     writeAll(a.reports() + "BRINVDisc", "LOCAL REPORT\r\n");
     writeAll(a.host() + "/BRINVDisc", "HOST REPORT\r\n");
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -367,7 +344,7 @@ void TestHostExchange::namesInAnotherCaseNeverOverwrite() {
     writeAll(a.host() + "/brinvorder", "LOWER ORDER\r\n");
     writeAll(a.host() + "/INVBatch.BR", record("D", "X002"));
     writeAll(a.host() + "/invbatch.br", record("I", "X001"));
-    const FtpServer server(a.host());
+    const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
     Dial dial;
@@ -496,7 +473,7 @@ void TestHostExchange::badFilesFailTheirFetchAndNeverBlock() {
     writeAll(a.host() + "/BRINVDisc", QByteArray(584, 'd'));
     sparse(a.host() + "/INVBatch.BR");
     writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors||||||||\r\n");
-    const FtpServer server(a.host(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
+    const LoopbackHost server(a.host(), {QStringLiteral("--no-size"), QStringLiteral("--endless"),
                                       QStringLiteral("BRINVOrder"), QStringLiteral("--short"),
                                       QStringLiteral("BRINVDisc")});
     QVERIFY(server.port());
@@ -538,7 +515,7 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
     Dial dial;
     {
         // The host keeps 100 bytes and answers "complete": a send failure, every record stays.
-        const FtpServer server(a.host(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
+        const LoopbackHost server(a.host(), {QStringLiteral("--cut-upload"), QStringLiteral("100")});
         QVERIFY(server.port());
         a.useServer(server.port());
         TfrmFTP window(a.dm, Clerk, dial.setting());
@@ -554,7 +531,7 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
         // Another copy of the program is sending: this one sends nothing, and it is no failure.
         QLockFile other(a.reports() + QLatin1String(ShipmentsSendLockFile));
         QVERIFY(other.tryLock(0));
-        const FtpServer server(a.host());
+        const LoopbackHost server(a.host());
         QVERIFY(server.port());
         a.useServer(server.port());
         TfrmFTP window(a.dm, Clerk, dial.setting());
@@ -569,7 +546,7 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
     {
         // A record another copy appends while the file is on its way stays for the next
         // exchange; what was sent is removed.
-        const FtpServer server(a.host(), {QStringLiteral("--append-on-upload"), ship});
+        const LoopbackHost server(a.host(), {QStringLiteral("--append-on-upload"), ship});
         QVERIFY(server.port());
         a.useServer(server.port());
         TfrmFTP window(a.dm, Clerk, dial.setting());
@@ -638,6 +615,68 @@ void TestHostExchange::wholeExchangeOverSftp() {
     QVERIFY(!QFileInfo::exists(remote + "Shipped/.BRINVShip.part"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVShip"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("NEW ORDER\r\n"));
+}
+
+void TestHostExchange::coreRoutineRunsWithoutWindow() {
+    // The exchange as a command line runs it: no window, plain callbacks, steps run directly.
+    Agency a;
+    ScriptedMessageBoxes boxes;
+    GivenPassword ui;
+    writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
+    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(a.reports() + "INVBatch.BR", record("I", "X001"));
+    writeAll(a.reports() + "BRINVDisc", "EARLIER REPORT\r\n"); // not yet processed
+    writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
+    writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
+    writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
+    const LoopbackHost server(a.host());
+    QVERIFY(server.port());
+    a.useServer(server.port());
+
+    QStringList statuses, listed, questions;
+    QList<std::pair<QString, QString>> done;
+    ExchangeCallbacks callbacks;
+    callbacks.status = [&](const QString& text) { statuses << text; };
+    callbacks.askReplace = [&](const QString& question) {
+        questions << question;
+        return false;
+    };
+    callbacks.listed = [&](const QStringList& files) { listed = files; };
+    callbacks.fileDone = [&](const QString& hostName, const QString& received) {
+        done.append({hostName, received});
+    };
+    HostExchange::Result result;
+    {
+        HostExchange exchange(a.dm, Clerk, a.folder.dirs());
+        exchange.open();
+        QCOMPARE(a.setAsideFiles().size(), 1);
+        result = exchange.run(callbacks);
+        QCOMPARE(exchange.problems(),
+                 QStringList{"BRINVDisc was not received: the earlier BRINVDisc, not yet "
+                             "processed, was kept."});
+        QVERIFY(exchange.setAsideOrderFile().isEmpty());
+    }
+    QCOMPARE(result, HostExchange::Result::WithProblems);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(questions, QStringList{"File \"BRINVDisc\" exists!\rDo you want to replace it?"});
+    QCOMPARE(listed, (QStringList{"BRINVDisc", "BRINVOrder", "brinvaddress"}));
+    QCOMPARE(done, (QList<std::pair<QString, QString>>{{"BRINVDisc", ""},
+                                                       {"BRINVOrder", "BRINVOrder"},
+                                                       {"brinvaddress", "BRINVAddress"}}));
+    // In the fixed order: listed, sent, batch applied, files fetched, then the end.
+    const auto at = [&](const QString& text) { return statuses.indexOf(text); };
+    QVERIFY(at("3 Files Found") >= 0);
+    QVERIFY(at("3 Files Found") < at("Orders sent to Qel"));
+    QVERIFY(at("Orders sent to Qel") < at("Update Complete"));
+    QVERIFY(at("Update Complete") < at("Receiving Files"));
+    QVERIFY(statuses.last().startsWith(QLatin1String("Processing Complete, with problems: ")));
+    QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), record("S", "X001"));
+    QCOMPARE(a.dm.item(a.itemIds[0])->IvStat, QStringLiteral("T"));
+    QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\nNEW ORDER\r\n"));
+    QCOMPARE(readAll(a.reports() + "BRINVDisc"), QByteArray("EARLIER REPORT\r\n"));
+    QCOMPARE(readAll(a.host() + "/BRINVDisc"), QByteArray("REPORT ONE\r\n"));
+    QCOMPARE(a.count("SELECT COUNT(*) FROM BRDealer WHERE Name = 'Alpha Motors Renamed'"), 1);
+    QVERIFY(a.setAsideFiles().isEmpty());
 }
 
 QTEST_MAIN(TestHostExchange)

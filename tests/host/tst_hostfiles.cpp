@@ -13,7 +13,7 @@
 #include "host/StatusBatch.h"
 #include "maintenance/TableUtility.h"
 #include "store/AppliedFiles.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 #include "host/frmQelReportsDlg.h"
 #include "host/frmViewRpt.h"
 #include "store/Ovra.h"
@@ -75,11 +75,11 @@ struct BatchStore : OpenStore {
                         const QString& groupEnd = QStringLiteral("X005")) {
         // Many small commits: these tests do not need them on the disk.
         std::vector<std::string> schemas;
-        SQLite::Statement list(dm.db(), "PRAGMA database_list");
+        SQLite::Statement list(dm.connection().database(), "PRAGMA database_list");
         while (list.executeStep())
             schemas.push_back(list.getColumn(1).getString());
         for (const std::string& schema : schemas)
-            dm.db().exec("PRAGMA \"" + schema + "\".synchronous = OFF");
+            dm.connection().database().exec("PRAGMA \"" + schema + "\".synchronous = OFF");
         DealerRow d;
         d.QelCode = QStringLiteral("CMF1");
         d.Name = QStringLiteral("Alpha Motors");
@@ -144,7 +144,7 @@ struct BatchStore : OpenStore {
         QString out;
         for (const char* sql : {"SELECT * FROM IvDetail ORDER BY 1", "SELECT * FROM IvGroups ORDER BY 1",
                                 "SELECT * FROM IvHistry ORDER BY 1", "SELECT * FROM BRDealer ORDER BY 1"}) {
-            SQLite::Statement q(dm.db(), sql);
+            SQLite::Statement q(dm.connection().database(), sql);
             while (q.executeStep()) {
                 for (int c = 0; c < q.getColumnCount(); ++c)
                     out += QString::fromStdString(q.getColumn(c).getString()) + QLatin1Char('|');
@@ -431,7 +431,7 @@ void TestHostFiles::failurePartWayChangesNothing() {
     const int second = s.group(QStringLiteral("Y001"), QStringLiteral("Y001"), 1);
     s.item(second, s.dealerId, QStringLiteral("Y001"), QStringLiteral("S"));
     // The second group's table row is locked for this test: its post fails.
-    s.dm.db().exec(QStringLiteral("CREATE TEMP TRIGGER lockGroup BEFORE UPDATE ON IvGroups "
+    s.dm.connection().database().exec(QStringLiteral("CREATE TEMP TRIGGER lockGroup BEFORE UPDATE ON IvGroups "
                                   "WHEN OLD.GroupIdCode = %1 BEGIN SELECT RAISE(ABORT, 'table is "
                                   "locked'); END").arg(second).toStdString());
     const QList<QByteArray> records{
@@ -447,7 +447,7 @@ void TestHostFiles::failurePartWayChangesNothing() {
     QVERIFY(!QFile::exists(s.exceptionsLog()));
     QCOMPARE(QDir(s.reports()).entryList(QDir::Files), QStringList{QLatin1String(HostBatchFile)});
 
-    s.dm.db().exec("DROP TRIGGER lockGroup");
+    s.dm.connection().database().exec("DROP TRIGGER lockGroup");
     QCOMPARE(s.apply().applied, 2);
     QCOMPARE(s.statuses(), QStringLiteral("TTSSS"));
 }
@@ -489,9 +489,9 @@ void TestHostFiles::mangledBatchesNeverHalfApply() {
         QVERIFY(!QFile::exists(s.batchFile()));
         if (s.count("SELECT COUNT(*) FROM IvDetail WHERE IvStat NOT IN ('S','T','C','M','Q','A')") > 0) {
             for (int k = 0; k < start.size(); ++k)
-                s.dm.db().exec(QStringLiteral("UPDATE IvDetail SET IvStat = '%1' WHERE DetailIdCode = %2")
+                s.dm.connection().database().exec(QStringLiteral("UPDATE IvDetail SET IvStat = '%1' WHERE DetailIdCode = %2")
                                    .arg(start[k]).arg(s.items[k]).toStdString());
-            s.dm.db().exec(QStringLiteral("UPDATE IvGroups SET IvAvailable = 2 WHERE GroupIdCode = %1")
+            s.dm.connection().database().exec(QStringLiteral("UPDATE IvGroups SET IvAvailable = 2 WHERE GroupIdCode = %1")
                                .arg(s.groupId).toStdString());
         }
         QVERIFY2(s.countsAgree(), qPrintable(QStringLiteral("round %1").arg(round)));
@@ -554,7 +554,7 @@ void TestHostFiles::recordTableLeavesTheOrderFileSound() {
     record.size = 10;
     record.sha256 = contentDigest("0123456789");
     {
-        Transaction transaction(s.dm.db());
+        Transaction transaction = s.dm.connection().transaction();
         RecordAppliedFile(s.dm.connection(), record);
         transaction.commit();
     }

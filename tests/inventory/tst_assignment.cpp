@@ -8,6 +8,7 @@
 #include "inventory/Receiving.h"
 #include "inventory/VaultBatches.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/PlainRows.h"
 
 #include <QTest>
@@ -67,7 +68,7 @@ int available(TDM1& dm, int masterId) { return dm.batch(masterId)->IvAvailable.v
 
 QList<int> itemIds(OpenStore& s, int masterId) {
     QList<int> ids;
-    SQLite::Statement q(s.dm.db(),
+    SQLite::Statement q(s.dm.connection().database(),
                         "SELECT DetailIdCode FROM IvDetail WHERE IvMasterID = ? ORDER BY 1");
     q.bind(1, masterId);
     while (q.executeStep())
@@ -95,7 +96,7 @@ QString tableState(OpenStore& s) {
           "SELECT DetailIdCode, IvStat, IvGroupID, IvDealerID, IvAssignDate FROM IvDetail "
           "ORDER BY 1",
           "SELECT COUNT(*) FROM IvHistry", "SELECT * FROM IvOrders ORDER BY 1"}) {
-        SQLite::Statement q(s.dm.db(), sql);
+        SQLite::Statement q(s.dm.connection().database(), sql);
         while (q.executeStep())
             for (int c = 0; c < q.getColumnCount(); ++c)
                 state += QString::fromStdString(q.getColumn(c).getString()) + u'|';
@@ -337,7 +338,7 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
         QCOMPARE(group.IvCount, OptInt(expected[g].count));
         QCOMPARE(group.IvPoNum, QStringLiteral("P'1"));
         // Its items are exactly its serials.
-        SQLite::Statement q(f.s.dm.db(), "SELECT MIN(IvSerial), MAX(IvSerial), COUNT(*) FROM "
+        SQLite::Statement q(f.s.dm.connection().database(), "SELECT MIN(IvSerial), MAX(IvSerial), COUNT(*) FROM "
                                          "IvDetail WHERE IvGroupID = ?");
         q.bind(1, group.GroupIdCode);
         QVERIFY(q.executeStep());
@@ -345,7 +346,7 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
         QCOMPARE(QString::fromStdString(q.getColumn(1).getString()), group.IvSerialEnd);
         QCOMPARE(q.getColumn(2).getInt(), expected[g].count);
         // And its order line ships them.
-        SQLite::Statement l(f.s.dm.db(), "SELECT OrderQty, ShipQty, IvSerialBeg, IvSerialEnd, "
+        SQLite::Statement l(f.s.dm.connection().database(), "SELECT OrderQty, ShipQty, IvSerialBeg, IvSerialEnd, "
                                          "POnum, BackOrderQty FROM IvOrders WHERE IvGroupID = ?");
         l.bind(1, group.GroupIdCode);
         QVERIFY(l.executeStep());
@@ -365,7 +366,7 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
 
     // The groups never claim more than they got: with only 4 left in "A" but the count saying
     // more, an order for 6 ships the 4 and leaves 2 to a later fill.
-    f.s.dm.db().exec("UPDATE IvMaster SET IvAvailable = 7");
+    f.s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 7");
     OrderRow more = makeLine(f.s.dm, f.series, f.dealer, 6);
     OrderRow rest2;
     const AssignmentOutcome out2 = FillOrderLine(f.s.dm, f.parties, more, &rest2);
@@ -519,15 +520,15 @@ void TestAssignment::failurePartWayLeavesNothing() {
     const QString state = tableState(f.s);
 
     // The split's new line fails after the group, items, batch and line were written.
-    f.s.dm.db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvOrders "
+    f.s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvOrders "
                      "BEGIN SELECT RAISE(ABORT, 'orders table full'); END");
     QVERIFY_THROWS_EXCEPTION(std::exception, FillOrderLine(f.s.dm, f.parties, line));
     QCOMPARE(tableState(f.s), state);
     QCOMPARE(line.ShipQty, OptInt(before.ShipQty));
-    f.s.dm.db().exec("DROP TRIGGER refuse");
+    f.s.dm.connection().database().exec("DROP TRIGGER refuse");
 
     // The second run's group fails after the first run was written.
-    f.s.dm.db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvGroups "
+    f.s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvGroups "
                      "WHEN (SELECT COUNT(*) FROM IvGroups) >= 1 "
                      "BEGIN SELECT RAISE(ABORT, 'groups table full'); END");
     QVERIFY_THROWS_EXCEPTION(std::exception, FillFromVaultReturns(f.s.dm, f.parties, line));
@@ -536,7 +537,7 @@ void TestAssignment::failurePartWayLeavesNothing() {
     QVERIFY(!line.ShipQty);
 
     // A cancel through the progress undoes the fill too.
-    f.s.dm.db().exec("DROP TRIGGER refuse");
+    f.s.dm.connection().database().exec("DROP TRIGGER refuse");
     QVERIFY_THROWS_EXCEPTION(Cancelled, FillOrderLine(f.s.dm, f.parties, line, nullptr,
                                                       [](qint64, qint64) { return false; }));
     QCOMPARE(tableState(f.s), state);

@@ -23,6 +23,7 @@
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "toolkit/DataGrid.h"
@@ -46,6 +47,7 @@
 #include <functional>
 
 using namespace brl;
+using brl::test::onNextModal;
 using brl::test::OpenStore;
 using brl::test::ScriptedMessageBoxes;
 using brl::test::receive;
@@ -75,20 +77,6 @@ DealerRow makeDealer(TDM1& dm, const QString& name, const QString& code, const Q
     d.DMVLicense = license;
     postRow(dm.connection(), d);
     return d;
-}
-
-// Acts on the next modal window as soon as it shows.
-void onNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
 }
 
 // Chooses a line of the status dialog and records its lines.
@@ -141,7 +129,7 @@ struct Stock {
     }
     QList<int> groupItems(int groupId) {
         QList<int> ids;
-        SQLite::Statement q(s.dm.db(), "SELECT DetailIdCode FROM IvDetail WHERE IvGroupID = ? ORDER BY 1");
+        SQLite::Statement q(s.dm.connection().database(), "SELECT DetailIdCode FROM IvDetail WHERE IvGroupID = ? ORDER BY 1");
         q.bind(1, groupId);
         while (q.executeStep())
             ids.append(q.getColumn(0).getInt());
@@ -323,13 +311,13 @@ void TestDealerWindow::unwritableShipmentsFileChangesNothing() {
     st.update({ids[4]}, "B");
     const QStringList lines = st.shipLines();
     QCOMPARE(lines.size(), 1);
-    st.s.dm.db().exec("UPDATE BRDealer SET DMVLicense = 'LICENSE0011' WHERE DealerIdCode = 2");
+    st.s.dm.connection().database().exec("UPDATE BRDealer SET DMVLicense = 'LICENSE0011' WHERE DealerIdCode = 2");
     QVERIFY_THROWS_EXCEPTION(Error, st.update({ids[0]}, "B"));
     QCOMPARE(st.status(ids[0]), QString("S"));
     QCOMPARE(st.shipLines(), lines);
     QCOMPARE(st.onHand(st.group.GroupIdCode), 4);
     // The same update that worked: once the folder is fine, it goes through.
-    st.s.dm.db().exec("UPDATE BRDealer SET DMVLicense = 'LIC9' WHERE DealerIdCode = 2");
+    st.s.dm.connection().database().exec("UPDATE BRDealer SET DMVLicense = 'LIC9' WHERE DealerIdCode = 2");
     QCOMPARE(st.update({ids[0], ids[1]}, "B").records, 2);
     QCOMPARE(st.shipLines().size(), 3);
 }
@@ -530,8 +518,8 @@ void TestDealerWindow::manualAssignRefusalsAndOrder() {
     QCOMPARE(page.assignedLabel()->text(), QString("1ST100 - "));
     QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvDealerID = 2"), 2);
     // A batch with a hole assigns one group per run, and says so.
-    st.s.dm.db().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1ST102'");
-    st.s.dm.db().exec("UPDATE IvMaster SET IvAvailable = 3 WHERE MasterIdCode = 2");
+    st.s.dm.connection().database().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1ST102'");
+    st.s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 3 WHERE MasterIdCode = 2");
     page.quantity()->setValue(3);
     page.orderButton()->click();
     QCOMPARE(page.assignedLabel()->text(), QString("1ST101, 1ST103 - 1ST104"));
@@ -544,7 +532,7 @@ void TestDealerWindow::manualAssignViews() {
     TDealerInvTabFrm w(st.s.dm, Clerk, st.s.folder.dirs().ReportsDir);
     TDlrAssignFra& page = *w.manualAssign();
     // A series without a tag type is a plate.
-    st.s.dm.db().exec("UPDATE IvTplate SET IvTagType = NULL WHERE IvDescription = 'EMPTY SERIES'");
+    st.s.dm.connection().database().exec("UPDATE IvTplate SET IvTagType = NULL WHERE IvDescription = 'EMPTY SERIES'");
     const auto shown = [&] {
         QStringList names;
         page.seriesRows()->fetchAll();

@@ -1,6 +1,7 @@
 // The import of the host's order file: records into order lines, the stop at a bad record with
 // the file cut down to the rest, and mangled files.
 #include "OpenStore.h"
+#include "store/Query.h"
 
 #include "inventory/OrderImport.h"
 #include "store/AppliedFiles.h"
@@ -410,7 +411,7 @@ void TestOrderImport::mangledFiles() {
             }
         }
         s.writeOrderFile(bytes);
-        QVERIFY(s.dm.db().exec("DELETE FROM IvOrders") >= 0);
+        QVERIFY(s.dm.connection().database().exec("DELETE FROM IvOrders") >= 0);
 
         OrderImportOutcome outcome;
         try {

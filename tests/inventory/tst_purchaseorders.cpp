@@ -33,6 +33,7 @@
 #include <memory>
 
 using namespace brl;
+using brl::test::onNextModal;
 using brl::test::OpenStore;
 using brl::test::ScriptedMessageBoxes;
 using Kind = brl::test::ScriptedMessageBoxes::Kind;
@@ -138,15 +139,6 @@ struct Fixture {
 
 QString range(const QString& beginning, const QString& ending) {
     return beginning + QLatin1Char('-') + ending;
-}
-
-// Runs `answer` on the modal window that the next action opens.
-void onNextModal(const std::function<void(QWidget*)>& answer) {
-    QTimer::singleShot(0, [answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        answer(modal);
-    });
 }
 
 } // namespace

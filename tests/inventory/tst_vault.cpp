@@ -8,7 +8,7 @@
 #include "inventory/VaultBatches.h"
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 #include "toolkit/core/Error.h"
 
 #include <QElapsedTimer>
@@ -56,7 +56,7 @@ QString tableState(OpenStore& s) {
                             "ORDER BY DetailIdCode",
                             "SELECT HistoryIdCode, IvDetailID, IvNewStat FROM IvHistry "
                             "ORDER BY HistoryIdCode"}) {
-        SQLite::Statement q(s.dm.db(), sql);
+        SQLite::Statement q(s.dm.connection().database(), sql);
         while (q.executeStep()) {
             for (int c = 0; c < q.getColumnCount(); ++c)
                 state += QString::fromStdString(q.getColumn(c).getString()) + QLatin1Char('|');
@@ -194,7 +194,7 @@ void TestVault::checkTemplate() {
     QFETCH(TemplateField, field);
 
     OpenStore& s = shared();
-    const Transaction rowScope(s.dm.db());
+    const Transaction rowScope = s.dm.connection().transaction();
     const TemplateRow plates = makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"));
     makeTemplate(s.dm, Special, QStringLiteral("JS1"), QStringLiteral("Q"), {}, {});
     TemplateRow row;
@@ -387,7 +387,7 @@ void TestVault::refusals() {
     QFETCH(ReceiptField, field);
 
     OpenStore& s = shared();
-    const Transaction rowScope(s.dm.db());
+    const Transaction rowScope = s.dm.connection().transaction();
     const TemplateRow series = makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"),
                                             QStringLiteral("D"), begin, QStringLiteral("1zz999"));
     if (begin == QLatin1String("1aa999"))
@@ -455,8 +455,8 @@ void TestVault::overlapTestOverManyBatches() {
                                             QStringLiteral("C99999"), QString());
     // 3,000 batches of 10 serials each, written straight into the table.
     {
-        SQLite::Transaction transaction(s.dm.db());
-        SQLite::Statement q(s.dm.db(), "INSERT INTO IvMaster (TemplateID, IvSerialBeg, "
+        Transaction transaction = s.dm.connection().transaction();
+        SQLite::Statement q(s.dm.connection().database(), "INSERT INTO IvMaster (TemplateID, IvSerialBeg, "
                                        "IvSerialEnd, IvCount, IvAvailable) VALUES (?, ?, ?, 10, 10)");
         for (int i = 0; i < 3000; ++i) {
             q.bind(1, series.TemplateIdCode);
@@ -508,7 +508,7 @@ void TestVault::failurePartWayLeavesNothing() {
     const int kept = receive(s.dm, series, QStringLiteral("1AA000"), QStringLiteral("1AA009"), 10);
     const QString before = tableState(s);
     // The history table fails once 600 rows are in: part-way through the items.
-    s.dm.db().exec("CREATE TEMP TRIGGER historyFull BEFORE INSERT ON IvHistry "
+    s.dm.connection().database().exec("CREATE TEMP TRIGGER historyFull BEFORE INSERT ON IvHistry "
                    "WHEN (SELECT COUNT(*) FROM IvHistry) >= 600 "
                    "BEGIN SELECT RAISE(ABORT, 'history table full'); END");
     QVERIFY_THROWS_EXCEPTION(std::exception,
@@ -518,11 +518,11 @@ void TestVault::failurePartWayLeavesNothing() {
 
     // The same for a return and an Update Detail that fail part-way.
     const int big = [&] {
-        s.dm.db().exec("DROP TRIGGER historyFull");
+        s.dm.connection().database().exec("DROP TRIGGER historyFull");
         return receive(s.dm, series, QStringLiteral("1AC000"), QStringLiteral("1AC999"), 1000);
     }();
     const QString beforeChanges = tableState(s);
-    s.dm.db().exec("CREATE TEMP TRIGGER historyFull BEFORE INSERT ON IvHistry "
+    s.dm.connection().database().exec("CREATE TEMP TRIGGER historyFull BEFORE INSERT ON IvHistry "
                    "WHEN (SELECT COUNT(*) FROM IvHistry) >= 1600 "
                    "BEGIN SELECT RAISE(ABORT, 'history table full'); END");
     QVERIFY_THROWS_EXCEPTION(std::exception, ReturnBatch(s.dm, big, Clerk));
@@ -556,9 +556,9 @@ void TestVault::deleteBatch() {
     QCOMPARE(ItemsOfBatch(s.dm.connection(), id).size(), 10);
 
     // Even with counts that were set equal by hand, an item out of "A" keeps the batch.
-    s.dm.db().exec("UPDATE IvMaster SET IvAvailable = IvCount");
+    s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = IvCount");
     QVERIFY(CheckDeleteBatch(s.dm.connection(), id));
-    s.dm.db().exec("UPDATE IvMaster SET IvAvailable = 9 WHERE IvSerialBeg = '1AA000'");
+    s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 9 WHERE IvSerialBeg = '1AA000'");
 
     // Back to available through Update Detail: deletable again.
     UpdateItemStatus(s.dm, id, {damaged}, QStringLiteral("A"), Clerk);
@@ -649,7 +649,7 @@ void TestVault::updateDetail() {
     verifyCounts(s, id, 10);
 
     // Nothing to change still recounts a stale count.
-    s.dm.db().exec("UPDATE IvMaster SET IvAvailable = 3");
+    s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 3");
     update = UpdateItemStatus(s.dm, id, {ids.at(0)}, QStringLiteral("A"), Clerk);
     QCOMPARE(update.changed, 0);
     QCOMPARE(update.available, 9);

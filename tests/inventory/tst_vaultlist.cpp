@@ -6,6 +6,7 @@
 #include "../store/OpenStore.h"
 #include "../toolkit/RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
+#include "WindowDriving.h"
 
 #include "inventory/DlrInvStatusChange.h"
 #include "inventory/HistoryDtl.h"
@@ -16,6 +17,7 @@
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/SqlGridModel.h"
 
@@ -32,6 +34,7 @@
 #include <functional>
 
 using namespace brl;
+using brl::test::onNextModal;
 using brl::test::receive;
 using brl::test::OpenStore;
 using brl::test::ScriptedMessageBoxes;
@@ -69,20 +72,6 @@ struct PrintWatch final : ReportDevices {
     bool enabledWhilePrinting = true;
     InstallReportDevices installed{*this};
 };
-
-// Acts on the next modal window as soon as it shows (the status dialog, the history window).
-void onNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 // Chooses a line of the status dialog (or cancels it with -1) and records its lines.
 void chooseStatus(int line, QStringList* lines = nullptr) {
@@ -135,7 +124,7 @@ struct Vault {
 
     int count(const QString& sql) { return store.count(sql.toUtf8().constData()); }
     QString status(const QString& serial) {
-        SQLite::Statement q(store.dm.db(), "SELECT IvStat FROM IvDetail WHERE IvSerial = ?");
+        SQLite::Statement q(store.dm.connection().database(), "SELECT IvStat FROM IvDetail WHERE IvSerial = ?");
         q.bind(1, serial.toStdString());
         return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
     }
@@ -359,8 +348,8 @@ void TestVaultList::activationRereadsItems() {
     };
     QCOMPARE(available(), 10);
     // Another window (the dealer window's Process) moved an item and its batch's count.
-    v.store.dm.db().exec("UPDATE IvDetail SET IvStat = 'S' WHERE IvSerial = '1AB103'");
-    v.store.dm.db().exec(QString("UPDATE IvMaster SET IvAvailable = 9 WHERE MasterIdCode = %1")
+    v.store.dm.connection().database().exec("UPDATE IvDetail SET IvStat = 'S' WHERE IvSerial = '1AB103'");
+    v.store.dm.connection().database().exec(QString("UPDATE IvMaster SET IvAvailable = 9 WHERE MasterIdCode = %1")
                              .arg(v.platesFirst).toStdString());
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&w, &activate);
@@ -548,7 +537,7 @@ void TestVaultList::historyWindowShowsAndPrints() {
 
     // An item without history rows.
     {
-        SQLite::Statement insert(v.store.dm.db(),
+        SQLite::Statement insert(v.store.dm.connection().database(),
                                  "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (?, '1AC205', 'A')");
         insert.bind(1, v.platesSecond);
         insert.exec();
@@ -611,7 +600,7 @@ void TestVaultList::frameKeepsOneVaultList() {
     other->show();
     main.mdiArea()->setActiveSubWindow(other);
     QCOMPARE(main.mdiArea()->activeSubWindow(), other);
-    main.DM1().db().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1AB101'");
+    main.DM1().connection().database().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1AB101'");
     main.mdiArea()->setActiveSubWindow(frame);
     QCOMPARE(list->itemRows()->data(list->itemRows()->index(1, 1)).toString(), QString("Damaged"));
     other->close();

@@ -17,6 +17,7 @@
 #include "shell/Password.h"
 #include "shell/QelRegistry.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/TableFiles.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"
@@ -94,7 +95,7 @@ void seed(const Installation& at, int items, const QString& serialPrefix = QStri
     if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
         qFatal("tables do not open");
     {
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     db.exec("INSERT INTO BRAgency (Name) VALUES ('Brastia North')");
     db.exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('PLATES', 'D')");
@@ -307,7 +308,7 @@ void addItems(const WorkingDirs& dirs, const QString& prefix, int count) {
     TDM1 dm(dirs.AppDir, dirs.TablesDir);
     if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
         qFatal("tables do not open");
-    SQLite::Database& db = dm.db();
+    SQLite::Database& db = dm.connection().database();
     SQLite::Transaction transaction(db);
     db.exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('PLATES', 'D')");
     db.exec("INSERT INTO BRDealer (Name) VALUES ('Dealer')");
@@ -1105,7 +1106,7 @@ void TestBackup::menuRestoreEndsAtLogOn() {
     dialogs.answers = {archive};
     main.action(QStringLiteral("Backup1"))->trigger();
     QVERIFY(QFileInfo::exists(archive));
-    main.DM1().db().exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('LATER', 'D')");
+    main.DM1().connection().database().exec("INSERT INTO IvTplate (IvDescription, IvType) VALUES ('LATER', 'D')");
 
     boxes.clear();
     dialogs.answers = {archive};

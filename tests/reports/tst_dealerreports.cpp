@@ -1,6 +1,7 @@
 // The dealer inventory reports (summary, detail, dealer listing), their selection window, and
 // the vault audit with its run gathering: rows from real tables, pages inspected as laid out,
 // rendered to PDF, and the menu items that open them.
+#include "LaidOut.h"
 #include "GridFit.h"
 #include "reports/DealerAuditRuns.h"
 #include "reports/DealerReportQueries.h"
@@ -33,26 +34,14 @@
 #include <QtTest>
 
 using namespace brl;
+using brl::test::layOut;
+using brl::test::texts;
 
 namespace {
 
 const QDateTime PrintedAt(QDate(2005, 3, 15), QTime(9, 30, 0));
 const QString OBrien = QStringLiteral("O'BRIEN \"BEST\" MOTORS");
 const QString Johns = QStringLiteral("JOHN'S PLATES");
-
-std::vector<Page> layOut(const Report& report, const RowOpener& rows) {
-    std::vector<Page> pages;
-    auto source = rows();
-    layoutReport(report, *source, [&](Page&& page) { pages.push_back(std::move(page)); }, PrintedAt);
-    return pages;
-}
-
-QStringList texts(const std::vector<Page>& pages, const QString& band) {
-    QStringList all;
-    for (const Page& page : pages)
-        all << page.texts(band);
-    return all;
-}
 
 // Band names in order over all pages, without the title and footer.
 QStringList bandsOf(const std::vector<Page>& pages) {

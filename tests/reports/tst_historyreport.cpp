@@ -1,5 +1,6 @@
 // The item history report, fed from a plain fixture of history rows and from the history table.
 #include "reports/rptVltDtlHistory.h"
+#include "store/Query.h"
 
 #include "OpenStore.h"
 #include "RecordingReportDevices.h"
@@ -183,8 +184,8 @@ void TestHistoryReport::fedFromHistoryTable() {
     ProfileQueries(store.dm.connection()).postDealer(dealer);
     constexpr int Rows = 1200;
     {
-        SQLite::Transaction transaction(store.dm.db());
-        SQLite::Statement insert(store.dm.db(),
+        Transaction transaction = store.dm.connection().transaction();
+        SQLite::Statement insert(store.dm.connection().database(),
                                  "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, IvModDate, "
                                  "IvClerk) VALUES (?, ?, ?, ?, ?)");
         for (int i = 0; i < Rows + 300; ++i) {

@@ -1,5 +1,7 @@
 // The vault reports: which rows each of the eight lists and how its pages are laid out, the
 // vault reporting window that chooses and runs them, and the reports as PDF and CSV files.
+#include "LaidOut.h"
+#include "store/Query.h"
 #include "GridFit.h"
 #include "WindowShots.h"
 #include "../inventory/ReceiveFixture.h"
@@ -43,6 +45,8 @@
 #include <functional>
 
 using namespace brl;
+using brl::test::layOut;
+using brl::test::texts;
 
 namespace {
 
@@ -74,7 +78,7 @@ int addDealer(TDM1& dm, const QString& name) {
 // Gives an item a status, a date of change and a dealer, as later work would have left it.
 void setItem(TDM1& dm, const QString& serial, const QString& status, const QDate& changed = {},
              int dealer = 0) {
-    SQLite::Statement update(dm.db(), "UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
+    SQLite::Statement update(dm.connection().database(), "UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
                                       "IvDealerID = ? WHERE IvSerial = ?");
     update.bind(1, status.toStdString());
     update.bind(2, sqlDate(changed.isValid() ? changed : QDate(2005, 2, 1)).toStdString());
@@ -84,14 +88,14 @@ void setItem(TDM1& dm, const QString& serial, const QString& status, const QDate
 }
 
 void setAvailable(TDM1& dm, int masterId, int available) {
-    SQLite::Statement update(dm.db(), "UPDATE IvMaster SET IvAvailable = ? WHERE MasterIdCode = ?");
+    SQLite::Statement update(dm.connection().database(), "UPDATE IvMaster SET IvAvailable = ? WHERE MasterIdCode = ?");
     update.bind(1, available);
     update.bind(2, masterId);
     update.exec();
 }
 
 void setReceived(TDM1& dm, int masterId, const QDate& date) {
-    SQLite::Statement update(dm.db(), "UPDATE IvMaster SET IvRcvdDate = ? WHERE MasterIdCode = ?");
+    SQLite::Statement update(dm.connection().database(), "UPDATE IvMaster SET IvRcvdDate = ? WHERE MasterIdCode = ?");
     update.bind(1, sqlDate(date).toStdString());
     update.bind(2, masterId);
     update.exec();
@@ -119,13 +123,6 @@ std::vector<Page> layOut(const TVaultReport& report) {
     auto rows = job.openRows();
     layoutReport(*job.report, *rows, [&](Page&& page) { pages.push_back(std::move(page)); }, PrintedAt);
     return pages;
-}
-
-QStringList texts(const std::vector<Page>& pages, const QString& band) {
-    QStringList all;
-    for (const Page& page : pages)
-        all << page.texts(band);
-    return all;
 }
 
 // Every band on the page lies inside the margins, and the footer's rule and printing time are
@@ -464,7 +461,7 @@ void TestVaultReports::returnsTotalOnlyOnTheLastPage() {
     test::OpenStore store;
     const TemplateRow plates = makeSeries(store.dm, Plates, "A");
     test::receive(store.dm, plates, "1AB100", "1AB599", 500);
-    SQLite::Statement update(store.dm.db(), "UPDATE IvDetail SET IvStat = 'R', IvModDate = '2005-02-10'");
+    SQLite::Statement update(store.dm.connection().database(), "UPDATE IvDetail SET IvStat = 'R', IvModDate = '2005-02-10'");
     update.exec();
     TrptVaultRtn report(store.dm, QDate(2005, 2, 1), QDate(2005, 2, 28));
     const std::vector<Page> pages = layOut(report);

@@ -8,7 +8,7 @@
 #include "shell/LockWaitWindow.h"
 #include "shell/UnexpectedError.h"
 #include "store/LockWait.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -34,8 +34,8 @@ struct OtherCopy {
 
 // One clerk action that writes: a transaction over every table file.
 void writeSomething(TDM1& dm) {
-    Transaction work(dm.db());
-    dm.db().exec("INSERT INTO SpDetail (IvDetailIdCode) VALUES (2)");
+    Transaction work = dm.connection().transaction();
+    dm.connection().database().exec("INSERT INTO SpDetail (IvDetailIdCode) VALUES (2)");
     work.commit();
 }
 

@@ -17,7 +17,7 @@
 #include "host/HostFiles.h"
 #include "store/AppliedFiles.h"
 #include "store/DM1.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 #include "store/TableFiles.h"
 #include "toolkit/QtMessageBoxes.h"
 #include "toolkit/core/Error.h"
@@ -550,7 +550,7 @@ void TestLogon::logOnFinishesHostFilesCutOff() {
         record.sha256 = contentDigest(imported);
         record.records = 1;
         record.offset = imported.size();
-        Transaction transaction(dm.db());
+        Transaction transaction = dm.connection().transaction();
         RecordAppliedFile(dm.connection(), record);
         transaction.commit();
     }
@@ -578,7 +578,7 @@ void TestLogon::failedCreationLogsNobodyOn() {
     QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error),
              QStringList{QStringLiteral("Error Opening Data Tables")});
     QCOMPARE(ClerkId(), QString());
-    QVERIFY_THROWS_EXCEPTION(Error, dm.db());
+    QVERIFY_THROWS_EXCEPTION(Error, dm.connection().database());
     QVERIFY(folder.readFile(QStringLiteral("app/LOGS/Error.log")).contains("IvGroups.db"));
 }
 
@@ -611,7 +611,7 @@ void TestLogon::missingTablesNeedTheClerksYes() {
     QVERIFY(question.contains(QStringLiteral("backup")));
     QVERIFY(!question.contains(QStringLiteral("BRDealer.db")));
     QCOMPARE(ClerkId(), QString());
-    QVERIFY_THROWS_EXCEPTION(Error, dm.db());
+    QVERIFY_THROWS_EXCEPTION(Error, dm.connection().database());
     QVERIFY(QDir(folder.dirs().TablesDir).isEmpty());
     QByteArray log = folder.readFile(QStringLiteral("app/LOGS/Error.log"));
     QVERIFY2(log.contains("IvDetail.db") && log.contains("not created"), log.constData());
@@ -643,14 +643,14 @@ void TestLogon::damagedTableIsNamedAtLogOn() {
     {
         TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
         QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
-        SQLite::Statement item(dm.db(), "INSERT INTO IvDetail (IvSerial) VALUES (?)");
-        dm.db().exec("BEGIN");
+        SQLite::Statement item(dm.connection().database(), "INSERT INTO IvDetail (IvSerial) VALUES (?)");
+        dm.connection().database().exec("BEGIN");
         for (int i = 0; i < 20000; ++i) {
             item.bind(1, QString::number(1000000 + i).toStdString());
             item.exec();
             item.reset();
         }
-        dm.db().exec("COMMIT");
+        dm.connection().database().exec("COMMIT");
     }
     {
         QFile file(items);
@@ -894,7 +894,7 @@ void TestLogon::mainWindowLogOnAndLogOff() {
     QTRY_VERIFY(cancelled);
     QCOMPARE(main.panelText(1), QStringLiteral("Press F12 key to log in"));
     QCOMPARE(ClerkId(), QString());
-    QVERIFY_THROWS_EXCEPTION(Error, main.DM1().db());
+    QVERIFY_THROWS_EXCEPTION(Error, main.DM1().connection());
 
     whenShown<TLoginForm>([](TLoginForm* form) {
         QTest::keyClicks(form->userIdEdit(), QStringLiteral("anna"));
@@ -915,7 +915,7 @@ void TestLogon::mainWindowLogOnAndLogOff() {
     QCOMPARE(ClerkId(), QString());
     QCOMPARE(main.panelText(0), QString());
     QVERIFY(!main.DM1().isOpen(QStringLiteral("BRAgency")));
-    QVERIFY_THROWS_EXCEPTION(Error, main.DM1().db());
+    QVERIFY_THROWS_EXCEPTION(Error, main.DM1().connection());
 }
 
 QTEST_MAIN(TestLogon)

@@ -1,6 +1,7 @@
 // The DMV return list: batch numbers, the build's runs and status moves on real tables (one
 // transaction, cancel), the return list window driven as a clerk does, the shipping list and
 // label pages as laid out and rendered to PDF, and the menu item that opens the window.
+#include "LaidOut.h"
 #include "GridFit.h"
 #include "shipping/DmvReturns.h"
 #include "shipping/ShpList.h"
@@ -30,25 +31,13 @@
 #include <QtTest>
 
 using namespace brl;
+using brl::test::layOut;
+using brl::test::texts;
 using Kind = test::ScriptedMessageBoxes::Kind;
 
 namespace {
 
 const QDateTime PrintedAt(QDate(2005, 3, 15), QTime(9, 30, 0));
-
-std::vector<Page> layOut(const Report& report, const RowOpener& rows) {
-    std::vector<Page> pages;
-    auto source = rows();
-    layoutReport(report, *source, [&](Page&& page) { pages.push_back(std::move(page)); }, PrintedAt);
-    return pages;
-}
-
-QStringList texts(const std::vector<Page>& pages, const QString& band) {
-    QStringList all;
-    for (const Page& page : pages)
-        all << page.texts(band);
-    return all;
-}
 
 const PageItem* itemWithText(const Page& page, const QString& text) {
     for (const PageItem& item : page.items)

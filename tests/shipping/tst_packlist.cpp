@@ -1,9 +1,10 @@
 // Dealer packing lists and labels: the rows and the save on real tables, the pages as laid out
 // and as PDF, the selection window driven as a clerk does, and its menu item.
+#include "LaidOut.h"
 #include "GridFit.h"
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
-#include "shipping/PackListArchive.h"
+#include "shipping/PackListQueries.h"
 #include "shipping/PkListArchive.h"
 #include "shipping/PkListSel.h"
 #include "shipping/rptShipLabel.h"
@@ -35,26 +36,14 @@
 #include <QtTest>
 
 using namespace brl;
+using brl::test::layOut;
+using brl::test::texts;
 
 namespace {
 
 const QDateTime PrintedAt(QDate(2005, 3, 15), QTime(9, 30, 0));
 const QDateTime SavedAt(QDate(2005, 3, 16), QTime(14, 5, 0));
 const QString OBrien = QStringLiteral("O\"BRIEN MOTORS");
-
-std::vector<Page> layOut(const Report& report, const RowOpener& rows) {
-    std::vector<Page> pages;
-    auto source = rows();
-    layoutReport(report, *source, [&](Page&& page) { pages.push_back(std::move(page)); }, PrintedAt);
-    return pages;
-}
-
-QStringList texts(const std::vector<Page>& pages, const QString& band) {
-    QStringList all;
-    for (const Page& page : pages)
-        all << page.texts(band);
-    return all;
-}
 
 // Band names of one page in order, the page's own header and footer left out.
 QStringList bandsOf(const Page& page) {

@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 
 #include "store/DM1.h"
+#include "store/Query.h"
 
 #include <QtGlobal>
 
@@ -23,7 +24,7 @@ struct OpenStore {
 
     // The first column of the first row of a query; -1 without a row.
     int count(const char* sql) {
-        SQLite::Statement q(dm.db(), sql);
+        SQLite::Statement q(dm.connection().database(), sql);
         return q.executeStep() ? q.getColumn(0).getInt() : -1;
     }
 };

@@ -5,6 +5,7 @@
 #include "maintenance/ProfileQueries.h"
 #include "store/Codes.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "store/Sql.h"
 #include "toolkit/core/Error.h"
 
@@ -39,6 +40,7 @@ private slots:
     void itemPostsWriteHistory();
     void manyItemsPostInOneGo();
     void statusPostsTouchOnlyTheStatus();
+    void claimsAndCountsHoldWithAnotherWriter();
     void failedHistoryUndoesTheItem();
     void historyTextsAndDealerNames();
     void batchesCarryTheirSeriesDescription();
@@ -196,11 +198,79 @@ void TestDm1Rules::statusPostsTouchOnlyTheStatus() {
     QCOMPARE(s.dm.historyOfItem(item.DetailIdCode).size(), 2);
 }
 
+void TestDm1Rules::claimsAndCountsHoldWithAnotherWriter() {
+    OpenStore s;
+    DetailRow first = newItem(QStringLiteral("C1"), QStringLiteral("A"));
+    DetailRow second = newItem(QStringLiteral("C2"), QStringLiteral("A"));
+    s.dm.postItem(first, QStringLiteral("ANNA"));
+    s.dm.postItem(second, QStringLiteral("ANNA"));
+    // Another workstation took the second item after this one read it as "A".
+    DetailRow taken = *s.dm.item(second.DetailIdCode);
+    taken.IvStat = QStringLiteral("S");
+    s.dm.postItem(taken, QStringLiteral("BOB"));
+
+    // The claim of both fails on the second and undoes the first: nothing is handed out twice.
+    const QList<StatusChange> claims{
+        {first.DetailIdCode, QStringLiteral("A"), QStringLiteral("S"), 4, 9, QDate(2026, 5, 1), {}},
+        {second.DetailIdCode, QStringLiteral("A"), QStringLiteral("S"), 4, 9, QDate(2026, 5, 1), {}}};
+    try {
+        s.dm.changeItemStatuses(claims, QStringLiteral("CARL"));
+        QFAIL("the second claim must fail");
+    } catch (const Error& e) {
+        QCOMPARE(e.message(), ItemsChangedMeanwhile(second.DetailIdCode).message());
+    }
+    QCOMPARE(s.dm.item(first.DetailIdCode)->IvStat, QStringLiteral("A"));
+    QCOMPARE(s.dm.item(first.DetailIdCode)->IvGroupID, first.IvGroupID);
+    QCOMPARE(s.dm.historyOfItem(first.DetailIdCode).size(), 1);
+    // A claim that holds moves the item to its group and dealer, its other fields as stored.
+    s.dm.changeItemStatuses({claims.front()}, QStringLiteral("CARL"));
+    const DetailRow moved = *s.dm.item(first.DetailIdCode);
+    QCOMPARE(moved.IvStat, QStringLiteral("S"));
+    QCOMPARE(moved.IvGroupID, 9);
+    QCOMPARE(moved.IvDealerID, 4);
+    QCOMPARE(moved.IvAssignDate, QDate(2026, 5, 1));
+    QCOMPARE(moved.IvSerial, QStringLiteral("C1"));
+    QCOMPARE(moved.IvClerk, QStringLiteral("CARL"));
+
+    // Counts move by deltas and recounts in SQL, whatever the row held when it was read.
+    MasterRow batch;
+    batch.IvCount = 10;
+    batch.IvAvailable = 10;
+    s.dm.postBatch(batch, QStringLiteral("ANNA"));
+    const MasterRow readEarlier = *s.dm.batch(batch.MasterIdCode);
+    s.dm.changeBatchAvailable(batch.MasterIdCode, -3, QStringLiteral("BOB"));
+    s.dm.changeBatchAvailable(readEarlier.MasterIdCode, -2, QStringLiteral("CARL"));
+    QCOMPARE(s.dm.batch(batch.MasterIdCode)->IvAvailable, OptInt(5));
+    QCOMPARE(s.dm.batch(batch.MasterIdCode)->IvCount, OptInt(10));
+    QVERIFY(!s.dm.takeFromBatch(batch.MasterIdCode, 6, QStringLiteral("BOB")));
+    QVERIFY(s.dm.takeFromBatch(batch.MasterIdCode, 5, QStringLiteral("BOB")));
+    QCOMPARE(s.dm.batch(batch.MasterIdCode)->IvAvailable, OptInt(0));
+    QCOMPARE(s.dm.batch(batch.MasterIdCode)->IvClerk, QStringLiteral("BOB"));
+    QVERIFY_THROWS_EXCEPTION(Error, s.dm.changeBatchAvailable(batch.MasterIdCode + 1, 1,
+                                                              QStringLiteral("BOB")));
+
+    GroupRow group;
+    group.IvAvailable = 2;
+    group.IvStat = QStringLiteral("P");
+    s.dm.postGroup(group, QStringLiteral("ANNA"));
+    s.dm.changeGroup(group.GroupIdCode, -1, std::nullopt, QStringLiteral("BOB"));
+    QCOMPARE(s.dm.group(group.GroupIdCode)->IvAvailable, OptInt(1));
+    QCOMPARE(s.dm.group(group.GroupIdCode)->IvStat, QStringLiteral("P"));
+    s.dm.changeGroup(group.GroupIdCode, 0, QStringLiteral("S"), QStringLiteral("BOB"));
+    QCOMPARE(s.dm.group(group.GroupIdCode)->IvStat, QStringLiteral("S"));
+    // The recount: its items on hand ("S").
+    DetailRow inGroup = newItem(QStringLiteral("G1"), QStringLiteral("S"));
+    inGroup.IvGroupID = group.GroupIdCode;
+    s.dm.postItem(inGroup, QStringLiteral("ANNA"));
+    QCOMPARE(s.dm.recountGroup(group.GroupIdCode, QStringLiteral("BOB")), 1);
+    QCOMPARE(s.dm.group(group.GroupIdCode)->IvAvailable, OptInt(1));
+}
+
 void TestDm1Rules::failedHistoryUndoesTheItem() {
     OpenStore s;
     DetailRow item = newItem(QStringLiteral("D1"), QStringLiteral("A"));
     s.dm.postItem(item, QStringLiteral("ANNA"));
-    s.dm.db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvHistry "
+    s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvHistry "
                    "BEGIN SELECT RAISE(ABORT, 'history table locked'); END");
     DetailRow changed = item;
     changed.IvStat = QStringLiteral("M");

@@ -5,6 +5,7 @@
 
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
+#include "store/Query.h"
 #include "toolkit/SqlGridModel.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/Dates.h"
@@ -34,8 +35,8 @@ QStringList visibleLabels(const SqlGridModel& model) {
 // Items of two ranges through plain SQL in one transaction: every tenth of range 2, the rest of
 // range 1 (so the keys of one range have gaps). Serials S000000... by insertion order.
 void insertItems(OpenStore& s, int count) {
-    SQLite::Transaction transaction(s.dm.db());
-    SQLite::Statement insert(s.dm.db(), "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) "
+    Transaction transaction = s.dm.connection().transaction();
+    SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) "
                                         "VALUES (?, ?, 'A')");
     for (int i = 0; i < count; ++i) {
         insert.bind(1, i % 10 == 0 ? 2 : 1);
@@ -234,8 +235,8 @@ void TestGridModel::pagesRestartAmongEqualNames() {
     const char* names[] = {"ACME", nullptr, "BRAVO", "", "ACME", "ACME MOTORS", "BRAVO"};
     std::vector<std::pair<QString, int>> expected; // (name as sorted, key)
     {
-        SQLite::Transaction transaction(s.dm.db());
-        SQLite::Statement insert(s.dm.db(), "INSERT INTO BRDealer (Name) VALUES (?)");
+        Transaction transaction = s.dm.connection().transaction();
+        SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO BRDealer (Name) VALUES (?)");
         for (int i = 0; i < 900; ++i) {
             const char* name = names[(i * 5) % 7];
             if (name)
@@ -245,7 +246,7 @@ void TestGridModel::pagesRestartAmongEqualNames() {
             insert.exec();
             insert.reset();
             expected.emplace_back(QString::fromLatin1(name ? name : ""),
-                                  static_cast<int>(s.dm.db().getLastInsertRowid()));
+                                  static_cast<int>(s.dm.connection().database().getLastInsertRowid()));
         }
         transaction.commit();
     }
@@ -316,7 +317,7 @@ void TestGridModel::locationJoinsDealer() {
     ProfileQueries(s.dm.connection()).postDealer(near);
     ProfileQueries(s.dm.connection()).postDealer(far);
     {
-        SQLite::Statement insert(s.dm.db(), "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, "
+        SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, "
                                             "IvAction, IvModDate, IvClerk) VALUES (7, ?, 'S', 'A', "
                                             "'2005-03-15 09:30:00', 'ANNA')");
         for (const int dealer : {0, near.DealerIdCode, far.DealerIdCode, 999}) {

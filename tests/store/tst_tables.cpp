@@ -8,9 +8,9 @@
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/SqlValues.h"
 #include "store/TableFiles.h"
-#include "store/Transaction.h"
+#include "store/Query.h"
 #include "toolkit/core/Error.h"
 
 #include <QDir>
@@ -85,8 +85,8 @@ void makeTables(const TestFolder& folder, const std::function<void(TDM1&)>& work
 }
 
 void fillItems(TDM1& dm, int count) {
-    Transaction transaction(dm.db());
-    SQLite::Statement item(dm.db(), "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat, "
+    Transaction transaction = dm.connection().transaction();
+    SQLite::Statement item(dm.connection().database(), "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat, "
                                     "IvClerk) VALUES (1, ?, 'A', 'ANNA')");
     for (int i = 0; i < count; ++i) {
         item.bind(1, QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')).toStdString());
@@ -147,6 +147,7 @@ private slots:
     void agencyTableTakesSeveralNumberedRows();
     void valuesAreBoundAndCutToFieldSize();
     void queriesReuseTheirStatementAndNest();
+    void emptyTextBindsAsEmptyOrNull();
 };
 
 void TestTables::firstLogOnCreatesElevenFiles_data() {
@@ -253,7 +254,7 @@ void TestTables::missingMasterIsRecreatedAlone() {
     QVERIFY(dm.OpenProfileTables());
     QVERIFY(dm.OpenInventoryTables());
     QCOMPARE(dm.createdFiles(), QStringList{QStringLiteral("IvMaster.db")});
-    QCOMPARE(scalarText(dm.db(), "SELECT name FROM IvMaster.sqlite_master WHERE type = 'index'"),
+    QCOMPARE(scalarText(dm.connection().database(), "SELECT name FROM IvMaster.sqlite_master WHERE type = 'index'"),
              QStringLiteral("byTemplateID"));
 }
 
@@ -284,7 +285,7 @@ void TestTables::failedCreationSkipsTheRest() {
 void TestTables::fileMadeMeanwhileIsNotReplaced() {
     TestFolder folder;
     makeTables(folder, [](TDM1& dm) {
-        dm.db().exec("INSERT INTO IvMaster (IvSerialBeg) VALUES ('THEIRS')");
+        dm.connection().database().exec("INSERT INTO IvMaster (IvSerialBeg) VALUES ('THEIRS')");
     });
     const QString master = folder.dirs().TablesDir + QStringLiteral("IvMaster.db");
     QVERIFY(QFile::rename(master, master + QStringLiteral(".theirs")));
@@ -297,7 +298,7 @@ void TestTables::fileMadeMeanwhileIsNotReplaced() {
     }});
     QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
     QVERIFY(dm.createdFiles().isEmpty());
-    QCOMPARE(scalarText(dm.db(), "SELECT IvSerialBeg FROM IvMaster"), QStringLiteral("THEIRS"));
+    QCOMPARE(scalarText(dm.connection().database(), "SELECT IvSerialBeg FROM IvMaster"), QStringLiteral("THEIRS"));
     QCOMPARE(QDir(folder.dirs().TablesDir).entryList(QDir::Files).size(), 8);
 }
 
@@ -379,7 +380,7 @@ void TestTables::fileInAnotherCaseIsUsed() {
         QVERIFY(dm.missingTableFiles().isEmpty());
         QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
         QVERIFY(dm.createdFiles().isEmpty());
-        QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM IvDetail"), 3);
+        QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM IvDetail"), 3);
     }
     QCOMPARE(QDir(tables).entryList(QDir::Files).size(), 7);
     QVERIFY(QFileInfo::exists(tables + QStringLiteral("IVDETAIL.DB")));
@@ -414,15 +415,15 @@ void TestTables::recreatedTableNumbersAboveReferences() {
                  "VALUES (11, 8, 4, 44)",
                  "INSERT INTO IvMaster (TemplateID) VALUES (3)",
                  "INSERT INTO BRContct (DealerID) VALUES (43)"})
-            dm.db().exec(sql);
+            dm.connection().database().exec(sql);
     });
     QVERIFY(QFile::remove(folder.path(QStringLiteral("app/") + file)));
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
     QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
     const TableDef& table = tableDef(QFileInfo(file).fileName());
-    dm.db().exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table.tableName())
+    dm.connection().database().exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table.tableName())
                      .toStdString());
-    QCOMPARE(static_cast<int>(dm.db().getLastInsertRowid()), firstId);
+    QCOMPARE(static_cast<int>(dm.connection().database().getLastInsertRowid()), firstId);
 }
 
 void TestTables::damagedPagesFoundAndWritesRefused() {
@@ -447,11 +448,11 @@ void TestTables::damagedPagesFoundAndWritesRefused() {
                      text.contains(QStringLiteral("Maintenance > Table Maintenance")),
                  qPrintable(text));
     }
-    QVERIFY_THROWS_EXCEPTION(std::exception, dm.db().exec("DELETE FROM IvDetail"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, dm.connection().database().exec("DELETE FROM IvDetail"));
     QCOMPARE(folder.readFile(QStringLiteral("app/TABLES/IvDetail.db")), damaged);
-    QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM IvHistry"), 0); // all or nothing
+    QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM IvHistry"), 0); // all or nothing
     // The sound tables take changes as before.
-    dm.db().exec("INSERT INTO IvTplate (IvDescription) VALUES ('PLATES')");
+    dm.connection().database().exec("INSERT INTO IvTplate (IvDescription) VALUES ('PLATES')");
     // Until the file is repaired, every log-on checks it again.
     dm.CloseInventoryTables();
     QVERIFY(dm.OpenInventoryTables());
@@ -480,7 +481,7 @@ void TestTables::journalLeftBehindBringsTheCheck() {
     QVERIFY2(dm.damagedFiles().isEmpty(), qPrintable(dm.damagedFiles().join(',')));
     QVERIFY(dm.OpenInventoryTables());
     QCOMPARE(dm.damagedFiles(), QStringList{QDir::toNativeSeparators(items)});
-    QCOMPARE(scalarText(dm.db(), "SELECT IvClerk FROM IvDetail WHERE DetailIdCode = 1"),
+    QCOMPARE(scalarText(dm.connection().database(), "SELECT IvClerk FROM IvDetail WHERE DetailIdCode = 1"),
              QStringLiteral("ANNA"));
     QVERIFY(!QFileInfo::exists(journal)); // the unfinished change was rolled back
     // Without a journal the same day needs no check: a damaged page goes unseen until
@@ -559,23 +560,23 @@ void TestTables::damagedFilesRaiseAndCloseWhatWasOpened() {
     }
     for (const TableDef& t : tableDefs())
         QVERIFY(!dm.isOpen(t.tableName()));
-    QVERIFY_THROWS_EXCEPTION(Error, dm.db());
+    QVERIFY_THROWS_EXCEPTION(Error, dm.connection().database());
 }
 
 void TestTables::oneConnectionWithEveryFileAttached() {
     TestFolder folder;
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
     QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
-    QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM pragma_database_list"), 11);
-    SQLite::Statement modes(dm.db(), "SELECT name FROM pragma_database_list");
+    QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM pragma_database_list"), 11);
+    SQLite::Statement modes(dm.connection().database(), "SELECT name FROM pragma_database_list");
     while (modes.executeStep()) {
         const QString schema = columnText(modes.getColumn(0));
-        QCOMPARE(scalarText(dm.db(), QStringLiteral("PRAGMA \"%1\".journal_mode").arg(schema)
+        QCOMPARE(scalarText(dm.connection().database(), QStringLiteral("PRAGMA \"%1\".journal_mode").arg(schema)
                                          .toUtf8().constData()),
                  QStringLiteral("delete"));
     }
     // Plain table names reach every file, profile and inventory alike.
-    QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM BRDealer d, IvGroups g "
+    QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM BRDealer d, IvGroups g "
                                 "WHERE g.IvDealerID = d.DealerIdCode"),
              0);
 }
@@ -588,7 +589,7 @@ void TestTables::closingLeavesNothingOpen() {
     QVERIFY(!dm.profileTablesOpen());
     QVERIFY(dm.inventoryTablesOpen());
     dm.CloseInventoryTables();
-    QVERIFY_THROWS_EXCEPTION(Error, dm.db());
+    QVERIFY_THROWS_EXCEPTION(Error, dm.connection().database());
     // The files can be replaced now (as restore does) and opened again.
     QVERIFY(QFile::remove(folder.dirs().AppDir + QStringLiteral("BRDMV.db")));
     QVERIFY(dm.OpenProfileTables());
@@ -600,11 +601,11 @@ void TestTables::transactionSpansFiles() {
     TestFolder folder;
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
     QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
-    auto count = [&](const char* sql) { return scalarInt(dm.db(), sql); };
+    auto count = [&](const char* sql) { return scalarInt(dm.connection().database(), sql); };
     try {
-        Transaction transaction(dm.db());
-        dm.db().exec("INSERT INTO BRDealer (Name) VALUES ('A')");
-        dm.db().exec("INSERT INTO IvTplate (IvDescription) VALUES ('B')");
+        Transaction transaction = dm.connection().transaction();
+        dm.connection().database().exec("INSERT INTO BRDealer (Name) VALUES ('A')");
+        dm.connection().database().exec("INSERT INTO IvTplate (IvDescription) VALUES ('B')");
         throw Error(QStringLiteral("stop"));
     } catch (const Error&) {
     }
@@ -612,15 +613,15 @@ void TestTables::transactionSpansFiles() {
     QCOMPARE(count("SELECT count(*) FROM IvTplate"), 0);
 
     {
-        Transaction outer(dm.db());
-        dm.db().exec("INSERT INTO BRDealer (Name) VALUES ('KEPT')");
+        Transaction outer = dm.connection().transaction();
+        dm.connection().database().exec("INSERT INTO BRDealer (Name) VALUES ('KEPT')");
         {
-            Transaction inner(dm.db()); // a savepoint: undone alone
-            dm.db().exec("INSERT INTO IvTplate (IvDescription) VALUES ('DROPPED')");
+            Transaction inner = dm.connection().transaction(); // a savepoint: undone alone
+            dm.connection().database().exec("INSERT INTO IvTplate (IvDescription) VALUES ('DROPPED')");
         }
         {
-            Transaction inner(dm.db());
-            dm.db().exec("INSERT INTO IvOrders (POnum) VALUES ('1')");
+            Transaction inner = dm.connection().transaction();
+            dm.connection().database().exec("INSERT INTO IvOrders (POnum) VALUES ('1')");
             inner.commit();
         }
         outer.commit();
@@ -645,7 +646,7 @@ void TestTables::agencyTableTakesSeveralNumberedRows() {
     first.County = 42;
     ProfileQueries(dm.connection()).postAgency(first);
     QCOMPARE(ProfileQueries(dm.connection()).agency()->County, std::optional<int>(42));
-    QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM BRAgency"), 2);
+    QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM BRAgency"), 2);
 }
 
 void TestTables::valuesAreBoundAndCutToFieldSize() {
@@ -665,8 +666,8 @@ void TestTables::valuesAreBoundAndCutToFieldSize() {
              id);
     QVERIFY(!ProfileQueries(dm.connection()).dealerByQelCode(QStringLiteral("q1")));
     // Stored as ISO text; empty text as NULL; no reference as NULL.
-    QCOMPARE(scalarText(dm.db(), "SELECT InstallDate FROM BRDealer"), QStringLiteral("2005-03-15"));
-    QCOMPARE(scalarInt(dm.db(), "SELECT count(*) FROM BRDealer WHERE Address1 IS NULL "
+    QCOMPARE(scalarText(dm.connection().database(), "SELECT InstallDate FROM BRDealer"), QStringLiteral("2005-03-15"));
+    QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM BRDealer WHERE Address1 IS NULL "
                                 "AND VaultID IS NULL"),
              1);
 
@@ -690,12 +691,12 @@ void TestTables::queriesReuseTheirStatementAndNest() {
     SQLite::Statement* first = nullptr;
     {
         Query outer(connection, all);
-        first = &outer.statement();
+        first = &statementOf(outer);
         QVERIFY(outer.next());
         QCOMPARE(outer.text(0), QStringLiteral("JOHN'S \"SPECIAL\""));
         // The same text while the first is still stepping gets a statement of its own.
         Query inner(connection, all);
-        QVERIFY(&inner.statement() != first);
+        QVERIFY(&statementOf(inner) != first);
         QVERIFY(inner.next());
         QCOMPARE(inner.text(0), outer.text(0));
         QVERIFY(outer.next());
@@ -703,10 +704,36 @@ void TestTables::queriesReuseTheirStatementAndNest() {
     }
     // Handed back reset: the next borrower starts at the first row of the same statement.
     Query again(connection, all);
-    QCOMPARE(&again.statement(), first);
+    QCOMPARE(&statementOf(again), first);
     QVERIFY(again.next());
     QCOMPARE(again.columnName(0), QStringLiteral("IvDescription"));
     QCOMPARE(again.value(0).toString(), QStringLiteral("JOHN'S \"SPECIAL\""));
+}
+
+void TestTables::emptyTextBindsAsEmptyOrNull() {
+    // bind() stores an empty text as NULL (the tables' rule); bindText() keeps it empty, so a
+    // value read back as '' finds its row again.
+    OpenStore store;
+    Connection& connection = store.dm.connection();
+    Query(connection, QStringLiteral("INSERT INTO IvTplate (IvDescription, IvTagCode) "
+                                     "VALUES (?, 'NULL')"))
+        .bind(1, QString())
+        .exec();
+    Query(connection, QStringLiteral("INSERT INTO IvTplate (IvDescription, IvTagCode) "
+                                     "VALUES (?, 'EMPTY')"))
+        .bindText(1, QString())
+        .exec();
+    const QString equal = QStringLiteral("SELECT IvTagCode FROM IvTplate WHERE IvDescription = ?");
+    Query empty(connection, equal);
+    empty.bindText(1, QString());
+    QVERIFY(empty.next());
+    QCOMPARE(empty.text(0), QStringLiteral("EMPTY"));
+    QVERIFY(!empty.next());
+    Query asNull(connection, QStringLiteral("SELECT COUNT(*) FROM IvTplate WHERE IvDescription = ?"));
+    asNull.bind(1, QString());
+    QVERIFY(asNull.next());
+    QCOMPARE(asNull.integer(0), 0); // NULL equals nothing
+    QCOMPARE(store.count("SELECT COUNT(*) FROM IvTplate WHERE IvDescription IS NULL"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTables)

@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace brl::test {
 
@@ -23,6 +26,20 @@ inline QLineEdit* field(QWidget* window, const char* name) {
 
 inline QPushButton* button(QWidget* window, const char* name) {
     return child<QPushButton>(window, name);
+}
+
+// Acts on the next modal window as soon as it shows (a dialog the next action opens).
+inline void onNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
 }
 
 // Shows the window and gives it the keyboard, as a clerk's window has it.

@@ -1,5 +1,6 @@
 // The read-only grid over a lazily read model.
 #include "OpenStore.h"
+#include "store/Query.h"
 
 #include "toolkit/DataGrid.h"
 #include "toolkit/SqlGridModel.h"
@@ -29,8 +30,8 @@ struct Items {
     }
 
     static int insert(test::OpenStore& store, int count) {
-        SQLite::Transaction transaction(store.dm.db());
-        SQLite::Statement row(store.dm.db(),
+        Transaction transaction = store.dm.connection().transaction();
+        SQLite::Statement row(store.dm.connection().database(),
                               "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (1, ?, ?)");
         for (int n = 0; n < count; ++n) {
             row.bind(1, QString("S%1").arg(n, 6, 10, QChar('0')).toStdString());

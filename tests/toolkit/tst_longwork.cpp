@@ -2,7 +2,7 @@
 // however the work ends.
 #include "toolkit/LongWork.h"
 
-#include "store/Transaction.h"
+#include <SQLiteCpp/Transaction.h>
 #include "toolkit/core/Error.h"
 
 #include <QApplication>
@@ -54,7 +54,7 @@ public:
 
     // What a core routine looks like: all rows in one transaction, stopped by its progress.
     void addItems(int count, const Progress& progress, int* reached) {
-        Transaction transaction(m_db);
+        SQLite::Transaction transaction(m_db);
         SQLite::Statement insert(m_db, "INSERT INTO Items VALUES (?)");
         for (int i = 1; i <= count; ++i) {
             insert.bind(1, QString("NEW%1").arg(i).toStdString());

@@ -52,6 +52,7 @@ private slots:
     void renderedPageShowsTheBands();
     void savesDetailRowsAsCsv();
     void lastPageCanBeStopped();
+    void cancelledPdfLeavesNoFile();
 };
 
 void TestReportPreview::laysOutOnlyWhatIsShown() {
@@ -223,6 +224,53 @@ void TestReportPreview::lastPageCanBeStopped() {
     QCOMPARE(preview.currentPage(), preview.pagesLaidOut());
     QVERIFY(!preview.findChild<QDialog*>());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestReportPreview::cancelledPdfLeavesNoFile() {
+    QTemporaryDir dir;
+    // Stopped at the third page: no file, and a file already there is left as it was.
+    const QString fresh = dir.filePath("fresh.pdf");
+    const QString earlier = dir.filePath("earlier.pdf");
+    {
+        QFile old(earlier);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("EARLIER");
+    }
+    qint64 heard = 0;
+    const Progress stopAtThird = [&heard](qint64 done, qint64) {
+        heard = done;
+        return done < 3;
+    };
+    for (const QString& path : {fresh, earlier})
+        QVERIFY_THROWS_EXCEPTION(Cancelled, writeReportPdf(numbersJob(400), path, stopAtThird));
+    QCOMPARE(heard, 3);
+    QVERIFY(!QFile::exists(fresh));
+    QFile old(earlier);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("EARLIER"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"earlier.pdf"});
+
+    // Save PDF of a report without end, cancelled half-way from its progress window: no file,
+    // and the preview goes on working.
+    test::RecordingReportDevices devices;
+    devices.saveAnswers << dir.filePath("endless.pdf");
+    ReportPreview preview(numbersJob(-1));
+    preview.show();
+    QTimer::singleShot(500, &preview, [&preview] {
+        auto* progress = preview.findChild<QDialog*>();
+        QVERIFY(progress && progress->isVisible());
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    preview.saveAsPdf();
+    QVERIFY(!QFile::exists(dir.filePath("endless.pdf")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"earlier.pdf"});
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!preview.findChild<QDialog*>());
+    QCOMPARE(preview.findChild<QStatusBar*>()->currentMessage(),
+             QStringLiteral("Saving cancelled; no file was written"));
+    preview.goToPage(2);
+    QCOMPARE(preview.currentPage(), 2);
+    QCOMPARE(preview.page()->item("page")->text, QString("Page 2"));
 }
 
 QTEST_MAIN(TestReportPreview)

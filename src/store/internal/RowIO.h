@@ -7,7 +7,7 @@
 #include "store/Query.h"
 #include "store/Rows.h"
 #include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/SqlValues.h"
 #include "store/internal/Tables.h"
 #include "toolkit/core/Error.h"
 
@@ -22,6 +22,9 @@
 #include <vector>
 
 namespace brl {
+
+// The statement beneath a query (Query.cpp): the row mapping binds and reads fields on it.
+SQLite::Statement& statementOf(Query& query);
 
 // The generic row writers: any row struct in and out of its table, with no rule applied. Only
 // the store uses them; TDM1 wraps the ruled tables' posts around them and store/PlainRows.h
@@ -203,7 +206,7 @@ public:
     int insert(Row& row) {
         if (!m_insert)
             m_insert.emplace(m_connection, rowio::insertSql<Row>());
-        SQLite::Statement& q = m_insert->statement();
+        SQLite::Statement& q = statementOf(*m_insert);
         q.reset();
         m_binder.bind(q, row, 1, 1);
         q.exec();
@@ -215,7 +218,7 @@ public:
     void update(const Row& row) {
         if (!m_update)
             m_update.emplace(m_connection, rowio::updateSql<Row>());
-        SQLite::Statement& q = m_update->statement();
+        SQLite::Statement& q = statementOf(*m_update);
         q.reset();
         const int n = static_cast<int>(rowMeta<Row>().members.size());
         m_binder.bind(q, row, 1, 1);
