@@ -11,11 +11,12 @@ using dealerreport::HeadingH;
 using dealerreport::LineH;
 
 // Columns across the 195.9 mm between the margins.
-constexpr double SubjectX = 1, SubjectW = 62;
-constexpr double ReadX = 64, ReadW = 19;
-constexpr double WrittenX = 84, WrittenW = 19;
-constexpr double RefusedX = 104, RefusedW = 17;
-constexpr double DetailX = 123, DetailW = 72.9;
+// The count columns are as wide as their bold headings, so "REFUSED" never runs into "WRITTEN".
+constexpr double SubjectX = 1, SubjectW = 56;
+constexpr double ReadX = 58, ReadW = 20;
+constexpr double WrittenX = 79, WrittenW = 21;
+constexpr double RefusedX = 101, RefusedW = 21;
+constexpr double DetailX = 126, DetailW = 69.9;
 
 QVariant count(qint64 n) { return QVariant(static_cast<qlonglong>(n)); }
 
