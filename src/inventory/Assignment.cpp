@@ -7,6 +7,7 @@
 #include "store/PlainRows.h"
 #include "store/Query.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkClock.h"
 
 #include <QStringList>
 
@@ -73,7 +74,7 @@ bool AssignDetails(TDM1& dm, QList<DetailRow>& items, const GroupRow& group, int
                    const QString& clerk, const Progress& progress) {
     if (items.isEmpty())
         return false;
-    const QDate today = QDate::currentDate();
+    const QDate today = workDate();
     // Each item is claimed from "A" by the statement that moves it: one another workstation
     // took meanwhile undoes the whole assignment.
     QList<StatusChange> claims;
@@ -87,7 +88,7 @@ bool AssignDetails(TDM1& dm, QList<DetailRow>& items, const GroupRow& group, int
         item.IvStat = AtDealer;
     }
     dm.changeItemStatuses(claims, clerk, progress);
-    const QDate stamped = QDate::currentDate();
+    const QDate stamped = workDate();
     for (DetailRow& item : items) {
         item.IvModDate = stamped;
         item.IvClerk = clerk;
@@ -106,7 +107,7 @@ GroupRow AddDealerGroup(TDM1& dm, const AssignmentParties& parties, const Master
     group.IvSerialEnd = n > 1 ? ending : QString();
     group.IvCount = n;
     group.IvAvailable = n;
-    group.IvRcvdDate = QDate::currentDate();
+    group.IvRcvdDate = workDate();
     group.IvPrint = false;
     group.IvStat = AtDealer;
     // The packing list prints it: the packer matches the consignment to the dealer's order.
@@ -123,7 +124,7 @@ void WriteOrderLine(Connection& connection, OrderRow& line, int n, bool manual,
         line = OrderRow{};
         line.POnum = ManualPoNumber;
         line.OrderQty = n;
-        line.OrderDate = QDate::currentDate();
+        line.OrderDate = workDate();
     }
     line.IvMasterID = batch.MasterIdCode;
     line.IvGroupID = group.GroupIdCode;

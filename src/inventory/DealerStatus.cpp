@@ -5,6 +5,7 @@
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkClock.h"
 
 #include <QHash>
 #include <QSet>
@@ -76,7 +77,7 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
     });
     update.changed = static_cast<int>(changed.size());
     update.available = dm.recountGroup(groupId, clerk);
-    const QDate stamped = QDate::currentDate();
+    const QDate stamped = workDate();
 
     // The host hears of each item back in the vault; an item of a series without a tag code
     // has no record to give.

@@ -6,6 +6,7 @@
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkClock.h"
 
 #include <QDate>
 #include <QList>
@@ -107,7 +108,7 @@ ReceiptOutcome ReceiveBatch(TDM1& dm, const TemplateRow& series, const QString& 
     if (outcome.refusal)
         return outcome;
 
-    const QDate today = QDate::currentDate();
+    const QDate today = workDate();
     const bool detail = !isQuantitySeries(series);
     MasterRow batch;
     batch.AgencyID = agencyId;

@@ -7,6 +7,7 @@
 #include "store/Schema.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/WorkClock.h"
 
 
 #include <SQLiteCpp/Database.h>
@@ -49,7 +50,7 @@ public:
                     QStringLiteral("INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, "
                                    "IvNewStat, IvAction, IvModDate, IvClerk) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?)")) {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = workDateTime();
         m_today = now.date();
         rowio::timestampInto(m_moment, QDateTime(m_today, QTime(now.time().hour(),
                                                                 now.time().minute(),
@@ -236,7 +237,7 @@ Connection& TDM1::connection() { return m_files.connection(); }
 
 
 void TDM1::stamp(QDate& modDate, QString& clerkField, const QString& clerk) const {
-    modDate = QDate::currentDate();
+    modDate = workDate();
     clerkField = clerk;
 }
 
@@ -277,7 +278,7 @@ void TDM1::changeBatchAvailable(int masterId, int delta, const QString& clerk) {
     Query q(connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = "
                                          "COALESCE(IvAvailable, 0) + ?, IvModDate = ?, "
                                          "IvClerk = ? WHERE MasterIdCode = ?"));
-    q.bindAll({delta, QDate::currentDate(), stampedClerk(clerk), masterId});
+    q.bindAll({delta, workDate(), stampedClerk(clerk), masterId});
     if (q.exec() == 0)
         throw rowio::recordNotFound(*rowMeta<MasterRow>().table, masterId);
 }
@@ -286,7 +287,7 @@ bool TDM1::takeFromBatch(int masterId, int n, const QString& clerk) {
     Query q(connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = IvAvailable - ?, "
                                          "IvModDate = ?, IvClerk = ? "
                                          "WHERE MasterIdCode = ? AND IvAvailable >= ?"));
-    q.bindAll({n, QDate::currentDate(), stampedClerk(clerk), masterId, n});
+    q.bindAll({n, workDate(), stampedClerk(clerk), masterId, n});
     return q.exec() > 0;
 }
 
@@ -294,7 +295,7 @@ int TDM1::recountBatch(int masterId, const QString& clerk) {
     Query q(connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = (SELECT COUNT(*) "
                                          "FROM IvDetail WHERE IvMasterID = ? AND IvStat = 'A'), "
                                          "IvModDate = ?, IvClerk = ? WHERE MasterIdCode = ?"));
-    q.bindAll({masterId, QDate::currentDate(), stampedClerk(clerk), masterId});
+    q.bindAll({masterId, workDate(), stampedClerk(clerk), masterId});
     if (q.exec() == 0)
         throw rowio::recordNotFound(*rowMeta<MasterRow>().table, masterId);
     Query count(connection(),
@@ -324,7 +325,7 @@ void TDM1::changeGroup(int groupId, int availableDelta, const std::optional<QStr
                        const QString& clerk) {
     QString sql = QStringLiteral("UPDATE IvGroups SET IvAvailable = COALESCE(IvAvailable, 0) + ?, "
                                  "IvModDate = ?, IvClerk = ?");
-    QVariantList values{availableDelta, QDate::currentDate(), stampedClerk(clerk)};
+    QVariantList values{availableDelta, workDate(), stampedClerk(clerk)};
     if (status) {
         sql += QStringLiteral(", IvStat = ?");
         values << status->left(1);
@@ -339,7 +340,7 @@ int TDM1::recountGroup(int groupId, const QString& clerk) {
     Query q(connection(), QStringLiteral("UPDATE IvGroups SET IvAvailable = (SELECT COUNT(*) "
                                          "FROM IvDetail WHERE IvGroupID = ? AND IvStat = 'S'), "
                                          "IvModDate = ?, IvClerk = ? WHERE GroupIdCode = ?"));
-    q.bindAll({groupId, QDate::currentDate(), stampedClerk(clerk), groupId});
+    q.bindAll({groupId, workDate(), stampedClerk(clerk), groupId});
     if (q.exec() == 0)
         throw rowio::recordNotFound(*rowMeta<GroupRow>().table, groupId);
     Query count(connection(),
@@ -381,7 +382,7 @@ void TDM1::postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
         changes.append(change);
     }
     changeItemStatuses(changes, clerk, progress);
-    const QDate today = QDate::currentDate();
+    const QDate today = workDate();
     for (DetailRow& row : rows) {
         row.IvModDate = today;
         row.IvClerk = clerk;
