@@ -403,6 +403,9 @@ private:
             while (vaultStock(series) < wanted)
                 receive(series);
         }
+        // The last day's orders wait on the Purchase Orders page for whoever tries the program.
+        if (round + 1 == m_options.rounds)
+            return;
         at(day, 10);
         ProcessPurchaseOrders(m_dm, clerk(), openOrders());
         at(day, 14);
@@ -418,8 +421,8 @@ private:
             const QDateTime moment(day, QTime(16, 0));
             BuildDmvReturns(m_dm, DmvBatchNumber(moment), moment);
         }
-        // The night's exchange sends the shipments file; only the last day's stays to send.
-        if (round + 1 < m_options.rounds)
+        // The night's exchange sent the shipments file; the day before the last one's stays.
+        if (round + 2 < m_options.rounds)
             QFile::remove(m_shipFile.fullName());
     }
 

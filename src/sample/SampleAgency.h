@@ -13,7 +13,7 @@ namespace brl {
 // benchmark: the agency and its DMV offices, 30 dealers with contacts, 8 series of plates,
 // stickers and title forms, and fortnightly rounds of receipts, host orders imported and
 // filled, packing lists printed, status batches from the host, dealer returns, damaged stock
-// and quarterly DMV return lists. Everything goes through the program's own routines, the
+// and quarterly DMV return lists. The last day's orders are left open, to be filled. Everything goes through the program's own routines, the
 // host's files included, each stamped with the day it stands for. Every name is invented.
 struct SampleOptions {
     quint32 seed = 1;
