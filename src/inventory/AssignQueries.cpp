@@ -10,7 +10,6 @@ namespace brl {
 namespace {
 
 const QString Available = QStringLiteral("A");
-const QString Returned = QStringLiteral("B");
 
 } // namespace
 
@@ -56,9 +55,9 @@ QList<ReturnedItem> ReturnedStock(Connection& connection, int templateId) {
     Query q(connection, QStringLiteral("SELECT D.DetailIdCode, D.IvMasterID, D.IvSerial "
                                        "FROM IvMaster M, IvDetail D "
                                        "WHERE M.TemplateID = ? AND D.IvMasterID = M.MasterIdCode "
-                                       "AND D.IvStat = ? "
+                                       "AND D.IvStat = 'B' " // literal: the returned-items index
                                        "ORDER BY D.IvMasterID, D.IvSerial, D.DetailIdCode"));
-    q.bindAll({templateId, Returned});
+    q.bindAll({templateId});
     QList<ReturnedItem> items;
     while (q.next())
         items.append(ReturnedItem{q.integer(0), q.integer(1), q.text(2)});

@@ -11,7 +11,6 @@ namespace brl {
 
 namespace {
 
-const QString Returned = QStringLiteral("B");
 const QString OnHand = QStringLiteral("S");
 const QString StickerType = QStringLiteral("Y");
 
@@ -67,7 +66,7 @@ SqlView ReturnedItemsView(TDM1& dm) {
         .join(QStringLiteral("JOIN IvTplate tp ON tp.TemplateIdCode = m.TemplateID"))
         .addColumn({QStringLiteral("tp.IvDescription"), QStringLiteral("IvDescription"),
                     FieldType::Char})
-        .where(QStringLiteral("IvDetail.IvStat = ?"), {Returned})
+        .where(QStringLiteral("IvDetail.IvStat = 'B'")) // literal: the returned-items index
         .orderBy({{QStringLiteral("COALESCE(tp.IvDescription, '')")},
                   {QStringLiteral("IvDetail.IvMasterID")},
                   {QStringLiteral("COALESCE(IvDetail.IvSerial, '')")}});
@@ -77,9 +76,8 @@ SqlView ReturnedItemsView(TDM1& dm) {
 QList<ReturnCount> VaultReturnCounts(Connection& connection) {
     Query q(connection, QStringLiteral("SELECT T.IvDescription, COUNT(*) FROM IvTplate T, IvMaster M, "
                                        "IvDetail D WHERE T.TemplateIdCode = M.TemplateID AND "
-                                       "D.IvMasterID = M.MasterIdCode AND D.IvStat = ? "
+                                       "D.IvMasterID = M.MasterIdCode AND D.IvStat = 'B' "
                                        "GROUP BY T.IvDescription ORDER BY T.IvDescription"));
-    q.bind(1, Returned);
     QList<ReturnCount> counts;
     while (q.next())
         counts.append({q.text(0), q.integer(1)});

@@ -293,6 +293,19 @@ QStringList createExtraSql(const TableDef& table) {
                 .arg(name, id)};
 }
 
+QList<SpeedIndex> speedIndexes(const TableDef& table) {
+    if (table.tableName().compare(QLatin1String("IvDetail"), Qt::CaseInsensitive) != 0)
+        return {};
+    // The items dealers sent back ("B") are a handful among a million: the Return List, the
+    // vault-return fill and their counts read them through this partial index, which only a
+    // change into or out of "B" touches. Queries name the status as the literal 'B' so that
+    // SQLite can prove the index applies.
+    return {{QStringLiteral("byReturned"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS byReturned ON \"%1\" (IvMasterID, IvSerial) "
+                            "WHERE IvStat = 'B'")
+                 .arg(table.tableName())}};
+}
+
 QString insertedKeySql(const TableDef& table) {
     return QStringLiteral("SELECT %1 FROM \"%2\" WHERE rowid = ?")
         .arg(table.keyField(), table.tableName());

@@ -56,6 +56,13 @@ QString createTableSql(const TableDef& table);
 QString createIndexSql(const TableDef& table, const IndexDef& index);
 // Statements that follow the table's creation and are not indexes (the agency id trigger).
 QStringList createExtraSql(const TableDef& table);
+// Indexes the program keeps beside a table's declared ones for its own queries' speed. They
+// are not part of the table's layout: a file without one is sound, and gets it when opened.
+struct SpeedIndex {
+    QString name;
+    QString sql; // CREATE INDEX IF NOT EXISTS ..., with the table's name
+};
+QList<SpeedIndex> speedIndexes(const TableDef& table);
 
 // For a table numbered by its trigger (no key column): the query that reads the number of the
 // row just inserted, given the engine's last inserted row id as its one parameter.

@@ -184,6 +184,28 @@ qint64 largestValue(const TableLocation& at, const QString& field) {
     }
 }
 
+// A table file made before a speed index existed, or rebuilt without it, gets it here. Only
+// speed depends on it: when it cannot be made now (the file busy with another writer), the
+// table opens without it and the next open tries again.
+void addSpeedIndexes(SQLite::Database& db, const QString& schema, const TableDef& table) {
+    for (const SpeedIndex& index : speedIndexes(table)) {
+        SQLite::Statement there(db, QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = "
+                                                   "'index' AND name = ? COLLATE NOCASE")
+                                        .arg(quoted(schema))
+                                        .toStdString());
+        there.bind(1, index.name.toStdString());
+        if (there.executeStep())
+            continue;
+        QString sql = index.sql;
+        sql.replace(QStringLiteral("EXISTS %1 ON").arg(index.name),
+                    QStringLiteral("EXISTS %1.%2 ON").arg(quoted(schema), index.name));
+        try {
+            db.exec(sql.toStdString());
+        } catch (const SQLite::Exception&) {
+        }
+    }
+}
+
 } // namespace
 
 const FileCalls& fileCalls() { return currentCalls(); }
@@ -445,6 +467,8 @@ TableFiles::Creation TableFiles::createTableFile(const TableDef& table, const QS
             file.exec(createIndexSql(table, index).toStdString());
         for (const QString& extra : createExtraSql(table))
             file.exec(extra.toStdString());
+        for (const SpeedIndex& index : speedIndexes(table))
+            file.exec(index.sql.toStdString());
         if (firstFree > 0 && !table.primaryKey.isEmpty()) {
             SQLite::Statement seed(file, "INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)");
             seed.bind(1, table.tableName().toStdString());
@@ -507,6 +531,7 @@ void TableFiles::attach(const TableDef& table, const QString& path) {
             verify(table, schema);
             m_db->exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoted(schema))
                            .toStdString());
+            addSpeedIndexes(*m_db, schema, table);
         } catch (...) {
             if (schema != QLatin1String("main"))
                 m_db->exec(QStringLiteral("DETACH DATABASE %1").arg(quoted(name)).toStdString());

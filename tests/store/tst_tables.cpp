@@ -148,6 +148,7 @@ private slots:
     void valuesAreBoundAndCutToFieldSize();
     void queriesReuseTheirStatementAndNest();
     void emptyTextBindsAsEmptyOrNull();
+    void speedIndexComesBackOnOpen();
 };
 
 void TestTables::firstLogOnCreatesElevenFiles_data() {
@@ -190,7 +191,8 @@ void TestTables::firstLogOnCreatesElevenFiles_data() {
            "IvSerial CHAR(10) IvStat CHAR(1) IvControlID CHAR(10) IvPoliceID CHAR(12) "
            "IvReasonCode CHAR(1) IvRcvdDate DATE IvAssignDate DATE IvIssueDate DATE "
            "IvModDate DATE IvClerk CHAR(8) "
-           "| byMasterID:IvMasterID | byGroupID:IvGroupID | bySerial:IvSerial";
+           "| byMasterID:IvMasterID | byGroupID:IvGroupID | bySerial:IvSerial "
+           "| byReturned:IvMasterID,IvSerial";
     QTest::newRow("shipping detail") << "TABLES/SpDetail.db"
         << "DetailIdCode INTEGER* BatchNumber CHAR(14) Description CHAR(35) "
            "IvDetailIdCode INTEGER IvBegSerial CHAR(10) IvEndSerial CHAR(10) ShipQTY INTEGER "
@@ -738,3 +740,28 @@ void TestTables::emptyTextBindsAsEmptyOrNull() {
 
 QTEST_GUILESS_MAIN(TestTables)
 #include "tst_tables.moc"
+
+// An item file made before the returned-items index, or rebuilt without it, gets it at the
+// next log-on, and the reads of returned items use it rather than scanning every item.
+void TestTables::speedIndexComesBackOnOpen() {
+    TestFolder folder;
+    makeTables(folder, [](TDM1& dm) { fillItems(dm, 100); });
+    const QString items = folder.dirs().TablesDir + QStringLiteral("IvDetail.db");
+    {
+        SQLite::Database db(items.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP INDEX byReturned");
+        QCOMPARE(scalarInt(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'byReturned'"), 0);
+    }
+    makeTables(folder, [](TDM1& dm) {
+        SQLite::Database& db = dm.connection().database();
+        QCOMPARE(scalarInt(db, "SELECT COUNT(*) FROM IvDetail.sqlite_master WHERE name = 'byReturned'"), 1);
+        SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT T.IvDescription, COUNT(*) FROM "
+                                   "IvTplate T, IvMaster M, IvDetail D WHERE T.TemplateIdCode = "
+                                   "M.TemplateID AND D.IvMasterID = M.MasterIdCode AND "
+                                   "D.IvStat = 'B' GROUP BY T.IvDescription");
+        QString steps;
+        while (plan.executeStep())
+            steps += columnText(plan.getColumn(3)) + QLatin1Char('\n');
+        QVERIFY2(steps.contains(QStringLiteral("byReturned")), qPrintable(steps));
+    });
+}
