@@ -111,6 +111,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     Connection& connection = dm.connection();
     Transaction transaction = dm.connection().transaction();
     QList<QByteArray> exceptions; // the records as received, byte for byte
+    ItemStatusChanger changer(dm, clerk); // the batch is one post: one moment for all
     if (!lines.isEmpty()) {
         tell("Updating Inventory Status");
         const qint64 total = lines.size();
@@ -128,7 +129,7 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
             } else {
                 const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
                 const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
-                QList<StatusChange> changed;
+                int changed = 0;
                 int available = 0;
                 if (quantity > 0) {
                     for (const BatchItem& item :
@@ -140,24 +141,24 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
                         change.to = newStatus;
                         change.issueDate = issued;
                         available += availableChange(change.from.left(1), newStatus);
-                        changed.append(change);
+                        changer.change(change);
+                        ++changed;
                     }
                 }
-                if (!changed.isEmpty())
-                    dm.changeItemStatuses(changed, clerk);
-                outcome.itemsChanged += static_cast<int>(changed.size());
+                outcome.itemsChanged += changed;
 
-                const std::optional<GroupRow> group = dm.group(found->groupId);
-                if (!group) // found through that very group a moment ago
-                    throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
-                                    .arg(found->groupId));
                 // The count moves by the items that changed; only the changed columns are
-                // written.
+                // written. The group's range is read only when it can make the group "S".
                 std::optional<QString> groupStatus;
-                if (newStatus == QLatin1String("S") &&
-                    ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
-                    ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
-                    groupStatus = QStringLiteral("S");
+                if (newStatus == QLatin1String("S")) {
+                    const std::optional<GroupRow> group = dm.group(found->groupId);
+                    if (!group) // found through that very group a moment ago
+                        throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
+                                        .arg(found->groupId));
+                    if (ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
+                        ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
+                        groupStatus = QStringLiteral("S");
+                }
                 dm.changeGroup(found->groupId, available, groupStatus, clerk);
                 ++outcome.applied;
             }

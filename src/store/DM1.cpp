@@ -40,6 +40,8 @@ private:
     std::optional<Query> m_query;
 };
 
+} // namespace
+
 // Writes items with their stamps and history rows; one per post. The moment of the post is
 // taken once: every item and history row of it carries the same date, time and clerk.
 class ItemPoster {
@@ -177,6 +179,8 @@ private:
     std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_issueText, m_assignText,
         m_oldStatus, m_newStatus, m_fromStatus, m_action;
 };
+
+namespace {
 
 // The clerk as the stamp's field holds it (IvClerk is 8 characters in every ruled table).
 QString stampedClerk(const QString& clerk) { return clerk.left(8); }
@@ -388,6 +392,13 @@ void TDM1::postItemStatuses(QList<DetailRow>& rows, const QString& clerk,
         row.IvClerk = clerk;
     }
 }
+
+ItemStatusChanger::ItemStatusChanger(TDM1& dm, const QString& clerk)
+    : m_poster(std::make_unique<ItemPoster>(dm.connection(), clerk)) {}
+
+ItemStatusChanger::~ItemStatusChanger() = default;
+
+void ItemStatusChanger::change(const StatusChange& change) { m_poster->change(change); }
 
 void TDM1::changeItemStatuses(const QList<StatusChange>& changes, const QString& clerk,
                               const Progress& progress) {

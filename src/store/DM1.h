@@ -31,6 +31,25 @@ struct StatusChange {
     QDate issueDate;            // written when valid; otherwise the stored one stays
 };
 
+class ItemPoster;
+class TDM1;
+
+// Status changes one by one inside the caller's transaction, as changeItemStatuses writes
+// them, keeping its statements and its moment from one call to the next: the host's status
+// batch changes a few items per record over thousands of records, all one post.
+class ItemStatusChanger {
+public:
+    ItemStatusChanger(TDM1& dm, const QString& clerk);
+    ~ItemStatusChanger();
+    ItemStatusChanger(const ItemStatusChanger&) = delete;
+    ItemStatusChanger& operator=(const ItemStatusChanger&) = delete;
+
+    void change(const StatusChange& change);
+
+private:
+    std::unique_ptr<ItemPoster> m_poster;
+};
+
 // The message of a claim that found its item changed by another workstation: the routine is
 // undone whole and may be run again.
 Error ItemsChangedMeanwhile(int detailId);
