@@ -2,8 +2,11 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace brl::bench {
 
@@ -26,6 +29,30 @@ inline Timing msOf(const std::function<void()>& work) {
     timer.start();
     work();
     return {timer.nsecsElapsed() / 1e6, cpuMsNow() - cpu};
+}
+
+// The best of several runs: the least wall-clock and the least processor time, each on its own.
+inline Timing bestOf(const std::vector<Timing>& runs) {
+    Timing best = runs.front();
+    for (const Timing& t : runs) {
+        best.wall = std::min(best.wall, t.wall);
+        best.cpu = std::min(best.cpu, t.cpu);
+    }
+    return best;
+}
+
+// The line every benchmark prints for each path it measures beside plain SQLite, one form for
+// all so that bench/best-of-three.sh can read it:
+//   ratio <path>: wall 1.23 cpu 1.18 (ours 737 ms, cpu 700 ms; plain 600 ms, cpu 593 ms) goal 1.30
+// A goal of 0 prints none.
+inline void printRatio(const char* path, const Timing& ours, const Timing& plain, double goal = 0) {
+    std::printf("ratio %s: wall %.2f cpu %.2f (ours %.1f ms, cpu %.1f ms; plain %.1f ms, cpu %.1f ms)",
+                path, ours.wall / plain.wall, ours.cpu / plain.cpu, ours.wall, ours.cpu,
+                plain.wall, plain.cpu);
+    if (goal > 0)
+        std::printf(" goal %.2f", goal);
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 } // namespace brl::bench

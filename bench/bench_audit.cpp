@@ -3,6 +3,7 @@
 // is laid out. The items are written through plain SQL (receiving is measured elsewhere).
 //   bench_audit [--quick] [items]
 #include "BenchClock.h"
+#include "toolkit/core/Dates.h"
 #include "reports/DealerAuditRuns.h"
 #include "reports/DealerReportQueries.h"
 #include "reports/rptDealerAudit.h"
@@ -86,6 +87,7 @@ void fill(TDM1& dm, int items) {
 } // namespace
 
 int main(int argc, char** argv) {
+    settleLocalTimeZone(); // as the program does at its start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the layout measures text
@@ -146,8 +148,7 @@ int main(int argc, char** argv) {
                 sqlite.wall, sqlite.cpu);
     std::printf("audit run gathering:             %lld lines in %.0f ms (cpu %.0f ms)\n", lines,
                 gathered.wall, gathered.cpu);
-    std::printf("ratio gathering / plain SQLite:  %.2f (cpu %.2f)\n", gathered.wall / sqlite.wall,
-                gathered.cpu / sqlite.cpu);
+    bench::printRatio("audit", gathered, sqlite, 1.25);
     std::printf("first page laid out in %.0f ms; all %d pages in %.0f ms more\n", firstPage.wall,
                 pages, restOfPages.wall);
     std::printf("memory while gathering: rss %ld kB before, %ld kB after, peak %ld kB\n", rssBefore,

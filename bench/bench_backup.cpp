@@ -133,6 +133,7 @@ int main(int argc, char* argv[]) {
     });
     const Timing zipped = runTool(zip, QStringList{QStringLiteral("-6"), QStringLiteral("-q"), theirs} + files);
     line("backup", backup, zipped, "zip -6");
+    bench::printRatio("backup", backup, zipped, 1.33);
     std::printf("           archive ours %.1f MB, zip's %.1f MB; total meter moved %d times\n",
                 QFileInfo(ours).size() / 1048576.0, QFileInfo(theirs).size() / 1048576.0,
                 moves.load());
@@ -162,6 +163,7 @@ int main(int argc, char* argv[]) {
     const Timing unzipChecked{unzipping.wall + checking.wall, unzipping.cpu + checking.cpu};
     line("restore", restore, unzipping, "unzip");
     line("restore", restore, unzipChecked, "unzip+ic");
+    bench::printRatio("restore", restore, unzipChecked, 1.33);
     std::printf("           total meter moved %d times\n", moves.load());
     return 0;
 }

@@ -160,7 +160,6 @@ int main(int argc, char** argv) {
                 sqlite.wall, sqlite.cpu);
     std::printf("DMV return build:   %d items, %d runs in %.0f ms (cpu %.0f ms), %d progress calls\n",
                 result.items, result.runs, build.wall, build.cpu, calls);
-    std::printf("ratio build / plain SQLite: %.2f (cpu %.2f)\n", build.wall / sqlite.wall,
-                build.cpu / sqlite.cpu);
+    bench::printRatio("dmv-return-build", build, sqlite, 1.33);
     return result.items == plainItems ? 0 : 1;
 }

@@ -210,6 +210,8 @@ int main(int argc, char* argv[]) {
     std::printf("receive, processor time: %.0f ms, plain SQLite %.0f ms, ratio %.2f\n",
                 module.receiveCpuMs, plain.receiveCpuMs,
                 module.receiveCpuMs / plain.receiveCpuMs);
+    bench::printRatio("receive-items", {module.receiveMs, module.receiveCpuMs},
+                      {plain.receiveMs, plain.receiveCpuMs}, 1.33);
     std::printf("open the batch's item grid (first %d rows): %.2f ms, plain SQLite %.2f ms, "
                 "ratio %.2f\n",
                 module.shown, module.openMs, plain.openMs, module.openMs / plain.openMs);

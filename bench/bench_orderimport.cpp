@@ -132,17 +132,7 @@ int main(int argc, char* argv[]) {
         }));
         theirs.push_back(msOf([&] { plainInsert(plain); }));
     }
-    const auto best = [](const std::vector<Timing>& v, double Timing::*of) {
-        double b = v.front().*of;
-        for (const Timing& t : v)
-            b = std::min(b, t.*of);
-        return b;
-    };
-    const double wall = best(ours, &Timing::wall), plainWall = best(theirs, &Timing::wall);
-    const double cpu = best(ours, &Timing::cpu), plainCpu = best(theirs, &Timing::cpu);
     std::printf("order file of %d records, best of %d runs\n", Records, runs);
-    std::printf("import: wall %.0f ms, plain SQLite %.0f ms, ratio %.2f; processor %.0f ms, "
-                "plain SQLite %.0f ms, ratio %.2f\n",
-                wall, plainWall, wall / plainWall, cpu, plainCpu, cpu / plainCpu);
+    bench::printRatio("new-orders", bench::bestOf(ours), bench::bestOf(theirs), 1.25);
     return 0;
 }

@@ -416,9 +416,6 @@ int main(int argc, char* argv[]) {
                 outcome.itemsMoved);
     std::printf("groups/items moved/history/lines/open lines/available: ours %s, plain %s\n",
                 qPrintable(oursTally), qPrintable(plainTally));
-    std::printf("process: wall %.0f ms, plain SQLite %.0f ms, ratio %.2f; processor %.0f ms, "
-                "plain SQLite %.0f ms, ratio %.2f\n",
-                ours.wall, theirs.wall, ours.wall / theirs.wall, ours.cpu, theirs.cpu,
-                ours.cpu / theirs.cpu);
+    bench::printRatio("order-processing", ours, theirs, 1.33);
     return oursTally == plainTally ? 0 : 2;
 }

@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
     std::printf("all %d pages laid out:        %8.1f ms wall %8.1f ms cpu   ratio to plain %.2f\n",
                 pages, all.wall, all.cpu, all.wall / plain.wall);
 
+    bench::printRatio("packing-list-first-page", first, plain);
+    bench::printRatio("packing-list-all-pages", all, plain);
+
     const TAutoLog shipFile("BRINVShip", folder.path() + "/REPORTS/", false);
     PackListSaveResult saved;
     const auto save = msOf([&] { saved = SavePrintedPackingLists(dm, chosen, shipFile); });

@@ -3,6 +3,7 @@
 // the rows grow. Beside it, plain SQLite reading the same rows with the same join, for the ratio.
 //   bench_report [--quick] [folder]
 #include "BenchClock.h"
+#include "toolkit/core/Dates.h"
 #include "reports/rptVltDtlHistory.h"
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 using namespace brl;
 using brl::bench::cpuMsNow;
@@ -102,6 +104,7 @@ double sourceRead(TDM1& dm, int item, int& rows, double& cpu) {
 } // namespace
 
 int main(int argc, char** argv) {
+    settleLocalTimeZone(); // as the program does at its start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -166,6 +169,8 @@ int main(int argc, char** argv) {
                     "ms, source/sqlite %.2fx\n",
                     reportCpu, pages / (reportCpu / 1000), sourceCpu, sqliteCpu,
                     sourceCpu / sqliteCpu);
+        const std::string path = "history-row-source-" + std::to_string(rows);
+        bench::printRatio(path.c_str(), {sourceMs, sourceCpu}, {sqliteMs, sqliteCpu}, 2.0);
         std::printf("         pdf %.1f MB%s\n", QFileInfo(pdf).size() / 1e6,
                     read == rows ? "" : "  (rows read differ!)");
         std::fflush(stdout);

@@ -241,7 +241,6 @@ int main(int argc, char* argv[]) {
                 outcome.itemsChanged, static_cast<long long>(lastDone));
     std::printf("ApplyStatusBatch: %8.0f ms wall, %8.0f ms cpu\n", ours.wall, ours.cpu);
     std::printf("plain SQLite:     %8.0f ms wall, %8.0f ms cpu\n", plain.wall, plain.cpu);
-    std::printf("ratio:            %8.2f wall, %8.2f cpu (goal at most 2)\n", ours.wall / plain.wall,
-                ours.cpu / plain.cpu);
+    bench::printRatio("status-batch", ours, plain, 1.3);
     return 0;
 }

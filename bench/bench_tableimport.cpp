@@ -202,6 +202,6 @@ int main(int argc, char** argv) {
                 static_cast<long long>(plainRows), plain.wall, plain.cpu);
     std::printf("ImportTables:         %lld rows in %.0f ms (cpu %.0f ms), checks included\n",
                 static_cast<long long>(written), imported.wall, imported.cpu);
-    std::printf("ratio: %.2f wall, %.2f cpu\n", imported.wall / plain.wall, imported.cpu / plain.cpu);
+    bench::printRatio("table-import", imported, plain);
     return written == plainRows && result.committed ? 0 : 1;
 }

@@ -132,6 +132,7 @@ int main(int argc, char* argv[]) {
     print("copy into the same structure, indexes after", copy, copy);
     print("copy of the rows alone (no indexes)", plain, copy);
     print("rebuildTable (blocks, checked, indexes, swap)", rebuild, copy);
-    std::printf("goal: at most 2x the plain SQLite work\n");
+    bench::printRatio("table-verify", verify, integrity);
+    bench::printRatio("table-rebuild", rebuild, copy, 1.33);
     return 0;
 }

@@ -212,25 +212,14 @@ int main(int argc, char* argv[]) {
             row.IvStat = QStringLiteral("K");
         postChangedMs.push_back(msOf([&] { dm.postItems(rows, QStringLiteral("BENCH")); }));
     }
-    const auto best = [](const std::vector<Timing>& v, double Timing::*of) {
-        double b = v.front().*of;
-        for (const Timing& t : v)
-            b = std::min(b, t.*of);
-        return b;
-    };
-    const auto report = [&](const char* what, const std::vector<Timing>& ours,
-                            const std::vector<Timing>& theirs) {
-        const double wall = best(ours, &Timing::wall), plainWall = best(theirs, &Timing::wall);
-        const double cpu = best(ours, &Timing::cpu), plainCpu = best(theirs, &Timing::cpu);
-        std::printf("%s: wall %.0f ms, plain SQLite %.0f ms, ratio %.2f; processor %.0f ms, "
-                    "plain SQLite %.0f ms, ratio %.2f\n",
-                    what, wall, plainWall, wall / plainWall, cpu, plainCpu, cpu / plainCpu);
-    };
     std::printf("items %d, earlier batches of the series %d, best of %d runs\n", Items,
                 SeededBatches, runs);
-    report("receive (checks, overlap, batch, items, history)", receiveMs, plainReceiveMs);
-    report("Update Detail (items, history, recount)", updateMs, plainUpdateMs);
-    report("of which TDM1::postItems, new items", postNewMs, plainReceiveMs);
-    report("of which TDM1::postItems, changed items", postChangedMs, plainUpdateMs);
+    using bench::bestOf;
+    // receive: checks, overlap, batch, items, history; Update Detail: items, history, recount;
+    // then the data module's share of each, postItems alone.
+    bench::printRatio("receive", bestOf(receiveMs), bestOf(plainReceiveMs), 1.33);
+    bench::printRatio("update-detail", bestOf(updateMs), bestOf(plainUpdateMs), 1.3);
+    bench::printRatio("post-new-items", bestOf(postNewMs), bestOf(plainReceiveMs));
+    bench::printRatio("post-changed-items", bestOf(postChangedMs), bestOf(plainUpdateMs));
     return 0;
 }

@@ -3,6 +3,7 @@
 // SQLite reading the same rows in the report's order in the same run.
 //   bench_vaultreport [--quick] [--pdf] [folder]   (the full run writes the PDF only with --pdf)
 #include "BenchClock.h"
+#include "toolkit/core/Dates.h"
 #include "reports/VltRptDtl.h"
 #include "store/DM1.h"
 #include "store/Query.h"
@@ -106,6 +107,7 @@ long long plainRead(SQLite::Database& db, long long& rows) {
 } // namespace
 
 int main(int argc, char** argv) {
+    settleLocalTimeZone(); // as the program does at its start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
                 "%.0f ms wall, %.0f ms processor; reading ratio %.2fx, whole layout ratio %.2fx\n",
                 rows, plain.wall, plain.cpu, read, source.wall, source.cpu, source.cpu / plain.cpu,
                 all.cpu / plain.cpu);
+    bench::printRatio("vault-report-rows", source, plain, 1.25);
     std::printf("first page vs plain SQLite's full sorted read: %.3fx\n", first.wall / plain.wall);
     std::printf("final peak %ld kB\n", peakKb());
     return read == rows ? 0 : 2;

@@ -3,6 +3,7 @@
 #include "shell/BrlApplication.h"
 #include "shell/Emblem.h"
 #include "shell/SingleInstance.h"
+#include "toolkit/core/Dates.h"
 #include "toolkit/core/WorkingDirs.h"
 #include "toolkit/QtMessageBoxes.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 
 int main(int argc, char* argv[]) {
+    brl::settleLocalTimeZone();
     // Answered before any window: an installed program can be checked without a display.
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--version") == 0) {

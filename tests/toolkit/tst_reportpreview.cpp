@@ -50,6 +50,8 @@ private slots:
     void printsAndSavesFromPreview();
     void emptyReportHasNoPages();
     void renderedPageShowsTheBands();
+    void textStaysInItsBox_data();
+    void textStaysInItsBox();
     void savesDetailRowsAsCsv();
     void lastPageCanBeStopped();
     void cancelledPdfLeavesNoFile();
@@ -151,6 +153,62 @@ void TestReportPreview::renderedPageShowsTheBands() {
 
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(Error, writeReportPdf(numbersJob(3), dir.filePath("no/such/dir.pdf")));
+}
+
+void TestReportPreview::textStaysInItsBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("left") << "LEFT 123" << int(Align::Left) << true;
+    QTest::newRow("centred") << "MIDDLE" << int(Align::Center) << true;
+    QTest::newRow("right") << "9,876" << int(Align::Right) << true;
+    QTest::newRow("too long, cut at the box")
+        << "NORTHERN COUNTIES AUTOMOTIVE GROUP OF BRASTIA" << int(Align::Left) << false;
+    QTest::newRow("too long, right aligned")
+        << "NORTHERN COUNTIES AUTOMOTIVE GROUP OF BRASTIA" << int(Align::Right) << false;
+}
+
+void TestReportPreview::textStaysInItsBox() {
+    // The ink of a one-line text lies in its box, placed as its alignment says; a text longer
+    // than its box is cut at the box's edges, never painted over its neighbours.
+    QFETCH(QString, text);
+    QFETCH(int, align);
+    QFETCH(bool, fits);
+    const QRectF box(20, 10, 40, 6); // millimetres
+    Page page;
+    page.paper = QSizeF(100, 30);
+    PageItem item;
+    item.rect = box;
+    item.text = text;
+    item.align = static_cast<Align>(align);
+    page.items.push_back(item);
+    // Painted twice: the second time the text's setting is reused.
+    for (int round = 0; round < 2; ++round) {
+        const double dpi = 150, perMm = dpi / 25.4;
+        const QImage image = renderPage(page, dpi);
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightness() < 160)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        const QRect inBox(qFloor(box.left() * perMm), qFloor(box.top() * perMm),
+                          qCeil(box.width() * perMm) + 2, qCeil(box.height() * perMm) + 2);
+        QVERIFY2(inBox.contains(ink), qPrintable(QStringLiteral("ink %1,%2 %3x%4")
+                                                     .arg(ink.x()).arg(ink.y())
+                                                     .arg(ink.width()).arg(ink.height())));
+        const int left = ink.left() - inBox.left(), right = inBox.right() - ink.right();
+        constexpr int Edge = 9; // a side bearing, or a gap between letters where it is cut
+        if (!fits) {
+            QVERIFY(left < Edge && right < Edge); // filled to both edges, and cut there
+        } else if (item.align == Align::Left) {
+            QVERIFY(left < Edge && right > 40);
+        } else if (item.align == Align::Right) {
+            QVERIFY(right < Edge && left > 40);
+        } else {
+            QVERIFY(qAbs(left - right) < 4);
+        }
+    }
 }
 
 void TestReportPreview::savesDetailRowsAsCsv() {

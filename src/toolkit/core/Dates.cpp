@@ -2,8 +2,10 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <ctime>
 
 namespace brl {
 
@@ -137,6 +139,14 @@ QDateTime parseIsoTimestamp(const QString& text) {
     if (!clock.isValid())
         return {};
     return QDateTime(date, clock);
+}
+
+void settleLocalTimeZone() {
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    // The file the C library reads when TZ is unset: the zone stays the same.
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 } // namespace brl

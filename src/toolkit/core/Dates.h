@@ -32,6 +32,11 @@ QDate parseIsoDate(const QString& text);
 // dropped); a bare date reads as midnight. Invalid for anything else.
 QDateTime parseIsoTimestamp(const QString& text);
 
+// Names the machine's own zone file in TZ when nothing names a zone, before any thread starts.
+// Without it the C library checks the zone file again at every local time it converts, and a
+// report or a grid converts one per row.
+void settleLocalTimeZone();
+
 // A two-digit year as a full year: the century window starts in 1910, so 10 to 99 are
 // 1910 to 1999 and 00 to 09 are 2000 to 2009. Years of three or four digits are kept.
 int widenYear(int year);
