@@ -1,6 +1,7 @@
 #include "shipping/PkListSel.h"
 
 #include "shipping/PackListQueries.h"
+#include "shell/QelRegistry.h"
 #include "store/DM1.h"
 #include "toolkit/ActOnce.h"
 #include "toolkit/BusyCursor.h"
@@ -28,7 +29,7 @@
 namespace brl {
 
 TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm),
+    : QDialog(parent), m_dm(dm), m_packList(ReadBarcodesSetting()),
       m_shipFile(QStringLiteral("BRINVShip"), workingDirs().ReportsDir, false),
       m_src(new QListWidget(this)), m_dst(new QListWidget(this)), m_status(new QStatusBar(this)) {
     setWindowTitle(QStringLiteral("Packing List Selection"));
