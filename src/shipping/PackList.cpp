@@ -104,15 +104,15 @@ TrptPackList::TrptPackList(bool barcodes)
     sign.rule(107, 16, 150, 16);
     sign.text({154, 11, 10, LineH}, QStringLiteral("Date"));
     sign.rule(164, 16, Width, 16);
-    // Printed only once checks are known (a first print, not a reprint from the archive).
-    const std::shared_ptr<const std::optional<QSet<qint64>>> checked = m_checked;
-    sign.computed({0, 21, Width, LineH}, [checked](const Row& row) {
-            if (!checked->has_value()
-                || (*checked)->contains(row.value(QStringLiteral("DealerIdCode")).toLongLong()))
-                return QString();
-            return UncheckedNote;
-        }).named(QStringLiteral("unchecked")).bold();
-    sign.height = 27;
+    // The list's last line, once checks are known (a first print, not a reprint from the
+    // archive) and this dealer's shipment was not checked.
+    Band& unchecked = sign.child(QStringLiteral("unchecked"), 8);
+    unchecked.text({0, 1.5, Width, LineH}, UncheckedNote).named(QStringLiteral("unchecked")).bold();
+    unchecked.beforePrint = [checked = m_checked](BandContext& context) {
+        return checked->has_value()
+               && !(*checked)->contains(
+                   context.row().value(QStringLiteral("DealerIdCode")).toLongLong());
+    };
     r.groups.push_back(std::move(dealer));
 
     const double rowH = barcodes ? CodeTop + CodeH + CodeGap : DetailH;

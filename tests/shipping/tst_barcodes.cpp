@@ -1,0 +1,281 @@
+// Barcodes of the serials on the shipping documents and the count sheet, read back from pages
+// rendered at 300 dpi as a scanner reads a print; and the check of a shipment by scanning.
+#include "BarcodeScan.h"
+#include "LaidOut.h"
+#include "OpenStore.h"
+#include "ScriptedMessageBoxes.h"
+#include "WindowDriving.h"
+
+#include "reports/VltInRpt.h"
+#include "shipping/PackCheckWindow.h"
+#include "shipping/PackList.h"
+#include "shipping/PackListQueries.h"
+#include "shipping/ShpList.h"
+#include "store/DM1.h"
+#include "store/PlainRows.h"
+#include "toolkit/ReportLayout.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace brl;
+using brl::test::barcodeTexts;
+using brl::test::decodePage;
+using brl::test::layOut;
+using brl::test::textUnderBarcode;
+
+namespace {
+
+// Serials of the shapes the series have: letters and digits mixed, all digits (Code 128's
+// double-density digits), all letters, ten characters wide.
+QString serialOf(int n) {
+    switch (n % 5) {
+    case 0:
+        return QStringLiteral("1A%1%2").arg(QChar('A' + n % 26)).arg(n % 1000, 3, 10, QChar('0'));
+    case 1:
+        return QStringLiteral("AB%1").arg(n * 7919, 8, 10, QChar('0'));
+    case 2:
+        return QStringLiteral("%1").arg(4000000000LL + n, 10, 10, QChar('0'));
+    case 3:
+        return QStringLiteral("ABCDEFGHJ%1").arg(QChar('A' + n % 26));
+    default:
+        return QStringLiteral("T%1X%2").arg(n % 10).arg(n, 4, 10, QChar('0'));
+    }
+}
+
+std::vector<Page> packingListPages(int groups, bool barcodes, QStringList* serials) {
+    const QStringList names{"Name", "DealerFirst", "DealerIdCode", "IvCount", "IvDescription",
+                            "IvSerialBeg", "IvSerialEnd", "IvPoNum"};
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < groups; ++i) {
+        const QString first = serialOf(2 * i);
+        const QString last = serialOf(2 * i + 1);
+        rows.push_back({"NORTHPORT MOTORS", i == 0, 7, 25, "PASSENGER PLATES", first, last,
+                        "PO" + QString::number(i)});
+        if (serials)
+            *serials << first << last;
+    }
+    ListRowSource source(names, std::move(rows));
+    return layOut(*TrptPackList(barcodes).report(), source);
+}
+
+} // namespace
+
+class TestBarcodes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void placement_data();
+    void placement();
+    void packingListReadsBack();
+    void shippingListAndCountSheetReadBack();
+    void barcodesOffKeepTheLayout();
+    void checkShipmentByScanning();
+};
+
+void TestBarcodes::initTestCase() {
+    QVERIFY2(brl::test::haveBarcodeReader(), "zbarimg (Debian zbar-tools) is not installed");
+}
+
+void TestBarcodes::placement_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("placed");
+    // 1AB998 is start, six characters, check and stop: 11 * 8 + 13 = 101 modules, plus two
+    // quiet zones of 10: 121 modules of 0.254 mm, 30.7 mm.
+    QTest::newRow("room enough") << "1AB998" << 31.0 << 9.0 << true;
+    QTest::newRow("a module too narrow") << "1AB998" << 30.5 << 9.0 << false;
+    QTest::newRow("too low to scan") << "1AB998" << 60.0 << 4.0 << false;
+    QTest::newRow("no serial") << "" << 60.0 << 9.0 << false;
+    QTest::newRow("not ASCII") << QString::fromUtf8("1\xC3\x84" "B998") << 60.0 << 9.0 << false;
+}
+
+void TestBarcodes::placement() {
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, placed);
+    Report report;
+    report.detail.shown(12);
+    report.detail.text({0, 0, 30, 5}, text).named("serial");
+    report.detail.barcode({40, 1, width, height}, [text](const Row&) { return text; })
+        .named("code").aligned(Align::Right);
+    ListRowSource rows({"x"}, std::vector<QVariantList>{QVariantList{1}});
+    const std::vector<Page> pages = layOut(report, rows);
+    QCOMPARE(pages.size(), std::size_t(1));
+    const Page& page = pages.front();
+    const auto code = std::find_if(page.items.begin(), page.items.end(), [](const PageItem& item) {
+        return item.kind == PageItem::Kind::Barcode;
+    });
+    QCOMPARE(code != page.items.end(), placed);
+    // Left out or not, the rest of the band is where it was.
+    QCOMPARE(page.item("serial")->rect, QRectF(12.7, 12.7, 30, 5));
+    if (!placed)
+        return;
+    // Never shrunk: at scanning size, right-aligned in its room, read back as the serial.
+    QCOMPARE(code->moduleMm, BarcodeModuleMm);
+    QCOMPARE(code->rect.width(), code->barcode->modules * BarcodeModuleMm);
+    QCOMPARE(code->barcode->modules, 121);
+    QCOMPARE(code->rect.right(), 12.7 + 40 + width);
+    QCOMPARE(decodePage(page), QStringList{text});
+}
+
+void TestBarcodes::packingListReadsBack() {
+    QStringList serials;
+    const std::vector<Page> pages = packingListPages(125, true, &serials);
+    QVERIFY2(pages.size() >= 10, qPrintable(QString::number(pages.size())));
+    QStringList printed;
+    for (const Page& page : pages) {
+        const QStringList codes = barcodeTexts(page);
+        QCOMPARE(decodePage(page), codes);
+        QCOMPARE(textUnderBarcode(page), QString());
+        printed << codes;
+    }
+    // Every group's first and last serial, each once, as the lines print them.
+    std::sort(printed.begin(), printed.end());
+    std::sort(serials.begin(), serials.end());
+    QCOMPARE(printed, serials);
+}
+
+void TestBarcodes::shippingListAndCountSheetReadBack() {
+    ListRowSource runs({"DMVIdCode", "Name", "BatchNumber", "ShipQTY", "Description",
+                        "IvBegSerial", "IvEndSerial"},
+                       {{1, "DMV NORTH", "73150343200000", 3, "PLATES", "1AB998", "1AC000"},
+                        {1, "DMV NORTH", "73150343200000", 1, "TITLES", "T0001234", "T0001234"},
+                        {1, "DMV NORTH", "73150343200000", 9, "STICKERS", "AB12345678",
+                         "AB12345686"}});
+    const std::vector<Page> shipping = layOut(*TrptShpList(true).report(), runs);
+    QCOMPARE(shipping.size(), std::size_t(1));
+    QCOMPARE(barcodeTexts(shipping.front()),
+             (QStringList{"1AB998", "1AC000", "AB12345678", "AB12345686", "T0001234", "T0001234"}));
+    QCOMPARE(decodePage(shipping.front()), barcodeTexts(shipping.front()));
+    QCOMPARE(textUnderBarcode(shipping.front()), QString());
+
+    brl::test::OpenStore store;
+    const TrptInVault countSheet(store.dm, true);
+    ListRowSource ranges({"IvMasterID", "IvDescription", "FirstSerial", "LastSerial", "IvAvailable"},
+                         {{1, "PLATES", "1AB100", "1AB109", 10},
+                          {2, "TITLES", "0000500001", "0000500020", 20},
+                          {3, "LIFETIME", "N/A", "N/A", 40}});
+    const std::vector<Page> sheet = layOut(*countSheet.report(), ranges);
+    QCOMPARE(sheet.size(), std::size_t(1));
+    // A quantities-only range has no serials to scan.
+    QCOMPARE(barcodeTexts(sheet.front()), (QStringList{"0000500001", "0000500020", "1AB100", "1AB109"}));
+    QCOMPARE(decodePage(sheet.front()), barcodeTexts(sheet.front()));
+    QCOMPARE(textUnderBarcode(sheet.front()), QString());
+}
+
+void TestBarcodes::barcodesOffKeepTheLayout() {
+    const std::vector<Page> off = packingListPages(3, false, nullptr);
+    QCOMPARE(off.size(), std::size_t(1));
+    QCOMPARE(barcodeTexts(off.front()), QStringList());
+    QCOMPARE(decodePage(off.front()), QStringList());
+    // The line as it prints without barcodes: 7 mm, its boxes as tall.
+    for (const PageItem& item : off.front().items)
+        if (item.name == "packed")
+            QCOMPARE(item.rect.height(), 7.0);
+}
+
+void TestBarcodes::checkShipmentByScanning() {
+    brl::test::OpenStore s;
+    brl::test::ScriptedMessageBoxes boxes;
+    TDM1& dm = s.dm;
+    const auto dealer = [&dm](const QString& name) {
+        DealerRow row;
+        row.Name = name;
+        return postRow(dm.connection(), row);
+    };
+    const auto group = [&dm](int dealerId, const QString& description, bool printed) {
+        GroupRow row;
+        row.IvDealerID = dealerId;
+        row.IvDescription = description;
+        row.IvStat = "S";
+        row.IvPrint = printed;
+        return dm.postGroup(row, "ANNA");
+    };
+    const auto item = [&dm](int dealerId, int groupId, const QString& serial, const QString& stat) {
+        DetailRow row;
+        row.IvDealerID = dealerId;
+        row.IvGroupID = groupId;
+        row.IvSerial = serial;
+        row.IvStat = stat;
+        dm.postItem(row, "ANNA");
+    };
+    const int north = dealer("NORTH MOTORS");
+    const int south = dealer("SOUTH MOTORS");
+    const int plates = group(north, "PLATES", false);
+    const int titles = group(north, "TITLES", false);
+    const int shippedBefore = group(north, "PLATES", true);
+    const int southPlates = group(south, "PLATES", false);
+    for (const QString& serial : {"1AA001", "1AA002", "1AA003"})
+        item(north, plates, serial, "S");
+    item(north, titles, "T0001", "S");
+    item(north, titles, "T0002", "D");   // damaged while packing: not to ship
+    item(north, shippedBefore, "1AD001", "S");
+    item(south, southPlates, "1AC001", "S");
+    item(0, -1, "1AE001", "A");          // still in the vault
+    item(south, southPlates, "1AA002", "S"); // the same serial in another series
+
+    TfrmPackCheck window(dm, {"NORTH MOTORS"});
+    brl::test::bringUp(&window);
+    QCOMPARE(window.groupTable()->rowCount(), 2);
+    QCOMPARE(window.totalLabel()->text(), QString("0 of 4 scanned"));
+
+    // The scanner types each serial and Enter into the scan field, which keeps the cursor.
+    const auto scan = [&window](const QString& serial) {
+        QTest::keyClicks(window.scanEdit(), serial);
+        QTest::keyClick(window.scanEdit(), Qt::Key_Return);
+        return window.resultLabel()->text();
+    };
+    struct Case {
+        const char* serial;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"1aa002", "OK: 1AA002 (1 of 3 PLATES)"},
+        {"1AC001", "Other dealer: 1AC001 belongs to SOUTH MOTORS"},
+        {"1AA002", "Already scanned: 1AA002"},
+        {"1AD001", "Other group: 1AD001 is not in the groups being packed"},
+        {"T0002", "Wrong status: T0002 is Damaged"},
+        {"1AE001", "Wrong status: 1AE001 is Available in the vault"},
+        {"ZZ9999", "Not found: ZZ9999 is not in the inventory"},
+        {"1AA001", "OK: 1AA001 (2 of 3 PLATES)"},
+        {"T0001", "OK: T0001 (1 of 1 TITLES)"},
+    };
+    for (const Case& c : cases) {
+        QCOMPARE(scan(c.serial), c.answer);
+        QCOMPARE(window.scanEdit()->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.scanEdit()));
+    }
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.totalLabel()->text(), QString("3 of 4 scanned"));
+    QVERIFY(!window.complete());
+    QCOMPARE(window.checkedDealers(), QSet<qint64>());
+    QCOMPARE(scan("1AA003"),
+             QString("OK: 1AA003 (3 of 3 PLATES)\nAll items scanned: the shipment is checked"));
+    QVERIFY(window.complete());
+    QCOMPARE(window.checkedDealers(), QSet<qint64>{north});
+    QCOMPARE(window.groupTable()->item(0, 3)->text(), QString("3"));
+    QCOMPARE(boxes.texts(), QStringList());
+
+    // The checked dealer's list prints as ever; the other's says on its last line that it was
+    // not checked.
+    TrptPackList list(false);
+    list.setCheckedDealers(window.checkedDealers());
+    const std::vector<Page> pages =
+        layOut(*list.report(), packingListRows(dm, {"NORTH MOTORS", "SOUTH MOTORS"}));
+    QCOMPARE(pages.size(), std::size_t(2));
+    QCOMPARE(pages[0].texts("unchecked"), QStringList());
+    QCOMPARE(pages[1].texts("unchecked"), QStringList{TrptPackList::UncheckedNote});
+    // A reprint knows nothing of checks and says nothing.
+    const std::vector<Page> reprint =
+        layOut(*TrptPackList(false).report(), packingListRows(dm, {"SOUTH MOTORS"}));
+    QCOMPARE(brl::test::texts(reprint, "unchecked"), QStringList());
+}
+
+QTEST_MAIN(TestBarcodes)
+#include "tst_barcodes.moc"
