@@ -6,6 +6,7 @@
 #include "toolkit/WindowKeys.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>

@@ -15,6 +15,7 @@
 #include "store/PlainRows.h"
 #include "toolkit/ReportLayout.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
