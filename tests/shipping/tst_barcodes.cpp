@@ -4,9 +4,11 @@
 #include "LaidOut.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestFolder.h"
 #include "WindowDriving.h"
 
 #include "reports/VltInRpt.h"
+#include "shell/QelRegistry.h"
 #include "shipping/PackCheckWindow.h"
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
@@ -171,6 +173,13 @@ void TestBarcodes::shippingListAndCountSheetReadBack() {
 }
 
 void TestBarcodes::barcodesOffKeepTheLayout() {
+    // On unless the machine's settings say otherwise.
+    const brl::test::TestFolder folder;
+    QVERIFY(ReadBarcodesSetting());
+    TQelRegistry(machineSettingsFile())
+        .WriteSetting("Barcodes", false, {}, SettingKind::Boolean);
+    QVERIFY(!ReadBarcodesSetting());
+
     const std::vector<Page> off = packingListPages(3, false, nullptr);
     QCOMPARE(off.size(), std::size_t(1));
     QCOMPARE(barcodeTexts(off.front()), QStringList());
