@@ -5,6 +5,7 @@
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
+#include "WindowShots.h"
 #include "WindowDriving.h"
 
 #include "reports/VltInRpt.h"
@@ -131,6 +132,8 @@ void TestBarcodes::packingListReadsBack() {
     QStringList serials;
     const std::vector<Page> pages = packingListPages(125, true, &serials);
     QVERIFY2(pages.size() >= 10, qPrintable(QString::number(pages.size())));
+    if (!brl::test::shotsFolder().isEmpty())
+        renderPage(pages.front(), 300).save(brl::test::shotsFolder() + "/packlist-barcodes.png");
     QStringList printed;
     for (const Page& page : pages) {
         const QStringList codes = barcodeTexts(page);
@@ -155,7 +158,10 @@ void TestBarcodes::shippingListAndCountSheetReadBack() {
     QCOMPARE(shipping.size(), std::size_t(1));
     QCOMPARE(barcodeTexts(shipping.front()),
              (QStringList{"1AB998", "1AC000", "AB12345678", "AB12345686", "T0001234", "T0001234"}));
-    QCOMPARE(decodePage(shipping.front()), barcodeTexts(shipping.front()));
+    // zbar reports equal symbols of one image once: the run of one item prints its serial twice.
+    QStringList distinct = barcodeTexts(shipping.front());
+    distinct.removeDuplicates();
+    QCOMPARE(decodePage(shipping.front()), distinct);
     QCOMPARE(textUnderBarcode(shipping.front()), QString());
 
     brl::test::OpenStore store;
@@ -221,7 +227,7 @@ void TestBarcodes::checkShipmentByScanning() {
     const int titles = group(north, "TITLES", false);
     const int shippedBefore = group(north, "PLATES", true);
     const int southPlates = group(south, "PLATES", false);
-    for (const QString& serial : {"1AA001", "1AA002", "1AA003"})
+    for (const char* serial : {"1AA001", "1AA002", "1AA003"})
         item(north, plates, serial, "S");
     item(north, titles, "T0001", "S");
     item(north, titles, "T0002", "D");   // damaged while packing: not to ship
@@ -270,6 +276,7 @@ void TestBarcodes::checkShipmentByScanning() {
     QVERIFY(window.complete());
     QCOMPARE(window.checkedDealers(), QSet<qint64>{north});
     QCOMPARE(window.groupTable()->item(0, 3)->text(), QString("3"));
+    brl::test::keepShot(&window, "packcheck");
     QCOMPARE(boxes.texts(), QStringList());
 
     // The checked dealer's list prints as ever; the other's says on its last line that it was
