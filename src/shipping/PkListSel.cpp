@@ -64,7 +64,7 @@ TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
                      QStringLiteral("Print packing lists"));
     m_labelsButton = button(QStringLiteral("btnLabels"), QStringLiteral("&Labels"),
                             QStringLiteral("View packing labels"));
-    m_check = button(QStringLiteral("btnCheck"), QStringLiteral("C&heck"),
+    m_check = button(QStringLiteral("btnCheck"), QStringLiteral("&Check"),
                      QStringLiteral("Check the shipments by scanning every item before sealing"));
     QPushButton* help = button(QStringLiteral("btnHelp"), QStringLiteral("&Help"),
                                QStringLiteral("Help information"));
