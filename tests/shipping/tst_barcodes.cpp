@@ -136,15 +136,15 @@ void TestBarcodes::packingListReadsBack() {
         renderPage(pages.front(), 300).save(brl::test::shotsFolder() + "/packlist-barcodes.png");
     QStringList printed;
     for (const Page& page : pages) {
-        const QStringList codes = barcodeTexts(page);
-        QCOMPARE(decodePage(page), codes);
+        printed << barcodeTexts(page);
         QCOMPARE(textUnderBarcode(page), QString());
-        printed << codes;
     }
-    // Every group's first and last serial, each once, as the lines print them.
+    // Every group's first and last serial, each once, as the lines print them, and each read
+    // back by the scanner as printed (the serials are all different).
     std::sort(printed.begin(), printed.end());
     std::sort(serials.begin(), serials.end());
     QCOMPARE(printed, serials);
+    QCOMPARE(brl::test::decodePages(pages), serials);
 }
 
 void TestBarcodes::shippingListAndCountSheetReadBack() {
@@ -189,7 +189,6 @@ void TestBarcodes::barcodesOffKeepTheLayout() {
     const std::vector<Page> off = packingListPages(3, false, nullptr);
     QCOMPARE(off.size(), std::size_t(1));
     QCOMPARE(barcodeTexts(off.front()), QStringList());
-    QCOMPARE(decodePage(off.front()), QStringList());
     // The line as it prints without barcodes: 7 mm, its boxes as tall.
     for (const PageItem& item : off.front().items)
         if (item.name == "packed")

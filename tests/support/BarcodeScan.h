@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <vector>
 
 namespace brl::test {
 
@@ -18,17 +19,22 @@ namespace brl::test {
 
 inline bool haveBarcodeReader() { return !QStandardPaths::findExecutable("zbarimg").isEmpty(); }
 
-// The Code 128 texts zbarimg reads in the image, sorted; a failure to run gives "<error>".
-inline QStringList decodeCode128(const QImage& image) {
+// The Code 128 texts zbarimg reads in the images, sorted; a failure to run gives "<error>".
+// Equal symbols of one image are read once; each image is read on its own.
+inline QStringList decodeCode128(const std::vector<QImage>& images) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.png"));
-    if (!image.save(path))
-        return {QStringLiteral("<error>")};
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                          QStringLiteral("-Scode128.enable")};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("page%1.png").arg(i));
+        if (!images[i].convertToFormat(QImage::Format_Grayscale8).save(path))
+            return {QStringLiteral("<error>")};
+        arguments << path;
+    }
+    // One run for all: starting the reader costs more than reading a page.
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"),
-               {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Scode128.enable"),
-                path});
-    if (!zbar.waitForFinished(60000))
+    zbar.start(QStringLiteral("zbarimg"), arguments);
+    if (!zbar.waitForFinished(120000))
         return {QStringLiteral("<error>")};
     QStringList found;
     const QString prefix = QStringLiteral("CODE-128:");
@@ -39,7 +45,15 @@ inline QStringList decodeCode128(const QImage& image) {
     return found;
 }
 
-inline QStringList decodePage(const Page& page) { return decodeCode128(renderPage(page, 300)); }
+inline QStringList decodePage(const Page& page) { return decodeCode128({renderPage(page, 300)}); }
+
+// Every page at 300 dpi, read in one run.
+inline QStringList decodePages(const std::vector<Page>& pages) {
+    std::vector<QImage> images;
+    for (const Page& page : pages)
+        images.push_back(renderPage(page, 300));
+    return decodeCode128(images);
+}
 
 // The texts of the page's barcode items, sorted.
 inline QStringList barcodeTexts(const Page& page) {
