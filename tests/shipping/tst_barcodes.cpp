@@ -1,5 +1,6 @@
-// Barcodes of the serials on the shipping documents and the count sheet, read back from pages
-// rendered at 300 dpi as a scanner reads a print; and the check of a shipment by scanning.
+// Barcodes on report pages: placed at scanning size or left out, and the setting that turns them
+// off; and the check of a shipment by scanning. The read-back of whole documents is in
+// tst_barcodescan.
 #include "BarcodeScan.h"
 #include "LaidOut.h"
 #include "OpenStore.h"
@@ -8,12 +9,10 @@
 #include "WindowShots.h"
 #include "WindowDriving.h"
 
-#include "reports/VltInRpt.h"
 #include "shell/QelRegistry.h"
 #include "shipping/PackCheckWindow.h"
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
-#include "shipping/ShpList.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
 #include "toolkit/ReportLayout.h"
@@ -74,8 +73,6 @@ private slots:
     void initTestCase();
     void placement_data();
     void placement();
-    void packingListReadsBack();
-    void shippingListAndCountSheetReadBack();
     void barcodesOffKeepTheLayout();
     void checkShipmentByScanning();
 };
@@ -126,56 +123,6 @@ void TestBarcodes::placement() {
     QCOMPARE(code->barcode->modules, 121);
     QCOMPARE(code->rect.right(), 12.7 + 40 + width);
     QCOMPARE(decodePage(page), QStringList{text});
-}
-
-void TestBarcodes::packingListReadsBack() {
-    QStringList serials;
-    const std::vector<Page> pages = packingListPages(125, true, &serials);
-    QVERIFY2(pages.size() >= 10, qPrintable(QString::number(pages.size())));
-    if (!brl::test::shotsFolder().isEmpty())
-        renderPage(pages.front(), 300).save(brl::test::shotsFolder() + "/packlist-barcodes.png");
-    QStringList printed;
-    for (const Page& page : pages) {
-        printed << barcodeTexts(page);
-        QCOMPARE(textUnderBarcode(page), QString());
-    }
-    // Every group's first and last serial, each once, as the lines print them, and each read
-    // back by the scanner as printed (the serials are all different).
-    std::sort(printed.begin(), printed.end());
-    std::sort(serials.begin(), serials.end());
-    QCOMPARE(printed, serials);
-    QCOMPARE(brl::test::decodePages(pages), serials);
-}
-
-void TestBarcodes::shippingListAndCountSheetReadBack() {
-    ListRowSource runs({"DMVIdCode", "Name", "BatchNumber", "ShipQTY", "Description",
-                        "IvBegSerial", "IvEndSerial"},
-                       {{1, "DMV NORTH", "73150343200000", 3, "PLATES", "1AB998", "1AC000"},
-                        {1, "DMV NORTH", "73150343200000", 1, "TITLES", "T0001234", "T0001234"},
-                        {1, "DMV NORTH", "73150343200000", 9, "STICKERS", "AB12345678",
-                         "AB12345686"}});
-    const std::vector<Page> shipping = layOut(*TrptShpList(true).report(), runs);
-    QCOMPARE(shipping.size(), std::size_t(1));
-    QCOMPARE(barcodeTexts(shipping.front()),
-             (QStringList{"1AB998", "1AC000", "AB12345678", "AB12345686", "T0001234", "T0001234"}));
-    // zbar reports equal symbols of one image once: the run of one item prints its serial twice.
-    QStringList distinct = barcodeTexts(shipping.front());
-    distinct.removeDuplicates();
-    QCOMPARE(decodePage(shipping.front()), distinct);
-    QCOMPARE(textUnderBarcode(shipping.front()), QString());
-
-    brl::test::OpenStore store;
-    const TrptInVault countSheet(store.dm, true);
-    ListRowSource ranges({"IvMasterID", "IvDescription", "FirstSerial", "LastSerial", "IvAvailable"},
-                         {{1, "PLATES", "1AB100", "1AB109", 10},
-                          {2, "TITLES", "0000500001", "0000500020", 20},
-                          {3, "LIFETIME", "N/A", "N/A", 40}});
-    const std::vector<Page> sheet = layOut(*countSheet.report(), ranges);
-    QCOMPARE(sheet.size(), std::size_t(1));
-    // A quantities-only range has no serials to scan.
-    QCOMPARE(barcodeTexts(sheet.front()), (QStringList{"0000500001", "0000500020", "1AB100", "1AB109"}));
-    QCOMPARE(decodePage(sheet.front()), barcodeTexts(sheet.front()));
-    QCOMPARE(textUnderBarcode(sheet.front()), QString());
 }
 
 void TestBarcodes::barcodesOffKeepTheLayout() {
