@@ -12,6 +12,8 @@
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportOutput.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace brl;
@@ -64,6 +66,7 @@ private slots:
     void initTestCase();
     void packingListReadsBack();
     void shippingListAndCountSheetReadBack();
+    void pdfReadsBack();
 };
 
 void TestBarcodeScan::initTestCase() {
@@ -118,6 +121,29 @@ void TestBarcodeScan::shippingListAndCountSheetReadBack() {
     QCOMPARE(barcodeTexts(sheet.front()), (QStringList{"0000500001", "0000500020", "1AB100", "1AB109"}));
     QCOMPARE(decodePage(sheet.front()), barcodeTexts(sheet.front()));
     QCOMPARE(textUnderBarcode(sheet.front()), QString());
+}
+
+// The PDF as a print shop's raster would make it (poppler at 300 dpi): the bars are vectors, so
+// the file reads back as sharp as the pages laid out.
+void TestBarcodeScan::pdfReadsBack() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("packlist.pdf");
+    const RowOpener opener = [] {
+        return std::make_unique<ListRowSource>(
+            QStringList{"Name", "DealerFirst", "IvCount", "IvDescription", "IvSerialBeg", "IvSerialEnd"},
+            std::vector<QVariantList>{{"NORTHPORT MOTORS", true, 3, "PLATES", "1AB998", "1AC000"},
+                                      {"NORTHPORT MOTORS", false, 9, "STICKERS", "AB12345678",
+                                       "AB12345686"}});
+    };
+    QCOMPARE(writeReportPdf(ReportJob{TrptPackList(true).report(), opener, {}}, pdf), 1);
+    QProcess raster;
+    raster.start("pdftoppm", {"-r", "300", "-gray", "-png", pdf, dir.filePath("page")});
+    QVERIFY(raster.waitForFinished(60000));
+    QCOMPARE(raster.exitCode(), 0);
+    const QImage page(dir.filePath("page-1.png"));
+    QVERIFY(!page.isNull());
+    QCOMPARE(brl::test::decodeCode128({page}),
+             (QStringList{"1AB998", "1AC000", "AB12345678", "AB12345686"}));
 }
 
 QTEST_MAIN(TestBarcodeScan)
