@@ -4,6 +4,7 @@
 #include "BarcodeScan.h"
 #include "LaidOut.h"
 #include "OpenStore.h"
+#include "RecordingReportDevices.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 #include "WindowShots.h"
@@ -13,8 +14,10 @@
 #include "shipping/PackCheckWindow.h"
 #include "shipping/PackList.h"
 #include "shipping/PackListQueries.h"
+#include "shipping/PkListSel.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
+#include "toolkit/MessageBoxes.h"
 #include "toolkit/ReportLayout.h"
 
 #include <QApplication>
@@ -75,6 +78,7 @@ private slots:
     void placement();
     void barcodesOffKeepTheLayout();
     void checkShipmentByScanning();
+    void checkFromPackingListSelection();
 };
 
 void TestBarcodes::initTestCase() {
@@ -142,57 +146,77 @@ void TestBarcodes::barcodesOffKeepTheLayout() {
             QCOMPARE(item.rect.height(), 7.0);
 }
 
-void TestBarcodes::checkShipmentByScanning() {
-    brl::test::OpenStore s;
-    brl::test::ScriptedMessageBoxes boxes;
-    TDM1& dm = s.dm;
-    const auto dealer = [&dm](const QString& name) {
-        DealerRow row;
-        row.Name = name;
-        return postRow(dm.connection(), row);
-    };
-    const auto group = [&dm](int dealerId, const QString& description, bool printed) {
-        GroupRow row;
-        row.IvDealerID = dealerId;
-        row.IvDescription = description;
-        row.IvStat = "S";
-        row.IvPrint = printed;
-        return dm.postGroup(row, "ANNA");
-    };
-    const auto item = [&dm](int dealerId, int groupId, const QString& serial, const QString& stat) {
-        DetailRow row;
-        row.IvDealerID = dealerId;
-        row.IvGroupID = groupId;
-        row.IvSerial = serial;
-        row.IvStat = stat;
-        dm.postItem(row, "ANNA");
-    };
-    const int north = dealer("NORTH MOTORS");
-    const int south = dealer("SOUTH MOTORS");
-    const int plates = group(north, "PLATES", false);
-    const int titles = group(north, "TITLES", false);
-    const int shippedBefore = group(north, "PLATES", true);
-    const int southPlates = group(south, "PLATES", false);
-    for (const char* serial : {"1AA001", "1AA002", "1AA003"})
-        item(north, plates, serial, "S");
-    item(north, titles, "T0001", "S");
-    item(north, titles, "T0002", "D");   // damaged while packing: not to ship
-    item(north, shippedBefore, "1AD001", "S");
-    item(south, southPlates, "1AC001", "S");
-    item(0, -1, "1AE001", "A");          // still in the vault
-    item(south, southPlates, "1AA002", "S"); // the same serial in another series
+namespace {
 
+// Two dealers' unprinted groups with their items, and what lies around them: a group of the
+// first dealer printed before, an item damaged while packing, one still in the vault, and a
+// serial that exists under both dealers.
+struct Shipments {
+    brl::test::OpenStore s;
+    int north = 0;
+    int south = 0;
+
+    Shipments() {
+        TDM1& dm = s.dm;
+        const auto dealer = [&dm](const QString& name) {
+            DealerRow row;
+            row.Name = name;
+            return postRow(dm.connection(), row);
+        };
+        const auto group = [&dm](int dealerId, const QString& description, bool printed) {
+            GroupRow row;
+            row.IvDealerID = dealerId;
+            row.IvDescription = description;
+            row.IvStat = "S";
+            row.IvPrint = printed;
+            return dm.postGroup(row, "ANNA");
+        };
+        const auto item = [&dm](int dealerId, int groupId, const QString& serial, const QString& stat) {
+            DetailRow row;
+            row.IvDealerID = dealerId;
+            row.IvGroupID = groupId;
+            row.IvSerial = serial;
+            row.IvStat = stat;
+            dm.postItem(row, "ANNA");
+        };
+        north = dealer("NORTH MOTORS");
+        south = dealer("SOUTH MOTORS");
+        const int plates = group(north, "PLATES", false);
+        const int titles = group(north, "TITLES", false);
+        const int shippedBefore = group(north, "PLATES", true);
+        const int southPlates = group(south, "PLATES", false);
+        for (const char* serial : {"1AA001", "1AA002", "1AA003"})
+            item(north, plates, serial, "S");
+        item(north, titles, "T0001", "S");
+        item(north, titles, "T0002", "D");   // damaged while packing: not to ship
+        item(north, shippedBefore, "1AD001", "S");
+        item(south, southPlates, "1AC001", "S");
+        item(0, -1, "1AE001", "A");          // still in the vault
+        item(south, southPlates, "1AA002", "S"); // the same serial in another series
+    }
+};
+
+// The scanner types each serial and Enter into the scan field; the answer shown.
+QString scanInto(TfrmPackCheck& window, const QString& serial) {
+    QTest::keyClicks(window.scanEdit(), serial);
+    QTest::keyClick(window.scanEdit(), Qt::Key_Return);
+    return window.resultLabel()->text();
+}
+
+} // namespace
+
+void TestBarcodes::checkShipmentByScanning() {
+    Shipments f;
+    brl::test::ScriptedMessageBoxes boxes;
+    TDM1& dm = f.s.dm;
+    const int north = f.north;
     TfrmPackCheck window(dm, {"NORTH MOTORS"});
     brl::test::bringUp(&window);
     QCOMPARE(window.groupTable()->rowCount(), 2);
     QCOMPARE(window.totalLabel()->text(), QString("0 of 4 scanned"));
 
-    // The scanner types each serial and Enter into the scan field, which keeps the cursor.
-    const auto scan = [&window](const QString& serial) {
-        QTest::keyClicks(window.scanEdit(), serial);
-        QTest::keyClick(window.scanEdit(), Qt::Key_Return);
-        return window.resultLabel()->text();
-    };
+    // The scan field keeps the cursor for the next scan.
+    const auto scan = [&window](const QString& serial) { return scanInto(window, serial); };
     struct Case {
         const char* serial;
         QString answer;
@@ -238,6 +262,38 @@ void TestBarcodes::checkShipmentByScanning() {
     const std::vector<Page> reprint =
         layOut(*TrptPackList(false).report(), packingListRows(dm, {"SOUTH MOTORS"}));
     QCOMPARE(brl::test::texts(reprint, "unchecked"), QStringList());
+}
+
+void TestBarcodes::checkFromPackingListSelection() {
+    Shipments f;
+    brl::test::ScriptedMessageBoxes boxes;
+    brl::test::RecordingReportDevices devices;
+    TfrmPackListSel selection(f.s.dm);
+    brl::test::bringUp(&selection);
+    QCOMPARE(selection.printNames(), (QStringList{"NORTH MOTORS", "SOUTH MOTORS"}));
+    brl::test::keepShot(&selection, "packlistsel");
+    // Check opens on the print list's shipments; the shipping clerk scans every item of NORTH
+    // MOTORS, none of SOUTH MOTORS, and closes it.
+    int groups = 0;
+    brl::test::onNextModal([&groups](QWidget* modal) {
+        auto* check = qobject_cast<TfrmPackCheck*>(modal);
+        QVERIFY(check);
+        groups = check->groupTable()->rowCount();
+        for (const char* serial : {"1AA001", "1AA002", "1AA003", "T0001"})
+            scanInto(*check, serial);
+        QVERIFY(!check->complete());
+        QTest::keyClick(check->scanEdit(), Qt::Key_Escape);
+    });
+    brl::test::button(&selection, "btnCheck")->click();
+    QCOMPARE(groups, 3);
+    // Printed: the checked list as ever, the other saying on its last line it was not checked.
+    boxes.answer(Answer::No);
+    brl::test::button(&selection, "btnPrint")->click();
+    QCOMPARE(devices.prints.size(), 1);
+    const std::vector<Page>& pages = devices.prints[0].pages;
+    QCOMPARE(pages.size(), std::size_t(2));
+    QCOMPARE(pages[0].texts("unchecked"), QStringList());
+    QCOMPARE(pages[1].texts("unchecked"), QStringList{TrptPackList::UncheckedNote});
 }
 
 QTEST_MAIN(TestBarcodes)
