@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev pxlib-dev
   fonts-liberation python3 python3-pyftpdlib python3-openssl
   openssh-server openssh-client lintian dpkg-dev
+  libzint-dev zbar-tools
   poppler-utils xvfb xauth xdotool imagemagick openbox
 )
 

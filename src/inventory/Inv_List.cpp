@@ -25,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -383,9 +384,11 @@ void TfrmInvList::returnBatch() {
 }
 
 void TfrmInvList::search() {
-    const QString serial = m_search->text();
+    const QString serial = m_search->text().trimmed();
     if (serial.isEmpty())
         return;
+    // Whatever comes of it, the next scan replaces this serial rather than adding to it.
+    const auto readyForNext = qScopeGuard([this] { m_search->selectAll(); });
     const std::optional<SerialHit> hit = FindSerial(m_dm.connection(), serial);
     if (!hit) {
         messageBoxes().information(CantFindText(serial));

@@ -111,6 +111,9 @@ TInvNewForm::TInvNewForm(TDM1& dm, const QString& clerk, int templateId, QWidget
     layout->addWidget(m_status);
     m_status->setSizeGripEnabled(false);
     new WindowKeys(this, [this] { exit(); }, [this] { exit(); });
+    // After WindowKeys, so a scanner's Enter is seen before it moves the focus on.
+    new ScanEnter(m_beginning, [this] { return scanned(m_beginning); });
+    new ScanEnter(m_ending, [this] { return scanned(m_ending); });
     new StatusHints(this, m_status);
 
     connect(m_series, &QComboBox::currentIndexChanged, this, &TInvNewForm::chooseSeries);
@@ -175,6 +178,31 @@ void TInvNewForm::checkSerialLeft(QLineEdit* field) {
     messageBoxes().information(notMatching(field == m_beginning));
     // The focus is moving on; it comes back once the move is done.
     QTimer::singleShot(0, field, [field] { field->setFocus(); });
+}
+
+bool TInvNewForm::scanned(QLineEdit* field) {
+    if (!m_template || field->text().isEmpty())
+        return false;
+    if (!SerialFitsTemplate(field->text(), m_template->IvBeginTemplate, m_template->IvEndTemplate,
+                            m_template->IvTagType)) {
+        // Refused where it was read: the clerk scans again over the selected text.
+        messageBoxes().information(ScanRefusalText(*m_template, field == m_beginning));
+        field->setFocus();
+        field->selectAll();
+        return true;
+    }
+    if (field == m_ending) {
+        const std::optional<int> count =
+            ReceiptQuantityBetween(*m_template, m_beginning->text(), m_ending->text());
+        if (count) {
+            m_quantity->setText(QString::number(*count));
+            m_typed = true;
+        } else {
+            m_status->showMessage(
+                QStringLiteral("The ending serial cannot be counted from the beginning serial"));
+        }
+    }
+    return false; // Enter goes on to the next field: Ending Serial, then Quantity
 }
 
 QWidget* TInvNewForm::control(ReceiptField field) const {

@@ -58,6 +58,8 @@ private:
     void chooseSeries();
     void updateSave();
     void checkSerialLeft(QLineEdit* field);
+    // A serial read by a scanner (typed and Enter): true when refused.
+    bool scanned(QLineEdit* field);
     QWidget* control(ReceiptField field) const;
     int agencyId();
 

@@ -56,6 +56,33 @@ std::optional<QString> ExpectedEndingSerial(const TemplateRow& series, const QSt
     return AddToSerialWithin(beginning, mask, quantity - 1);
 }
 
+std::optional<int> ReceiptQuantityBetween(const TemplateRow& series, const QString& beginning,
+                                          const QString& ending) {
+    if (isQuantitySeries(series) || beginning.isEmpty() || ending.isEmpty())
+        return std::nullopt;
+    // Walked one serial at a time with the very step Save checks against, so the count found is
+    // always one Save accepts; a receipt is at most 10,000 steps.
+    const QString mask = convertedMask(series, beginning);
+    const QString last = ending.left(SerialLength);
+    QString serial = beginning.left(SerialLength);
+    for (int quantity = MinReceiptQuantity; quantity <= MaxReceiptQuantity; ++quantity) {
+        if (serial == last)
+            return quantity;
+        const std::optional<QString> next = AddToSerialWithin(serial, mask, 1);
+        if (!next || *next == serial)
+            return std::nullopt;
+        serial = *next;
+    }
+    return std::nullopt;
+}
+
+QString ScanRefusalText(const TemplateRow& series, bool beginning) {
+    const QString field = beginning ? QStringLiteral("beginning") : QStringLiteral("ending");
+    return QStringLiteral("The %1 serial does not match the required format.\n\n"
+                          "Required format: %2 to %3")
+        .arg(field, series.IvBeginTemplate, series.IvEndTemplate);
+}
+
 std::optional<ReceiptRefusal> CheckReceipt(Connection& connection, const TemplateRow& series,
                                            const QString& beginning, const QString& ending,
                                            int quantity) {

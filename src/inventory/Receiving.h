@@ -40,6 +40,16 @@ QString ReceivedText(const TemplateRow& series, const QString& beginning, const 
 std::optional<QString> ExpectedEndingSerial(const TemplateRow& series, const QString& beginning,
                                             int quantity);
 
+// The quantity of a batch from beginning to ending, both counted in: the number Save expects
+// for that ending serial. Nothing when counting from the beginning does not reach the ending
+// within MaxReceiptQuantity items (it lies before it, or past what the template can express).
+std::optional<int> ReceiptQuantityBetween(const TemplateRow& series, const QString& beginning,
+                                          const QString& ending);
+
+// The refusal of a scanned serial that does not fit the series: the field's own message and
+// the series' masks, so the clerk sees what the scanner should have read.
+QString ScanRefusalText(const TemplateRow& series, bool beginning);
+
 // The first reason Save refuses the receipt, in the window's order:
 // 1. the beginning serial does not fit the series: "The beginning serial does not match the
 //    required format.";

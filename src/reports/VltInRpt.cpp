@@ -1,6 +1,7 @@
 #include "reports/VltInRpt.h"
 
 #include "reports/VaultReportQueries.h"
+#include "toolkit/core/Barcode.h"
 
 namespace brl {
 
@@ -12,6 +13,11 @@ constexpr double SerialsX = 95, SerialsW = 50;
 constexpr double CountX = 146, CountW = 18;
 constexpr double ActualX = 168, ActualW = 22;
 constexpr double TickBox = 4.5;
+// Barcodes of the first and last serial under the range's line, each in a column of its own.
+constexpr double CountLineH = 8;
+constexpr double CodeTop = CountLineH, CodeH = 9, CodeGap = 1.5;
+constexpr double FirstCodeX = SeriesX, FirstCodeW = SerialsX - 2 - SeriesX;
+constexpr double LastCodeX = SerialsX, LastCodeW = ActualX - SerialsX;
 
 QString serialsOf(const Row& row) {
     return QStringLiteral("%1 - %2").arg(row.value(QStringLiteral("FirstSerial")).toString(),
@@ -19,7 +25,7 @@ QString serialsOf(const Row& row) {
 }
 } // namespace
 
-TrptInVault::TrptInVault(TDM1& dm) : TVaultReport(dm) {
+TrptInVault::TrptInVault(TDM1& dm, bool barcodes) : TVaultReport(dm) {
     Report& r = *m_report;
     FrameVaultReport(r, VaultTitles::InVault, 12.7, true);
     r.printIfEmpty = true;
@@ -44,10 +50,19 @@ TrptInVault::TrptInVault(TDM1& dm) : TVaultReport(dm) {
     range.header.field({SeriesX, 0.5, SeriesW, LineH}, QStringLiteral("IvDescription")).bold();
     Band& count = range.footer;
     count.name = QStringLiteral("count");
-    count.shown(8);
+    count.shown(barcodes ? CodeTop + CodeH + CodeGap : CountLineH);
     count.box({VerifiedX + 2, 1.5, TickBox, TickBox}, 0.3).named(QStringLiteral("tick"));
     count.computed({SerialsX, 1, SerialsW, LineH}, serialsOf).named(QStringLiteral("serials"));
     count.field({CountX, 1, CountW, LineH}, QStringLiteral("IvAvailable")).aligned(Align::Right);
+    if (barcodes) {
+        count.barcode({FirstCodeX, CodeTop, FirstCodeW, CodeH},
+                      [](const Row& row) { return SerialForBarcode(row.value(QStringLiteral("FirstSerial")).toString()); })
+            .named(QStringLiteral("firstCode"))
+            .aligned(Align::Right);
+        count.barcode({LastCodeX, CodeTop, LastCodeW, CodeH},
+                      [](const Row& row) { return SerialForBarcode(row.value(QStringLiteral("LastSerial")).toString()); })
+            .named(QStringLiteral("lastCode"));
+    }
     r.groups.push_back(std::move(range));
 
     // Items are not listed one by one; the lines exist for the rows saved as CSV, one per range.

@@ -8,6 +8,7 @@
 #include "reports/VltRptDtl.h"
 #include "reports/VltRtnRpt.h"
 #include "reports/VltShipRpt.h"
+#include "shell/QelRegistry.h"
 #include "reports/VltSumRpt.h"
 #include "reports/rptVaultReturn.h"
 #include "toolkit/DataGrid.h"
@@ -39,7 +40,7 @@ TfrmRptVault::TfrmRptVault(TDM1& dm, ShipdaysSetting shipdays, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_shipdays(std::move(shipdays)),
       m_stock(std::make_unique<TrptStock>(dm)), m_shipping(std::make_unique<TrptShipping>(dm)),
       m_detail(std::make_unique<TrptVaultDtl>(dm)), m_summary(std::make_unique<TrptVaultSum>(dm)),
-      m_inVault(std::make_unique<TrptInVault>(dm)), m_quarterly(std::make_unique<TrptVaultQtrl>(dm)),
+      m_inVault(std::make_unique<TrptInVault>(dm, ReadBarcodesSetting())), m_quarterly(std::make_unique<TrptVaultQtrl>(dm)),
       m_vaultReturns(std::make_unique<TrptVaultReturns>(dm)), m_reports(new QButtonGroup(this)),
       m_days(new DigitEdit(3, this)), m_grid(new DataGrid(this)), m_status(new QStatusBar(this)) {
     setWindowTitle(QStringLiteral("Qel Vault Reporting"));

@@ -130,6 +130,11 @@ QString machineSettingsFile() {
     return workingDirs().SharedDataDir + QLatin1String("Qel/Machine.ini");
 }
 
+bool ReadBarcodesSetting() {
+    const TQelRegistry machine(machineSettingsFile());
+    return machine.ReadSetting(QStringLiteral("Barcodes"), SettingKind::Boolean, {}, true).toBool();
+}
+
 QString ReadLastDial() {
     return userSettings().value(QStringLiteral("LastDial")).toString();
 }

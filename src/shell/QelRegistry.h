@@ -64,6 +64,11 @@ inline constexpr auto SystemSettingsFile = "/etc/xdg/Qel/Machine.ini";
 // decoded.
 std::optional<QString> IniValue(const QByteArray& iniText, const QString& key);
 
+// "Barcodes" (boolean, default on) of the machine settings: whether the reports print the Code
+// 128 of the serials beside them. A workstation whose printer cannot print them sharp enough to
+// scan turns them off.
+bool ReadBarcodesSetting();
+
 // "LastDial": the dial-up entry the clerk used last, kept per user.
 QString ReadLastDial();
 void WriteLastDial(const QString& entryName);

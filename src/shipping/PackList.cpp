@@ -1,6 +1,7 @@
 #include "shipping/PackList.h"
 
 #include "toolkit/ReportLayout.h"
+#include "toolkit/core/Barcode.h"
 
 namespace brl {
 
@@ -16,6 +17,10 @@ constexpr double PackedX = 154, PackedW = 18;
 constexpr double ReceivedX = 172, ReceivedW = Width - 172;
 constexpr double LineH = 5;
 constexpr double DetailH = 7;
+// Barcodes of the first and last serial under a group's line, each in a column of its own.
+constexpr double CodeTop = DetailH, CodeH = 9, CodeGap = 1.5;
+constexpr double FirstCodeX = DescX, FirstCodeW = SeriesX - 2 - DescX;
+constexpr double LastCodeX = SeriesX, LastCodeW = PackedX - 2 - SeriesX;
 // The two address blocks of a dealer's header.
 constexpr double ShipToX = 20, ShipToW = 85;
 constexpr double AgencyX = 110, AgencyW = Width - 110;
@@ -41,8 +46,12 @@ void fillHeadings(Band& band, const QString& name) {
 } // namespace
 
 const QString TrptPackList::Title = QStringLiteral("Packing List");
+const QString TrptPackList::UncheckedNote =
+    QStringLiteral("NOT CHECKED: this shipment was not scanned item by item before it was sealed");
 
-TrptPackList::TrptPackList() : m_report(std::make_shared<Report>()) {
+TrptPackList::TrptPackList(bool barcodes)
+    : m_report(std::make_shared<Report>()),
+      m_checked(std::make_shared<std::optional<QSet<qint64>>>()) {
     Report& r = *m_report;
     r.title = Title;
     r.page.setMargins(12.7);
@@ -95,20 +104,38 @@ TrptPackList::TrptPackList() : m_report(std::make_shared<Report>()) {
     sign.rule(107, 16, 150, 16);
     sign.text({154, 11, 10, LineH}, QStringLiteral("Date"));
     sign.rule(164, 16, Width, 16);
+    // The list's last line, once checks are known (a first print, not a reprint from the
+    // archive) and this dealer's shipment was not checked.
+    Band& unchecked = sign.child(QStringLiteral("unchecked"), 8);
+    unchecked.text({0, 1.5, Width, LineH}, UncheckedNote).named(QStringLiteral("unchecked")).bold();
+    unchecked.beforePrint = [checked = m_checked](BandContext& context) {
+        return checked->has_value()
+               && !(*checked)->contains(
+                   context.row().value(QStringLiteral("DealerIdCode")).toLongLong());
+    };
     r.groups.push_back(std::move(dealer));
 
+    const double rowH = barcodes ? CodeTop + CodeH + CodeGap : DetailH;
     Band& line = r.detail;
     line.name = QStringLiteral("groups");
-    line.shown(DetailH);
+    line.shown(rowH);
     line.field({QtyX, 1, QtyW, LineH}, QStringLiteral("IvCount")).aligned(Align::Right);
     line.field({DescX, 1, DescW, LineH}, QStringLiteral("IvDescription"));
     line.computed({SeriesX, 1, SeriesW, LineH}, [](const Row& row) {
             return field(row, "IvSerialBeg") + QStringLiteral(" - ") + field(row, "IvSerialEnd");
         }).named(QStringLiteral("series"));
     line.field({PoX, 1, PoW, LineH}, QStringLiteral("IvPoNum"));
-    line.box({PackedX, 0, PackedW, DetailH}).named(QStringLiteral("packed"));
-    line.box({ReceivedX, 0, ReceivedW, DetailH}).named(QStringLiteral("received"));
-    line.rule(0, DetailH, Width, DetailH);
+    line.box({PackedX, 0, PackedW, rowH}).named(QStringLiteral("packed"));
+    line.box({ReceivedX, 0, ReceivedW, rowH}).named(QStringLiteral("received"));
+    line.rule(0, rowH, Width, rowH);
+    if (barcodes) {
+        line.barcode({FirstCodeX, CodeTop, FirstCodeW, CodeH},
+                     [](const Row& row) { return SerialForBarcode(field(row, "IvSerialBeg")); })
+            .named(QStringLiteral("firstCode")).aligned(Align::Right);
+        line.barcode({LastCodeX, CodeTop, LastCodeW, CodeH},
+                     [](const Row& row) { return SerialForBarcode(field(row, "IvSerialEnd")); })
+            .named(QStringLiteral("lastCode"));
+    }
 
     Band& footer = r.pageFooter;
     footer.name = QStringLiteral("footer");
@@ -126,6 +153,10 @@ TrptPackList::TrptPackList() : m_report(std::make_shared<Report>()) {
          }},
         {QStringLiteral("P.O. Number"), [](const Row& row) { return field(row, "IvPoNum"); }},
     };
+}
+
+void TrptPackList::setCheckedDealers(const QSet<qint64>& dealerIds) {
+    *m_checked = dealerIds;
 }
 
 } // namespace brl

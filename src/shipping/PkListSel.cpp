@@ -1,6 +1,8 @@
 #include "shipping/PkListSel.h"
 
+#include "shipping/PackCheckWindow.h"
 #include "shipping/PackListQueries.h"
+#include "shell/QelRegistry.h"
 #include "store/DM1.h"
 #include "toolkit/ActOnce.h"
 #include "toolkit/BusyCursor.h"
@@ -28,7 +30,7 @@
 namespace brl {
 
 TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm),
+    : QDialog(parent), m_dm(dm), m_packList(ReadBarcodesSetting()),
       m_shipFile(QStringLiteral("BRINVShip"), workingDirs().ReportsDir, false),
       m_src(new QListWidget(this)), m_dst(new QListWidget(this)), m_status(new QStatusBar(this)) {
     setWindowTitle(QStringLiteral("Packing List Selection"));
@@ -62,6 +64,8 @@ TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
                      QStringLiteral("Print packing lists"));
     m_labelsButton = button(QStringLiteral("btnLabels"), QStringLiteral("&Labels"),
                             QStringLiteral("View packing labels"));
+    m_check = button(QStringLiteral("btnCheck"), QStringLiteral("&Check"),
+                     QStringLiteral("Check the shipments by scanning every item before sealing"));
     QPushButton* help = button(QStringLiteral("btnHelp"), QStringLiteral("&Help"),
                                QStringLiteral("Help information"));
     QPushButton* exit = button(QStringLiteral("btnExit"), QString(), QStringLiteral("Close this screen"));
@@ -75,6 +79,7 @@ TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
     connect(m_view, &QPushButton::clicked, this, &TfrmPackListSel::view);
     ActOnce::connect(m_print, this, &TfrmPackListSel::print);
     connect(m_labelsButton, &QPushButton::clicked, this, &TfrmPackListSel::labels);
+    connect(m_check, &QPushButton::clicked, this, &TfrmPackListSel::check);
     connect(help, &QPushButton::clicked, this, [this] { showHelpContext(HelpContext, this); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     new WindowKeys(this, [this] { reject(); }, [exit] { exit->click(); });
@@ -96,7 +101,7 @@ TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
     lists->addWidget(dstLabel, 0, 2);
     lists->addWidget(m_dst, 1, 2);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* action : {m_view, m_print, m_labelsButton})
+    for (QPushButton* action : {m_view, m_print, m_labelsButton, m_check})
         buttons->addWidget(action);
     buttons->addStretch();
     buttons->addWidget(help);
@@ -108,6 +113,8 @@ TfrmPackListSel::TfrmPackListSel(TDM1& dm, QWidget* parent)
 
     // The print list starts with every dealer that has groups waiting.
     m_dst->addItems(packingListDealers(m_dm));
+    // Until a dealer's shipment is checked by scanning, its list says it was not.
+    m_packList.setCheckedDealers(m_checkedDealers);
     setButtons();
 }
 
@@ -140,7 +147,7 @@ void TfrmPackListSel::setButtons() {
     const bool toPrint = m_dst->count() > 0;
     m_include->setEnabled(excluded);
     m_includeAll->setEnabled(excluded);
-    for (QPushButton* b : {m_exclude, m_excludeAll, m_view, m_print, m_labelsButton})
+    for (QPushButton* b : {m_exclude, m_excludeAll, m_view, m_print, m_labelsButton, m_check})
         b->setEnabled(toPrint);
 }
 
@@ -201,6 +208,16 @@ void TfrmPackListSel::labels() {
     const auto enableAgain = qScopeGuard([this] { m_labelsButton->setEnabled(true); });
     ReportPreview::preview(m_labels.job(shippingLabelRows(m_dm, printNames())), this);
     QApplication::processEvents();
+}
+
+void TfrmPackListSel::check() {
+    if (m_dst->count() == 0)
+        return;
+    TfrmPackCheck window(m_dm, printNames(), this);
+    window.exec();
+    // A check left half-way keeps what an earlier one completed.
+    m_checkedDealers.unite(window.checkedDealers());
+    m_packList.setCheckedDealers(m_checkedDealers);
 }
 
 void TfrmPackListSel::print() {

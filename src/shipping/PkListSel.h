@@ -5,6 +5,7 @@
 #include "toolkit/core/AutoLog.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QStringList>
 
 class QListWidget;
@@ -42,6 +43,8 @@ public slots:
     void view();
     void labels();
     void print();
+    // Opens the check of the print list's shipments by scanning.
+    void check();
     void setButtons();
 
 protected:
@@ -66,6 +69,8 @@ private:
     QPushButton* m_view;
     QPushButton* m_print;
     QPushButton* m_labelsButton;
+    QPushButton* m_check;
+    QSet<qint64> m_checkedDealers; // checked by scanning while the window is open
     QStatusBar* m_status;
 };
 

@@ -1,6 +1,7 @@
 #include "shipping/ShpList.h"
 
 #include "toolkit/ReportLayout.h"
+#include "toolkit/core/Barcode.h"
 
 namespace brl {
 
@@ -15,6 +16,10 @@ constexpr double ReceivedX = 165.5, ReceivedW = 25;
 constexpr double LineH = 5;
 constexpr double RowH = 8; // a detail line: room for the boxes to be signed in
 constexpr double SenderX = 120, SenderW = 70.5;
+// Barcodes of the first and last serial under a run's line, each in a column of its own.
+constexpr double CodeTop = RowH - 0.5, CodeH = 9, CodeGap = 1.5;
+constexpr double FirstCodeX = DescX, FirstCodeW = SeriesX - 2 - DescX;
+constexpr double LastCodeX = SeriesX, LastCodeW = PackedX - 2 - SeriesX;
 
 QString text(const Row& row, const char* field) {
     return displayText(row.value(QLatin1String(field))).trimmed();
@@ -28,7 +33,7 @@ QString cityLine(const Row& row, const char* city, const char* state, const char
 
 const QString TrptShpList::Title = QStringLiteral("Packing List");
 
-TrptShpList::TrptShpList() : m_report(std::make_shared<Report>()) {
+TrptShpList::TrptShpList(bool barcodes) : m_report(std::make_shared<Report>()) {
     Report& report = *m_report;
     report.title = Title;
     report.page.setMargins(12.7);
@@ -91,9 +96,10 @@ TrptShpList::TrptShpList() : m_report(std::make_shared<Report>()) {
     heading(PackedX, PackedW, QStringLiteral("Packed By"), Align::Left);
     heading(ReceivedX, ReceivedW, QStringLiteral("Received By"), Align::Left);
 
+    const double rowH = barcodes ? CodeTop + CodeH + CodeGap : RowH;
     Band& line = report.detail;
     line.name = QStringLiteral("line");
-    line.shown(RowH);
+    line.shown(rowH);
     line.rule(0, 0, width, 0, 0.25).named(QStringLiteral("ruleAbove"));
     line.field({QtyX, 1.5, QtyW, LineH}, QStringLiteral("ShipQTY")).aligned(Align::Right);
     line.field({DescX, 1.5, DescW, LineH}, QStringLiteral("Description"));
@@ -102,9 +108,18 @@ TrptShpList::TrptShpList() : m_report(std::make_shared<Report>()) {
                       return text(r, "IvBegSerial") + QStringLiteral("-") + text(r, "IvEndSerial");
                   })
         .named(QStringLiteral("series"));
-    line.box({PackedX, 0.5, PackedW, RowH - 1}).named(QStringLiteral("packedBox"));
-    line.box({ReceivedX, 0.5, ReceivedW, RowH - 1}).named(QStringLiteral("receivedBox"));
-    line.rule(0, RowH, width, RowH, 0.25).named(QStringLiteral("ruleBelow"));
+    line.box({PackedX, 0.5, PackedW, rowH - 1}).named(QStringLiteral("packedBox"));
+    line.box({ReceivedX, 0.5, ReceivedW, rowH - 1}).named(QStringLiteral("receivedBox"));
+    line.rule(0, rowH, width, rowH, 0.25).named(QStringLiteral("ruleBelow"));
+    if (barcodes) {
+        line.barcode({FirstCodeX, CodeTop, FirstCodeW, CodeH},
+                     [](const Row& r) { return SerialForBarcode(text(r, "IvBegSerial")); })
+            .named(QStringLiteral("firstCode"))
+            .aligned(Align::Right);
+        line.barcode({LastCodeX, CodeTop, LastCodeW, CodeH},
+                     [](const Row& r) { return SerialForBarcode(text(r, "IvEndSerial")); })
+            .named(QStringLiteral("lastCode"));
+    }
 
     Band& sign = office.footer;
     sign.name = QStringLiteral("signature");

@@ -10,12 +10,13 @@ namespace brl {
 // office as the addressee ("Ship To:"), the agency's address as the sender, the batch number,
 // one ruled line per run of the batch (quantity, description, first and last serial, boxes
 // for "Packed By" and "Received By") and the lines to sign on receipt. Rows as
-// ShippingListRows gives them; nothing prints for no rows.
+// ShippingListRows gives them; nothing prints for no rows. With barcodes, each run's line
+// carries the Code 128 of its first and of its last serial under them.
 class TrptShpList {
 public:
     static const QString Title;
 
-    TrptShpList();
+    explicit TrptShpList(bool barcodes = true);
 
     std::shared_ptr<const Report> report() const { return m_report; }
     ReportJob job(RowOpener rows) const { return ReportJob{m_report, std::move(rows), {}}; }

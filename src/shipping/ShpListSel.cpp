@@ -1,5 +1,6 @@
 #include "shipping/ShpListSel.h"
 
+#include "shell/QelRegistry.h"
 #include "shipping/DmvReturns.h"
 #include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
@@ -29,6 +30,7 @@ namespace brl {
 
 TfrmShpListSel::TfrmShpListSel(TDM1& dm, QWidget* parent, const QDateTime& openedAt)
     : QDialog(parent), m_dm(dm), m_openedAt(openedAt), m_batchNumber(DmvBatchNumber(openedAt)),
+      m_shippingList(ReadBarcodesSetting()),
       m_grid(new DataGrid(this)), m_batches(new QStandardItemModel(0, 2, this)),
       m_buildNo(new QLineEdit(this)), m_status(new QStatusBar(this)) {
     setWindowTitle(QStringLiteral("Return List Selection"));

@@ -72,6 +72,13 @@ ReportElement& Band::rule(double x1, double y1, double x2, double y2, double wid
     return add(*this, std::move(element));
 }
 
+ReportElement& Band::barcode(const QRectF& rect, std::function<QString(const Row&)> compute) {
+    ReportElement element = textElement(rect, {}, TextSource::Computed);
+    element.kind = ReportElement::Kind::Barcode;
+    element.compute = std::move(compute);
+    return add(*this, std::move(element));
+}
+
 ReportElement& Band::box(const QRectF& rect, double widthMm) {
     ReportElement element;
     element.kind = ReportElement::Kind::Box;

@@ -40,7 +40,7 @@ enum class TextSource {
 };
 
 struct ReportElement {
-    enum class Kind { Text, Line, Box };
+    enum class Kind { Text, Line, Box, Barcode };
 
     Kind kind = Kind::Text;
     QString name;      // for hooks and tests; may be empty
@@ -55,6 +55,9 @@ struct ReportElement {
     QColor color = Qt::black;
     Align align = Align::Left;
     bool wrap = false; // false cuts the text at the element's edge; true grows the band
+    // Barcode: a Code 128 of the text as a Text element would print it (the source, field or
+    // computation above), at its scanning size inside rect, placed by align. When the symbol
+    // with its quiet zones does not fit rect, or there is no text, the page leaves it out.
     // Line and Box, and a frame drawn round a text
     double penWidth = 0;  // mm; 0 draws no frame round a text
     QColor fill;          // invalid: no fill
@@ -100,6 +103,8 @@ struct Band {
     ReportElement& printedDateTime(const QRectF& rect, const QString& prefix = {});
     // A rule from (x1, y1) to (x2, y2).
     ReportElement& rule(double x1, double y1, double x2, double y2, double widthMm = 0.25);
+    // A barcode of the computed text (see ReportElement::Kind::Barcode).
+    ReportElement& barcode(const QRectF& rect, std::function<QString(const Row&)> compute);
     // An empty box (a frame); filled when fill is set.
     ReportElement& box(const QRectF& rect, double widthMm = 0.25);
     Band& child(const QString& name, double height);

@@ -179,6 +179,10 @@ void ReportLayout::placeOn(const Band& band, const Row& row, const QHash<QString
         case ReportElement::Kind::Box:
             item.kind = PageItem::Kind::Box;
             break;
+        case ReportElement::Kind::Barcode:
+            if (!placeBarcode(item, element, textOf(element, row, texts)))
+                continue;
+            break;
         case ReportElement::Kind::Text:
             item.kind = PageItem::Kind::Text;
             item.text = textOf(element, row, texts);
@@ -193,6 +197,29 @@ void ReportLayout::placeOn(const Band& band, const Row& row, const QHash<QString
         }
         page.items.push_back(std::move(item));
     }
+}
+
+// Fits the symbol of text into the element's rectangle at scanning size: never shrunk, so a
+// symbol that has no room is left out (answering false) and the report keeps its layout.
+bool ReportLayout::placeBarcode(PageItem& item, const ReportElement& element, const QString& text) {
+    const std::optional<BarcodeSymbol> symbol = EncodeCode128(text);
+    if (!symbol || element.rect.height() < BarcodeMinHeightMm)
+        return false;
+    const double width = symbol->modules * BarcodeModuleMm;
+    const double room = item.rect.width();
+    if (width > room + 1e-9)
+        return false;
+    double left = item.rect.left();
+    if (element.align == Align::Right)
+        left += room - width;
+    else if (element.align == Align::Center)
+        left += (room - width) / 2;
+    item.kind = PageItem::Kind::Barcode;
+    item.rect = QRectF(left, item.rect.top(), width, item.rect.height());
+    item.text = symbol->text;
+    item.moduleMm = BarcodeModuleMm;
+    item.barcode = std::make_shared<const BarcodeSymbol>(std::move(*symbol));
+    return true;
 }
 
 double ReportLayout::heightOf(const Band& band, const Row& row,

@@ -56,6 +56,7 @@ private:
     bool place(const Band& band, const Row& row, bool atEnd = false);
     void placeOn(const Band& band, const Row& row, const QHash<QString, QString>& texts,
                  double height);
+    static bool placeBarcode(PageItem& item, const ReportElement& element, const QString& text);
     double heightOf(const Band& band, const Row& row, const QHash<QString, QString>& texts) const;
     QString textOf(const ReportElement& element, const Row& row,
                    const QHash<QString, QString>& texts) const;

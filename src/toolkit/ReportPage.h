@@ -1,17 +1,19 @@
 #pragma once
 
 #include "toolkit/Report.h"
+#include "toolkit/core/Barcode.h"
 
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace brl {
 
 // One thing placed on a laid-out page; rectangles in millimetres from the paper's top left.
 struct PageItem {
-    enum class Kind { Fill, Text, Line, Box };
+    enum class Kind { Fill, Text, Line, Box, Barcode };
 
     Kind kind = Kind::Text;
     QRectF rect;
@@ -22,6 +24,9 @@ struct PageItem {
     bool wrap = false;
     double penWidth = 0;
     QColor fill;
+    // Barcode: rect is the whole symbol, quiet zones included, and text what it carries.
+    std::shared_ptr<const BarcodeSymbol> barcode;
+    double moduleMm = 0;
     QString band; // name of the band it came from
     QString name; // name of its element
 };

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brl {
 
@@ -141,6 +142,28 @@ void paintText(QPainter& painter, const PageItem& item, const QRectF& rect, doub
     paintFrame(painter, item, rect, dotsPerMm);
 }
 
+// Bars as filled rectangles, vectors on a printer or PDF. Their edges are snapped to the
+// device's dots so that on a raster (preview, image) every module keeps one width in dots: a
+// scanner reads widths, and antialiased or uneven edges cost it the narrow bars.
+void paintBarcode(QPainter& painter, const PageItem& item, const QRectF& rect, double dotsPerMm) {
+    if (!item.barcode)
+        return;
+    const double module = item.moduleMm * dotsPerMm;
+    const double left = std::round(rect.left());
+    const double top = std::round(rect.top());
+    const double bottom = std::round(rect.bottom());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(item.color);
+    for (const BarcodeSymbol::Bar& bar : item.barcode->bars) {
+        const double x1 = left + std::round(bar.start * module);
+        const double x2 = left + std::round((bar.start + bar.width) * module);
+        painter.drawRect(QRectF(x1, top, x2 - x1, bottom - top));
+    }
+    painter.restore();
+}
+
 } // namespace
 
 void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
@@ -165,6 +188,9 @@ void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
             break;
         case PageItem::Kind::Text:
             paintText(painter, item, rect, dotsPerMm);
+            break;
+        case PageItem::Kind::Barcode:
+            paintBarcode(painter, item, rect, dotsPerMm);
             break;
         }
     }

@@ -115,6 +115,19 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+ScanEnter::ScanEnter(QWidget* field, std::function<bool()> action)
+    : QObject(field), m_field(field), m_action(std::move(action)) {
+    qApp->installEventFilter(this);
+}
+
+bool ScanEnter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_field || event->type() != QEvent::KeyPress)
+        return false;
+    if (!isEnterKey(static_cast<QKeyEvent&>(*event)))
+        return false;
+    return m_action();
+}
+
 StatusHints::StatusHints(QWidget* window, QStatusBar* bar) : QObject(window), m_bar(bar) {
     window->installEventFilter(this);
 }

@@ -46,6 +46,22 @@ private:
     QWidget* m_window;
 };
 
+// A handheld scanner types what it reads and then Enter. This sees that Enter in one field
+// before the window's keys turn it into a move to the next field: the action answers true to
+// keep the focus where it is (a refused scan), false to let Enter go on. Make it after the
+// window's WindowKeys: the filter installed last sees a key first. Lives as a child of the field.
+class ScanEnter final : public QObject {
+public:
+    ScanEnter(QWidget* field, std::function<bool()> action);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_field;
+    std::function<bool()> m_action;
+};
+
 // Shows the long hint of the control under the mouse in the window's own status bar.
 // Controls get their hints from setHint.
 class StatusHints final : public QObject {

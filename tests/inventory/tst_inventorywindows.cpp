@@ -91,6 +91,8 @@ private slots:
     void receiptRefused_data();
     void receiptRefused();
     void receiveLeavingABadSerial();
+    void receiveScannedSerials();
+    void receiveScanOfAnotherSeries();
     void receiveQuantitiesOnly();
     void receiveLargestBatch();
     void receiveClosing();
@@ -461,6 +463,74 @@ void TestInventoryWindows::receiveLeavingABadSerial() {
     QCoreApplication::processEvents();
     QCOMPARE(boxes.texts().size(), 1);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ending()));
+}
+
+namespace {
+// A handheld scanner types the serial and Enter, as the key events here do.
+void scan(QWidget* field, const QString& serial) {
+    field->setFocus();
+    QTest::keyClicks(field, serial);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+void TestInventoryWindows::receiveScannedSerials() {
+    OpenStore s;
+    ScriptedMessageBoxes boxes;
+    const TemplateRow plates = makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"));
+    TInvNewForm window(s.dm, Clerk, plates.TemplateIdCode);
+    bringUp(&window);
+    // The first serial moves the cursor on; the last one fills the quantity by counting
+    // through the mask (1AB998, 1AB999, 1AC000, 1AC001, 1AC002: the carry into the letters).
+    scan(window.beginning(), QStringLiteral("1AB998"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ending()));
+    scan(window.ending(), QStringLiteral("1AC002"));
+    QCOMPARE(window.quantity()->text(), QStringLiteral("5"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.quantity()));
+    QCOMPARE(boxes.texts(), QStringList());
+    // The clerk can still change it: Save then holds the count against the serials as ever.
+    QTest::keyClicks(window.quantity(), QStringLiteral("4"));
+    QCOMPARE(window.quantity()->text(), QStringLiteral("4"));
+    window.saveButton()->click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral(
+                                "The ending serial number should be 1AC001 using a batch count of 4.")});
+    QCOMPARE(tableState(s), QStringLiteral("0/0/0"));
+    window.quantity()->setText(QStringLiteral("5"));
+    window.saveButton()->click();
+    QCOMPARE(tableState(s), QStringLiteral("1/5/5"));
+
+    // An ending serial before the beginning cannot be counted: the quantity stays as it was.
+    scan(window.beginning(), QStringLiteral("1BA010"));
+    window.quantity()->setText(QStringLiteral("7"));
+    scan(window.ending(), QStringLiteral("1BA001"));
+    QCOMPARE(window.quantity()->text(), QStringLiteral("7"));
+}
+
+void TestInventoryWindows::receiveScanOfAnotherSeries() {
+    OpenStore s;
+    ScriptedMessageBoxes boxes;
+    const TemplateRow plates = makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"));
+    TInvNewForm window(s.dm, Clerk, plates.TemplateIdCode);
+    bringUp(&window);
+    scan(window.beginning(), QStringLiteral("1AB001"));
+    window.quantity()->setText(QStringLiteral("3"));
+    // A sticker's serial read into the plates' ending serial: refused with the masks shown,
+    // the cursor stays for the next scan, and nothing else changes.
+    scan(window.ending(), QStringLiteral("ST12345"));
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("The ending serial does not match the required format.\n\n"
+                                        "Required format: 1aa999 to 1zz999")});
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ending()));
+    QCOMPARE(window.ending()->selectedText(), QStringLiteral("ST12345"));
+    QCOMPARE(window.beginning()->text(), QStringLiteral("1AB001"));
+    QCOMPARE(window.quantity()->text(), QStringLiteral("3"));
+    // The next scan takes the place of the refused one.
+    scan(window.ending(), QStringLiteral("1AB003"));
+    QCOMPARE(window.ending()->text(), QStringLiteral("1AB003"));
+    QCOMPARE(window.quantity()->text(), QStringLiteral("3"));
+    QCOMPARE(boxes.texts().size(), 1);
+    QCOMPARE(tableState(s), QStringLiteral("0/0/0"));
 }
 
 void TestInventoryWindows::receiveQuantitiesOnly() {

@@ -180,6 +180,7 @@ private slots:
     void receiveAndTemplatesMoveToWhatChanged();
     void altXCloses();
     void searchMovesListsAndOpensHistory();
+    void scansSearchOneAfterAnother();
     void historyWindowShowsAndPrints();
     void frameKeepsOneVaultList();
 };
@@ -448,6 +449,31 @@ void TestVaultList::statusDialogLines() {
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.okButton()->click(); });
     dialog.exec();
     QCOMPARE(dialog.chosenLine(), std::optional<int>(4));
+}
+
+void TestVaultList::scansSearchOneAfterAnother() {
+    ScriptedMessageBoxes boxes;
+    Vault v;
+    TfrmInvList& w = *v.window;
+    w.searchEdit()->setFocus();
+    // A handheld scanner types each serial and Enter into the Serial box; each Enter searches
+    // at once and the next scan replaces the serial before it, found or not.
+    const auto scan = [&w](const QString& serial) {
+        QTest::keyClicks(w.searchEdit(), serial);
+        QTest::keyClick(w.searchEdit(), Qt::Key_Return);
+    };
+    QString caption;
+    closeNextModal(&caption);
+    scan(QStringLiteral("1TT507"));
+    QCOMPARE(caption, QString("Inventory History - 1TT507 TITLES"));
+    scan(QStringLiteral("1ZZ999"));
+    QCOMPARE(boxes.texts(), QStringList{"Can't find 1ZZ999"});
+    closeNextModal(&caption);
+    scan(QStringLiteral("1AC203"));
+    QCOMPARE(caption, QString("Inventory History - 1AC203 PLATES"));
+    QCOMPARE(w.currentMasterId(), v.platesSecond);
+    QCOMPARE(v.serialAt(w.itemGrid()->currentRowIndex()), QString("1AC203"));
+    QCOMPARE(boxes.texts().size(), 1);
 }
 
 void TestVaultList::searchMovesListsAndOpensHistory() {
