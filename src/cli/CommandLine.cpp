@@ -67,10 +67,11 @@ const std::vector<CommandSpec>& commandSpecs() {
          "that hold rows are replaced only with --replace, after a backup. --pdf/--csv write the\n"
          "import report. Exit status 1 when records were refused (nothing is then kept) or the\n"
          "cross-checks found mismatches."},
-        {"sample", 1, 1, {{"seed", true}},
-         "sample DIR [--seed N] [--password-file FILE]",
+        {"sample", 1, 1, {{"seed", true}, {"scale", true}},
+         "sample DIR [--seed N] [--scale F] [--password-file FILE]",
          "Builds the sample agency in DIR (which must be empty) and prints the trainer's clerk\n"
-         "id and password once (random unless --password-file gives one)."},
+         "id and password once (random unless --password-file gives one). The same seed gives\n"
+         "the same tables; --scale 1 (the default) makes about 200,000 items."},
     };
     return specs;
 }

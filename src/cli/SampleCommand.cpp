@@ -26,6 +26,12 @@ ExitStatus runSample(const CommandLine& line) {
         if (!ok)
             throw Refused(QStringLiteral("--seed takes a whole number from 0 to 4294967295."));
     }
+    if (line.has(QStringLiteral("scale"))) {
+        bool ok = false;
+        options.scale = line.value(QStringLiteral("scale")).toDouble(&ok);
+        if (!ok || options.scale <= 0 || options.scale > 10)
+            throw Refused(QStringLiteral("--scale takes a number above 0, at most 10."));
+    }
     if (line.has(QStringLiteral("password-file")))
         options.trainerPassword = readSecretFile(line.value(QStringLiteral("password-file")),
                                                  QStringLiteral("the trainer's password"));
