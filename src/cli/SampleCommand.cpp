@@ -36,6 +36,8 @@ ExitStatus runSample(const CommandLine& line) {
         options.trainerPassword = readSecretFile(line.value(QStringLiteral("password-file")),
                                                  QStringLiteral("the trainer's password"));
 
+    // A failed build removes the folder again only when this run made it.
+    const bool madeHere = !info.exists();
     // Everything the sample has lives in its folder, its machine settings included.
     const QString appDir = folder + QLatin1Char('/');
     const WorkingDirs dirs = workingDirsFor(appDir, appDir, programFilesDir());
@@ -53,6 +55,8 @@ ExitStatus runSample(const CommandLine& line) {
     } catch (const std::exception& e) {
         log.line(QStringLiteral("failed: %1").arg(errorText(e)));
         log.line(QStringLiteral("ended: exit status 1 (failed)"));
+        if (madeHere)
+            QDir(folder).removeRecursively();
         throw Failed(errorText(e));
     }
     const QString counts =
