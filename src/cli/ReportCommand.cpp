@@ -35,7 +35,7 @@ namespace brl {
 namespace {
 
 // The choices a report takes, as its window offers them.
-enum Choice : unsigned { Series = 1, Dealers = 2, Statuses = 4, Dates = 8, Days = 16 };
+enum Choice : unsigned { BySeries = 1, ByDealers = 2, ByStatuses = 4, ByDates = 8, ByDays = 16 };
 
 struct ReportSpec {
     const char* name;
@@ -44,18 +44,18 @@ struct ReportSpec {
 };
 
 const ReportSpec ReportSpecs[] = {
-    {"dealer-summary", "Dealer > Inventory reports, Summary", Series | Dealers},
-    {"dealer-detail", "Dealer > Inventory reports, Detail", Series | Dealers | Statuses},
+    {"dealer-summary", "Dealer > Inventory reports, Summary", BySeries | ByDealers},
+    {"dealer-detail", "Dealer > Inventory reports, Detail", BySeries | ByDealers | ByStatuses},
     {"outstanding-orders", "Dealer > Outstanding orders", 0},
     {"dealer-list", "Dealer > Dealer List", 0},
-    {"vault-levels", "Vault, Levels", Series},
-    {"vault-shipping", "Vault, Shipping (in transit for more than --days, default Shipdays)", Series | Days},
-    {"vault-detail", "Vault, Detail", Series},
-    {"vault-summary", "Vault, Summary", Series},
-    {"vault-in-vault", "Vault, In Vault", Series},
-    {"vault-quarterly", "Vault, Quarterly (--from and --to required)", Series | Dates},
-    {"vault-returns", "Vault, Returns (--from and --to required)", Series | Dates},
-    {"vault-return-inventory", "Vault, Vault Returns", Series},
+    {"vault-levels", "Vault, Levels", BySeries},
+    {"vault-shipping", "Vault, Shipping (in transit for more than --days, default Shipdays)", BySeries | ByDays},
+    {"vault-detail", "Vault, Detail", BySeries},
+    {"vault-summary", "Vault, Summary", BySeries},
+    {"vault-in-vault", "Vault, In Vault", BySeries},
+    {"vault-quarterly", "Vault, Quarterly (--from and --to required)", BySeries | ByDates},
+    {"vault-returns", "Vault, Returns (--from and --to required)", BySeries | ByDates},
+    {"vault-return-inventory", "Vault, Vault Returns", BySeries},
     {"vault-audit", "Vault Audit", 0},
 };
 
@@ -84,8 +84,8 @@ void refuseUnused(const CommandRun& run, const ReportSpec& spec) {
     const struct {
         const char* option;
         Choice choice;
-    } options[] = {{"series", Series},     {"dealer", Dealers}, {"statuses", Statuses},
-                   {"from", Dates},        {"to", Dates},       {"days", Days}};
+    } options[] = {{"series", BySeries},   {"dealer", ByDealers}, {"statuses", ByStatuses},
+                   {"from", ByDates},      {"to", ByDates},       {"days", ByDays}};
     for (const auto& option : options)
         if (run.line.has(QLatin1String(option.option)) && !(spec.choices & option.choice))
             throw Refused(QStringLiteral("The report %1 takes no --%2.")
@@ -158,15 +158,15 @@ QString reportHelpText() {
     QString text = QStringLiteral("Reports:\n");
     for (const ReportSpec& spec : ReportSpecs) {
         QStringList choices;
-        if (spec.choices & Series)
+        if (spec.choices & BySeries)
             choices << QStringLiteral("--series");
-        if (spec.choices & Dealers)
+        if (spec.choices & ByDealers)
             choices << QStringLiteral("--dealer");
-        if (spec.choices & Statuses)
+        if (spec.choices & ByStatuses)
             choices << QStringLiteral("--statuses");
-        if (spec.choices & Dates)
+        if (spec.choices & ByDates)
             choices << QStringLiteral("--from --to");
-        if (spec.choices & Days)
+        if (spec.choices & ByDays)
             choices << QStringLiteral("--days");
         text += QStringLiteral("  %1  %2%3\n")
                     .arg(QLatin1String(spec.name).leftJustified(24), QLatin1String(spec.caption),

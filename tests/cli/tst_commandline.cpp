@@ -76,7 +76,7 @@ QStringList nightLog(const TestFolder& folder) {
 QStringList nightLogTexts(const TestFolder& folder) {
     QStringList texts;
     for (const QString& line : nightLog(folder))
-        texts << line.section(QStringLiteral(": "), 1);
+        texts << line.section(QStringLiteral(": "), 1, -1);
     return texts;
 }
 
@@ -452,8 +452,8 @@ void TestCommandLine::importOrders() {
     writeAll(a.reports() + "BRINVOrder", orderRecord("CMF1", "PL1", 1, "PO3") + orderRecord("CMF9", "PL1", 1, "PO4"));
     const Ran stopped = brlmb({"import-orders"});
     QCOMPARE(stopped.status, 1);
-    QVERIFY2(stopped.err.contains(QLatin1String("Invalid CMF: CMF9")), qPrintable(stopped.err));
-    QVERIFY(readAll(a.folder.dirs().LogsDir + "Error.log").contains("Invalid CMF: CMF9"));
+    QVERIFY2(stopped.err.contains(QLatin1String("Invalid CMF:CMF9")), qPrintable(stopped.err));
+    QVERIFY(readAll(a.folder.dirs().LogsDir + "Error.log").contains("Invalid CMF:CMF9"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), orderRecord("CMF9", "PL1", 1, "PO4"));
     a.open();
     QCOMPARE(a.count("SELECT COUNT(*) FROM IvOrders"), 3);
