@@ -122,9 +122,11 @@ QStringList commandNames() {
 bool isCommandLine(const QStringList& arguments) {
     if (arguments.isEmpty())
         return false;
+    // The window takes no arguments of its own (only Qt's, which start with '-'), so any other
+    // word is a command, and a mistyped one is answered as such rather than opening the window.
     const QString& first = arguments.first();
     return first == QLatin1String("--help") || first == QLatin1String("-h") ||
-           first == QLatin1String("help") || findCommand(first);
+           !first.startsWith(QLatin1Char('-'));
 }
 
 std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QString& error) {

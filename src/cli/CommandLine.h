@@ -30,8 +30,8 @@ struct CommandLine {
     QStringList values(const QString& name) const;
 };
 
-// Whether the program's arguments ask for the command line rather than the window: a known
-// command or --help as the first argument.
+// Whether the program's arguments ask for the command line rather than the window: --help, or
+// a first argument that is not an option (a command, or a word that is no command).
 bool isCommandLine(const QStringList& arguments);
 
 // Parses the arguments after the program's name. nullopt with the reason in `error` when they

@@ -14,7 +14,6 @@
 #include "reports/VltRtnRpt.h"
 #include "reports/rptDealerAudit.h"
 #include "reports/rptdlrlst.h"
-#include "sample/SampleAgency.h"
 #include "shell/BR_Main.h"
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
@@ -162,6 +161,7 @@ class TestCommandLine : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void parsesArguments_data();
     void parsesArguments();
     void exchangeRunsTheWindowsOrder();
@@ -175,7 +175,21 @@ private slots:
     void reportsMatchThePreview();
     void importTables();
     void sampleAgency();
+
+private:
+    // One sample agency built by the command, for the reports and the sample's own checks.
+    QTemporaryDir m_root;
+    QString m_sample, m_trainerPassword;
+    Ran m_built;
 };
+
+void TestCommandLine::initTestCase() {
+    QVERIFY(m_root.isValid());
+    m_sample = m_root.filePath(QStringLiteral("sample"));
+    m_trainerPassword = secretFile(m_root.filePath(QStringLiteral("trainer.pw")), "Trainer-pw-7");
+    m_built = brlmb({"sample", m_sample, "--seed", "5", "--scale", "0.03", "--password-file",
+                     m_trainerPassword});
+}
 
 void TestCommandLine::parsesArguments_data() {
     QTest::addColumn<QStringList>("arguments");
@@ -473,20 +487,14 @@ void TestCommandLine::reportsMatchThePreview_data() {
 void TestCommandLine::reportsMatchThePreview() {
     QFETCH(QString, name);
     QFETCH(QStringList, options);
-    TestFolder folder;
-    SampleOptions sample;
-    sample.rounds = 3;
-    sample.scale = 0.03;
-    sample.through = QDate(2026, 6, 30);
-    sample.trainerPassword = QStringLiteral("trainer-pw-1");
-    BuildSampleAgency(folder.dirs(), sample);
-
-    const QString pdf = folder.path("out.pdf"), csv = folder.path("out.csv");
-    const Ran ran = brlmb(QStringList{"report", name, "--pdf", pdf, "--csv", csv} + options);
+    QVERIFY2(m_built.status == 0, qPrintable(m_built.err));
+    const QTemporaryDir out;
+    const QString pdf = out.filePath("out.pdf"), csv = out.filePath("out.csv");
+    const Ran ran = brlmb(QStringList{"report", name, "--pdf", pdf, "--csv", csv, "--data", m_sample} + options);
     QVERIFY2(ran.status == 0, qPrintable(ran.err));
 
     // The same report as its window previews it.
-    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    TDM1 dm(m_sample + "/", m_sample + "/TABLES/");
     QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
     std::unique_ptr<TVaultReport> vault;
     ReportJob job;
@@ -503,11 +511,12 @@ void TestCommandLine::reportsMatchThePreview() {
         vault = std::make_unique<TrptVaultRtn>(dm, QDate(2025, 12, 1), QDate(2026, 12, 31));
         job = vault->job();
     }
-    const int pages = writeReportPdf(job, folder.path("preview.pdf"));
-    const qint64 rows = writeReportCsv(job, folder.path("preview.csv"));
+    const int pages = writeReportPdf(job, out.filePath("preview.pdf"));
+    const qint64 rows = writeReportCsv(job, out.filePath("preview.csv"));
+    QVERIFY(pages > 0);
     QVERIFY(rows > 0);
     QCOMPARE(pdfPages(pdf), pages);
-    QCOMPARE(readAll(csv), readAll(folder.path("preview.csv")));
+    QCOMPARE(readAll(csv), readAll(out.filePath("preview.csv")));
     QVERIFY(ran.out.contains(QStringLiteral("%1 pages written").arg(pages)));
     QVERIFY(ran.out.contains(QStringLiteral("%1 rows written").arg(rows)));
 }
@@ -556,27 +565,27 @@ void TestCommandLine::importTables() {
 }
 
 void TestCommandLine::sampleAgency() {
-    TestFolder folder;
-    const QString taken = folder.path("taken");
-    writeAll(taken + "/notes.txt", "an agency's own file\n");
-    const Ran refused = brlmb({"sample", taken});
+    QVERIFY2(m_built.status == 0, qPrintable(m_built.err));
+    QVERIFY(m_built.out.contains(QLatin1String("Clerk id: TRAINER")));
+    QVERIFY(m_built.out.contains(QLatin1String("Password: Trainer-pw-7")));
+    const QByteArray log = readAll(m_sample + "/LOGS/OvrNight.Log");
+    QVERIFY(log.contains("clerk TRAINER"));
+    QVERIFY(!log.contains("Trainer-pw-7"));
+
+    // Never into a folder that holds anything.
+    const Ran refused = brlmb({"sample", m_sample});
     QCOMPARE(refused.status, 2);
-    QCOMPARE(readAll(taken + "/notes.txt"), QByteArray("an agency's own file\n"));
+    QVERIFY(refused.err.contains(QLatin1String("is not empty")));
 
-    const QString dir = folder.path("sample");
-    const QString password = secretFile(folder.path("trainer.pw"), "Trainer-pw-7");
-    const Ran built = brlmb({"sample", dir, "--seed", "5", "--scale", "0.02", "--password-file", password});
-    QVERIFY2(built.status == 0, qPrintable(built.err));
-    QVERIFY(built.out.contains(QLatin1String("Clerk id: TRAINER")));
-    QVERIFY(built.out.contains(QLatin1String("Password: Trainer-pw-7")));
-    QVERIFY(!readAll(dir + "/LOGS/OvrNight.Log").contains("Trainer-pw-7"));
-    QVERIFY(readAll(dir + "/LOGS/OvrNight.Log").contains("clerk TRAINER"));
-
-    // The trainer works on it at once, from the command line too.
-    const Ran report = brlmb({"report", "dealer-list", "--csv", folder.path("dealers.csv"), "--data", dir,
-                              "--clerk", "trainer", "--password-file", password});
+    // The trainer works on it at once, from the command line too; a wrong password is refused.
+    const QTemporaryDir out;
+    const Ran report = brlmb({"report", "dealer-list", "--csv", out.filePath("dealers.csv"), "--data",
+                              m_sample, "--clerk", "trainer", "--password-file", m_trainerPassword});
     QVERIFY2(report.status == 0, qPrintable(report.err));
-    QVERIFY(readAll(folder.path("dealers.csv")).count('\n') > 5);
+    QVERIFY(readAll(out.filePath("dealers.csv")).count('\n') > 5);
+    const Ran wrong = brlmb({"verify", "--data", m_sample, "--clerk", "TRAINER", "--password-file",
+                             secretFile(out.filePath("wrong.pw"), "not-the-password")});
+    QCOMPARE(wrong.status, 2);
 }
 
 QTEST_MAIN(TestCommandLine)
