@@ -169,7 +169,7 @@ QString reportHelpText() {
         if (spec.choices & ByDays)
             choices << QStringLiteral("--days");
         text += QStringLiteral("  %1  %2%3\n")
-                    .arg(QLatin1String(spec.name).leftJustified(24), QLatin1String(spec.caption),
+                    .arg(QString::fromLatin1(spec.name).leftJustified(24), QLatin1String(spec.caption),
                          choices.isEmpty() ? QString()
                                            : QStringLiteral(" [%1]").arg(choices.join(QLatin1Char(' '))));
     }
