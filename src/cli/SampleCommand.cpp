@@ -36,29 +36,12 @@ ExitStatus runSample(const CommandLine& line) {
         options.trainerPassword = readSecretFile(line.value(QStringLiteral("password-file")),
                                                  QStringLiteral("the trainer's password"));
 
-    // A failed build removes the folder again only when this run made it.
-    const bool madeHere = !info.exists();
-    // Everything the sample has lives in its folder, its machine settings included.
+    // The builder works beside the folder and moves the whole sample into place at the end,
+    // so nothing is left behind when it fails.
     const QString appDir = folder + QLatin1Char('/');
     const WorkingDirs dirs = workingDirsFor(appDir, appDir, programFilesDir());
-    for (const QString& sub : {dirs.AppDir, dirs.TablesDir, dirs.ArchiveDir, dirs.ReportsDir, dirs.LogsDir})
-        if (const Outcome made = EnsureDirectory(sub); !made)
-            throw Failed(made.failure);
-    setWorkingDirs(dirs);
-    NightLog log(dirs.LogsDir, line.command);
-    log.line(QStringLiteral("started: building the sample agency in %1 (seed %2)")
-                 .arg(QDir::toNativeSeparators(folder))
-                 .arg(options.seed));
-    SampleSummary summary;
-    try {
-        summary = BuildSampleAgency(dirs, options, [](const QString& text) { printOut(text); });
-    } catch (const std::exception& e) {
-        log.line(QStringLiteral("failed: %1").arg(errorText(e)));
-        log.line(QStringLiteral("ended: exit status 1 (failed)"));
-        if (madeHere)
-            QDir(folder).removeRecursively();
-        throw Failed(errorText(e));
-    }
+    const SampleSummary summary =
+        BuildSampleAgency(dirs, options, [](const QString& text) { printOut(text); });
     const QString counts =
         QStringLiteral("%1 dealers, %2 series, %3 items (%4 at dealers), %5 ranges, %6 groups, "
                        "%7 order lines, %8 status records, %9 DMV return lists")
@@ -72,8 +55,13 @@ ExitStatus runSample(const CommandLine& line) {
             .arg(summary.statusRecords)
             .arg(summary.dmvLists);
     // The password is shown here only: the log names the clerk, never the password.
-    log.line(QStringLiteral("built: %1; clerk %2").arg(counts, summary.trainerId));
-    log.line(QStringLiteral("ended: exit status 0 (done)"));
+    if (EnsureDirectory(dirs.LogsDir)) {
+        NightLog log(dirs.LogsDir, line.command);
+        log.line(QStringLiteral("built the sample agency in %1 (seed %2): %3; clerk %4")
+                     .arg(QDir::toNativeSeparators(folder))
+                     .arg(options.seed)
+                     .arg(counts, summary.trainerId));
+    }
     printOut(QStringLiteral("Sample agency built in %1: %2.")
                  .arg(QDir::toNativeSeparators(folder), counts));
     printOut(QStringLiteral("Clerk id: %1").arg(summary.trainerId));

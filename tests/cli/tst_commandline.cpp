@@ -11,7 +11,7 @@
 #include "reports/DealerReportQueries.h"
 #include "reports/RptDlrDtl.h"
 #include "reports/VaultRpt.h"
-#include "reports/VltRtnRpt.h"
+#include "reports/VltQtrlRpt.h"
 #include "reports/rptDealerAudit.h"
 #include "reports/rptdlrlst.h"
 #include "shell/BR_Main.h"
@@ -106,6 +106,12 @@ QByteArray orderRecord(const QString& cmf, const QString& tag, int qty, const QS
 }
 
 const QString Clerk = QStringLiteral("NIGHT");
+
+// The description of the first series on file, by description.
+QString firstSeries(TDM1& dm) {
+    const QList<TemplateRow> series = dm.templates();
+    return series.isEmpty() ? QString() : series.first().IvDescription;
+}
 
 // A dealer CMF1 with a group of two items on hand, series PL1; the tables closed again so
 // that the command can open them.
@@ -275,7 +281,8 @@ void TestCommandLine::exchangeRunsTheWindowsOrder() {
     const Ran ran = brlmb({"exchange", "--entry", "Night line", "--password-file",
                            secretFile(a.path("host.pw"), "Pw-ex4mple")});
     QVERIFY2(ran.status == 0, qPrintable(ran.err + ran.out));
-    QCOMPARE(ran.err, QString());
+    // Nothing of ours on standard error (Qt may note a missing runtime folder).
+    QVERIFY2(!ran.err.contains(QLatin1String("brlmb")), qPrintable(ran.err));
     // The same files and tables as the window's exchange leaves.
     QCOMPARE(readAll(host + "/Shipped/BRINVShip"), ovra("S", "X001"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVShip"));
@@ -480,14 +487,19 @@ void TestCommandLine::reportsMatchThePreview_data() {
     QTest::newRow("dealer detail, two statuses") << "dealer-detail" << QStringList{"--statuses", "SA"};
     QTest::newRow("vault levels") << "vault-levels" << QStringList{};
     QTest::newRow("vault audit") << "vault-audit" << QStringList{};
-    QTest::newRow("vault returns over a year")
-        << "vault-returns" << QStringList{"--from", "2025-12-01", "--to", "12/31/2026"};
+    QTest::newRow("vault quarterly over a year, one series")
+        << "vault-quarterly" << QStringList{"--from", "2025-12-01", "--to", "12/31/2026", "--series", "SERIES"};
 }
 
 void TestCommandLine::reportsMatchThePreview() {
     QFETCH(QString, name);
     QFETCH(QStringList, options);
     QVERIFY2(m_built.status == 0, qPrintable(m_built.err));
+    {
+        TDM1 dm(m_sample + "/", m_sample + "/TABLES/");
+        QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+        options.replaceInStrings(QRegularExpression(QStringLiteral("^SERIES$")), firstSeries(dm));
+    }
     const QTemporaryDir out;
     const QString pdf = out.filePath("out.pdf"), csv = out.filePath("out.csv");
     const Ran ran = brlmb(QStringList{"report", name, "--pdf", pdf, "--csv", csv, "--data", m_sample} + options);
@@ -508,7 +520,10 @@ void TestCommandLine::reportsMatchThePreview() {
     } else if (name == "vault-audit") {
         job = TqrDealerAudit().job(dealerAuditRows(dm));
     } else {
-        vault = std::make_unique<TrptVaultRtn>(dm, QDate(2025, 12, 1), QDate(2026, 12, 31));
+        auto quarterly = std::make_unique<TrptVaultQtrl>(dm);
+        quarterly->setDates(QDate(2025, 12, 1), QDate(2026, 12, 31));
+        quarterly->setSeries({firstSeries(dm)});
+        vault = std::move(quarterly);
         job = vault->job();
     }
     const int pages = writeReportPdf(job, out.filePath("preview.pdf"));
