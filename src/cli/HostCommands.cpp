@@ -72,13 +72,23 @@ ExitStatus runExchange(const CommandRun& run) {
     for (const QString& finished : exchange.open())
         run.step(finished);
     ExchangeCallbacks callbacks;
-    callbacks.status = [&run](const QString& text) { run.step(text); };
+    // The window shows a failure in its status line and in a box; here it is logged once.
+    QString lastStatus;
+    callbacks.status = [&run, &lastStatus](const QString& text) {
+        lastStatus = text;
+        run.step(text);
+    };
     callbacks.askReplace = [&run, always = replace == QLatin1String("always")](const QString& question) {
         run.step(QStringLiteral("%1 - %2").arg(question, always ? QStringLiteral("replaced (--replace always)")
                                                                 : QStringLiteral("kept (--replace never)")));
         return always;
     };
-    callbacks.error = [&run](const QString& text) { run.problem(text); };
+    callbacks.error = [&run, &lastStatus](const QString& text) {
+        if (text == lastStatus)
+            printError(QStringLiteral("brlmb %1: %2").arg(run.line.command, text));
+        else
+            run.problem(text);
+    };
     callbacks.warning = [&run](const QString& text) { run.problem(text); };
     callbacks.listed = [&run](const QStringList& files) {
         run.step(files.isEmpty() ? QStringLiteral("The host lists no files.")
