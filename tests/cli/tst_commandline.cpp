@@ -26,6 +26,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace brl;
@@ -175,6 +176,7 @@ private slots:
     void exchangeRefusals();
     void commandAndClerkNeverShareTheData();
     void clerkLogOnIsToldWhatRuns();
+    void killedCommandLeavesNoLockBehind();
     void backupRestoreAndVerify();
     void importOrders();
     void reportsMatchThePreview_data();
@@ -394,6 +396,32 @@ void TestCommandLine::clerkLogOnIsToldWhatRuns() {
     }
     // Once the command has ended the folder is free again.
     QCOMPARE(dataSessionHolder(folder.dirs().AppDir), QString());
+}
+
+void TestCommandLine::killedCommandLeavesNoLockBehind() {
+    Agency a;
+    // A host that takes the connection and never says a word: the exchange waits on it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    TCommSettings s;
+    s.protocol = CommProtocol::Ftp;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = silent.serverPort();
+    s.user = QStringLiteral("brhost");
+    s.connectTimeout = 120;
+    s.responseTimeout = 120;
+    DCommPhonebook().saveEntry(QStringLiteral("Silent"), s);
+    QProcess exchange;
+    brlmb({"exchange", "--entry", "Silent", "--password-file", secretFile(a.path("pw"), "x-secret")},
+          &exchange);
+    QTRY_VERIFY_WITH_TIMEOUT(dataSessionHolder(a.folder.dirs().AppDir).contains(QLatin1String("brlmb exchange")),
+                             30000);
+    exchange.kill(); // as a power cut or an administrator would end it
+    QVERIFY(exchange.waitForFinished(10000));
+
+    const Ran next = brlmb({"verify"});
+    QVERIFY2(next.status == 0, qPrintable(next.err));
+    QCOMPARE(dataSessionHolder(a.folder.dirs().AppDir), QString());
 }
 
 void TestCommandLine::backupRestoreAndVerify() {
