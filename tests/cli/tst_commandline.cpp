@@ -6,6 +6,7 @@
 #include "ParadoxWriter.h"
 #include "ScriptedMessageBoxes.h"
 #include "cli/CommandLine.h"
+#include "host/CommSettings.h"
 #include "host/DComm.h"
 #include "reports/DealerAuditRuns.h"
 #include "reports/DealerReportQueries.h"
@@ -278,7 +279,7 @@ void TestCommandLine::exchangeRunsTheWindowsOrder() {
     s.user = QStringLiteral("brhost");
     s.connectTimeout = 5;
     s.responseTimeout = 5;
-    DCommPhonebook().saveEntry(QStringLiteral("Night line"), s);
+    TCommPhonebook(commSettingsFile()).saveEntry(QStringLiteral("Night line"), s);
 
     const Ran ran = brlmb({"exchange", "--entry", "Night line", "--password-file",
                            secretFile(a.path("host.pw"), "Pw-ex4mple")});
@@ -339,8 +340,8 @@ void TestCommandLine::exchangeRefusals() {
     s.host = QStringLiteral("127.0.0.1");
     s.port = 9; // never reached
     s.user = QStringLiteral("brhost");
-    DCommPhonebook().saveEntry(QStringLiteral("Day line"), s);
-    DCommPhonebook().setCurrentEntry(QStringLiteral("Day line"));
+    TCommPhonebook(commSettingsFile()).saveEntry(QStringLiteral("Day line"), s);
+    TCommPhonebook(commSettingsFile()).setCurrentEntry(QStringLiteral("Day line"));
     writeAll(a.reports() + "BRINVShip", ovra("S", "X001"));
     arguments.replaceInStrings(QRegularExpression(QStringLiteral("^PW$")),
                                secretFile(a.path("pw"), "wrong-password", permissions));
@@ -410,12 +411,13 @@ void TestCommandLine::killedCommandLeavesNoLockBehind() {
     s.user = QStringLiteral("brhost");
     s.connectTimeout = 120;
     s.responseTimeout = 120;
-    DCommPhonebook().saveEntry(QStringLiteral("Silent"), s);
+    TCommPhonebook(commSettingsFile()).saveEntry(QStringLiteral("Silent"), s);
     QProcess exchange;
     brlmb({"exchange", "--entry", "Silent", "--password-file", secretFile(a.path("pw"), "x-secret")},
           &exchange);
-    QTRY_VERIFY_WITH_TIMEOUT(dataSessionHolder(a.folder.dirs().AppDir).contains(QLatin1String("brlmb exchange")),
-                             30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(dataSessionHolder(a.folder.dirs().AppDir).contains(QLatin1String("brlmb exchange")),
+                              qPrintable(exchange.readAllStandardError() + exchange.readAllStandardOutput()),
+                              30000);
     exchange.kill(); // as a power cut or an administrator would end it
     QVERIFY(exchange.waitForFinished(10000));
 
