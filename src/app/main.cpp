@@ -1,3 +1,5 @@
+#include "cli/CommandLine.h"
+#include "cli/RunCommand.h"
 #include "shell/BR_About.h"
 #include "shell/BR_Main.h"
 #include "shell/BrlApplication.h"
@@ -8,6 +10,7 @@
 #include "toolkit/QtMessageBoxes.h"
 
 #include <QIcon>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,13 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
+    // A command runs its work without any window and ends with its exit status.
+    QStringList arguments;
+    for (int k = 1; k < argc; ++k)
+        arguments << QString::fromLocal8Bit(argv[k]);
+    if (brl::isCommandLine(arguments))
+        return brl::runCommandLine(argc, argv);
+
     brl::BrlApplication app(argc, argv);
 
     QApplication::setWindowIcon(QIcon(brl::plateEmblem(64)));

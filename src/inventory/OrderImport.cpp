@@ -289,4 +289,15 @@ OrderImportOutcome ImportOrderFile(Connection& connection, const QString& report
     return outcome;
 }
 
+QString OrderImportStopText(const OrderImportOutcome& outcome, const QString& path) {
+    QString text = outcome.error;
+    if (!outcome.detail.isEmpty())
+        text += QStringLiteral(": ") + outcome.detail;
+    return text + QStringLiteral(" (record %1 of %2; %3 order lines stored before it, the file "
+                                 "now starts with it)")
+                      .arg(outcome.recordNumber)
+                      .arg(path)
+                      .arg(outcome.stored);
+}
+
 } // namespace brl

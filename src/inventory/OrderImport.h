@@ -45,6 +45,10 @@ struct OrderImportOutcome {
 // leaving the file, when the file cannot be read, changes while it is imported, or cannot be
 // written back. Call it outside any other transaction: the file is cut down when its own
 // transaction commits.
+// An import stopped at a record as the error log has it: the error, why, the record and where
+// it is, and how many lines were stored before it.
+QString OrderImportStopText(const OrderImportOutcome& outcome, const QString& path);
+
 OrderImportOutcome ImportOrderFile(Connection& connection, const QString& reportsDir,
                                    const Progress& progress = noProgress(),
                                    const QDate& today = QDate::currentDate());

@@ -97,18 +97,6 @@ QString importStopMessage(const OrderImportOutcome& outcome) {
                .arg(outcome.recordNumber);
 }
 
-// The message of an import stopped at a record, with where the record is, for the error log.
-QString importStopText(const OrderImportOutcome& outcome, const QString& path) {
-    QString text = outcome.error;
-    if (!outcome.detail.isEmpty())
-        text += QStringLiteral(": ") + outcome.detail;
-    return text + QStringLiteral(" (record %1 of %2; %3 order lines stored before it, the file "
-                                 "now starts with it)")
-                      .arg(outcome.recordNumber)
-                      .arg(path)
-                      .arg(outcome.stored);
-}
-
 } // namespace
 
 TPurchaseOrderFra::TPurchaseOrderFra(TDM1& dm, QString clerk, QString reportsDir,
@@ -350,7 +338,7 @@ void TPurchaseOrderFra::newOrders() {
     QString logFailure;
     try {
         const TAutoLog errorLog(QStringLiteral("Error.log"), workingDirs().LogsDir);
-        errorLog.AppendLogLine(QLatin1Char('"') + importStopText(outcome, path) + QLatin1Char('"'));
+        errorLog.AppendLogLine(QLatin1Char('"') + OrderImportStopText(outcome, path) + QLatin1Char('"'));
     } catch (const std::exception& e) {
         logFailure = QStringLiteral("\n\n(Error.log could not be written: ") + errorText(e) +
                      QLatin1Char(')');

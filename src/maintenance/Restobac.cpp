@@ -1,6 +1,6 @@
 #include "maintenance/Restobac.h"
 
-
+#include "maintenance/ArchiveOutcome.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Log.h"
@@ -140,42 +140,18 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
     showReading(last);
     m_totalMeter->setValue(std::clamp(last.totalPercent, 0, 100)); // the runner put its bar back
 
-    for (const SkippedFile& skipped : result.skipped)
-        m_log.WriteLogLine(skipped.logLine());
-    const bool backup = mode == Mode::Backup;
-    if (result) {
-        const QString text = (backup ? QStringLiteral("Backup Completed Successfully to %1")
-                                     : QStringLiteral("Restore Completed Successfully from %1"))
-                                 .arg(shownName);
-        m_log.WriteStampedLine(text);
-        for (const QString& note : result.notes)
-            m_log.WriteStampedLine(note);
-        messageBoxes().information(result.notes.isEmpty() ? text
-                                                          : text + QLatin1Char('\n') +
-                                                                result.notes.join(QLatin1Char('\n')));
-    } else if (result.status == ZipStatus::SomeSkipped) {
-        // Done, but without every entry: never reported as a success.
-        const QString text =
-            zipStatusMessage(result.status, (backup ? QStringLiteral("backing up to %1")
-                                                    : QStringLiteral("restoring from %1"))
-                                                .arg(shownName)) +
-            QStringLiteral(" (Status = %1; the files are listed in the backup/restore log)")
-                .arg(result.status);
-        m_log.WriteStampedLine(text);
-        for (const QString& note : result.notes)
-            m_log.WriteStampedLine(note);
-        messageBoxes().warning(result.notes.isEmpty() ? text : text + QLatin1Char('\n') + result.notes.join(QLatin1Char('\n')));
-    } else {
-        if (!result.detail.isEmpty())
-            m_log.WriteLogLine(result.detail);
-        const QString text = (backup ? QStringLiteral("Backup Failed (Status = %1)")
-                                     : QStringLiteral("Restore Failed (Status = %1)"))
-                                 .arg(result.status);
-        m_log.WriteStampedLine(text);
-        // The reason too: the clerk must know what to fix (a table missing from the archive).
-        messageBoxes().warning(result.detail.isEmpty() ? text
-                                                       : text + QLatin1String("\n\n") + result.detail);
+    const ArchiveOutcome outcome =
+        describeArchiveOutcome(result, mode == Mode::Backup, shownName);
+    for (const ArchiveOutcome::Line& line : outcome.logLines) {
+        if (line.stamped)
+            m_log.WriteStampedLine(line.text);
+        else
+            m_log.WriteLogLine(line.text);
     }
+    if (outcome.success)
+        messageBoxes().information(outcome.message);
+    else
+        messageBoxes().warning(outcome.message);
     m_log.CloseLog();
     hide();
     return static_cast<bool>(result);

@@ -35,6 +35,7 @@
 #include "shell/Clerk.h"
 #include "shell/ClerkAccounts.h"
 #include "shell/ClerksDlg.h"
+#include "shell/DataSession.h"
 #include "toolkit/core/FileOps.h"
 #include "toolkit/Help.h"
 #include "shell/Logon.h"
@@ -237,12 +238,12 @@ void TMain::createMenus() {
         {"LogBackup1", "Backup", {}, 0, "View contents backup archives", showLog(LogKind::Backups)},
         {"LogRestore1", "Restore", {}, 0, "View backup/restore history",
          showLog(LogKind::Restore)},
-        {"LogDaily1", "Daily", {}, 0, "", showLog(LogKind::Daily)},
+        {"LogDaily1", "Daily", {}, 0, "View the log of the work run without a clerk",
+         showLog(LogKind::Daily)},
         {"LogError1", "Error", {}, 70, "View error log", showLog(LogKind::Error)},
         {"LogComm1", "&Communications", {}, 0, "View communication log",
          [this] { DCommViewLog(this, action(QStringLiteral("LogComm1"))); }},
     });
-    action(QStringLiteral("LogDaily1"))->setVisible(false);
     // The clerk item sits after the log viewer, at the end of the menu.
     maintenance->removeAction(action(QStringLiteral("Clerks1")));
     maintenance->addAction(action(QStringLiteral("Clerks1")));
@@ -308,8 +309,28 @@ void TMain::SetMenuItems() {
                                   : QStringLiteral("Press F12 key to log in"));
 }
 
+bool TMain::takeSession() {
+    if (m_session)
+        return true;
+    const QString what =
+        QStringLiteral("a clerk's session of the program (process %1, since %2)")
+            .arg(QCoreApplication::applicationPid())
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")));
+    auto session = std::make_unique<DataSession>(workingDirs().AppDir, what);
+    if (!session->held()) {
+        messageBoxes().information(
+            QStringLiteral("The data are in use by %1.\n\nLog on when it has finished.")
+                .arg(session->holder()));
+        return false;
+    }
+    m_session = std::move(session);
+    return true;
+}
+
 void TMain::LogOn() {
     if (!ClerkId().isEmpty() || !m_dm)
+        return;
+    if (!takeSession())
         return;
     TClerkAccounts accounts(TClerkAccounts::defaultFile());
     LogOnResult result = LogOnResult::Cancelled;
@@ -317,15 +338,23 @@ void TMain::LogOn() {
         result = RunLogOn(this, *m_dm, accounts);
     } catch (...) {
         // The tables opened so far are closed again and nobody is logged on.
+        m_session.reset();
         SetMenuItems();
         throw;
     }
+    if (result != LogOnResult::LoggedOn)
+        m_session.reset();
     SetMenuItems();
     if (result == LogOnResult::TablesFailed)
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMain::LogOff() {
+    closeTables();
+    m_session.reset();
+}
+
+void TMain::closeTables() {
     if (ClerkId().isEmpty())
         return;
     const QList<QMdiSubWindow*> children = m_mdi->subWindowList(QMdiArea::CreationOrder);
@@ -461,7 +490,7 @@ QString TMain::askBackupArchive() {
 }
 
 void TMain::backupTo(const QString& archive) {
-    LogOff();
+    closeTables();
     QApplication::processEvents();
     {
         TRestoBacForm progress(TRestoBacForm::Mode::Backup, m_log, backupPlaces(), this);
@@ -485,9 +514,13 @@ void TMain::mnuMaintBackupClick() {
     const QString clerk = ClerkId();
     backupTo(archive);
     // The same clerk carries on, on the reopened tables.
-    if (!m_dm || clerk.isEmpty())
+    if (!m_dm || clerk.isEmpty()) {
+        m_session.reset();
         return;
+    }
     const LogOnResult reopened = OpenTablesFor(clerk, *m_dm);
+    if (reopened != LogOnResult::LoggedOn)
+        m_session.reset();
     SetMenuItems();
     if (reopened == LogOnResult::TablesFailed)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -504,7 +537,7 @@ void TMain::mnuMaintRestoreClick() {
                                                        QLatin1String(ZipFilter));
     if (archive.isEmpty())
         return;
-    LogOff();
+    closeTables();
     QApplication::processEvents();
     {
         TRestoBacForm progress(TRestoBacForm::Mode::Restore, m_log, backupPlaces(), this);
@@ -531,7 +564,7 @@ void TMain::tableMaintenance() {
     if (!AskSupportPassword(this, QStringLiteral("Table Maintenance")))
         return;
     // Every table is closed while its file is checked or replaced; a clerk logs on afresh after.
-    LogOff();
+    closeTables();
     {
         TTableRepairForm repair(workingDirs().TablesDir,
                                 workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"), this);

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace brl {
 
+class DataSession;
 class TCommDesktop;
 class TDM1;
 
@@ -70,6 +71,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Closes the windows and tables as LogOff does, keeping the data session for the work
+    // that follows (backup, restore, repair) and the log-on after it.
+    void closeTables();
+    // Takes the data session for a log-on; false (the clerk told who has it) when a command
+    // of the command line is working on the data.
+    bool takeSession();
     void createMenus();
     void createStatusBar();
     void tick();
@@ -108,6 +115,8 @@ private:
 
     std::unique_ptr<TQelRegistry> m_registry;
     std::unique_ptr<TDM1> m_dm;
+    // Held from log-on to log-off, and across the log-offs of backup, restore and repair.
+    std::unique_ptr<DataSession> m_session;
     std::unique_ptr<TCommDesktop> m_comm; // the communication library's windows
     QPointer<QDialog> m_lockWait;           // shown while another workstation holds the tables
     TLog m_log;

@@ -188,7 +188,8 @@ void TestMainWindow::onlyFileAndHelpWithoutClerk() {
     QVERIFY(!main.action("LogOut1")->isEnabled());
     QCOMPARE(main.panelText(0), QString());
     QCOMPARE(main.panelText(1), QStringLiteral("Press F12 key to log in"));
-    QVERIFY(!main.action("LogDaily1")->isVisible());
+    // The log of the command line's unattended runs.
+    QVERIFY(main.action("LogDaily1")->isVisible());
     // The separators stand where the menus put them.
     const QList<QAction*> file = main.menu("File1")->actions();
     QVERIFY(file.at(2)->isSeparator());
