@@ -94,5 +94,6 @@ int main(int argc, char** argv) {
                 with.pages, with.bytes, with.time.wall, with.time.cpu,
                 with.time.wall / without.time.wall,
                 (with.time.wall / with.pages) / (without.time.wall / without.pages));
+    bench::printRatio("packing-list-pdf-barcodes", with.time, without.time);
     return with.pages > 0 && without.pages > 0 ? 0 : 2;
 }
