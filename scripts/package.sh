@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the dev build (scripts/build.sh first) and checks it with
 # lintian. With --try it then installs the package on this machine, runs the installed
-# program and removes the package again (the data folder stays, as on an agency's machine).
+# program (its version, two commands, then its window) and removes the package again (the data folder stays, as on an agency's machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
@@ -29,6 +29,14 @@ if [ "${1:-}" = "--try" ]; then
   [ "$version" = "brlmb $(sed -n 's/^project(brlmb VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ]
   test -d /var/lib/brlmb && test "$(stat -c %G /var/lib/brlmb)" = brlmb
   test -f /usr/share/brlmb/help/index.html
+  # The installed commands, without a display: a small sample agency built, then checked.
+  data=$(mktemp -d)
+  env -u DISPLAY /usr/bin/brlmb sample "$data/sample" --seed 7 --scale 0.05 >"$data/sample.log" 2>&1 \
+    || { echo "the installed brlmb sample failed:" >&2; cat "$data/sample.log" >&2; rm -rf "$data"; exit 1; }
+  env -u DISPLAY /usr/bin/brlmb verify --data "$data/sample" >"$data/verify.log" 2>&1 \
+    || { echo "the installed brlmb verify failed:" >&2; cat "$data/verify.log" >&2; rm -rf "$data"; exit 1; }
+  echo "installed commands: a sample agency built and its tables verified"
+  rm -rf "$data"
   # Started as a clerk would, on a data folder of its own. First without a display: it must
   # make its data folder and keep running (a missing library or plugin ends it at once).
   data=$(mktemp -d)
