@@ -99,7 +99,9 @@ public:
     }
 
     // Every item of the last batch to a new status with a history row, then the batch's count.
-    void update(const char* oldStatus, const char* newStatus) {
+    // The history row's old status is the item's latest history row's, as the store's rule has
+    // it.
+    void update(const char* newStatus) {
         SQLite::Transaction transaction(m_db);
         std::vector<int64_t> ids;
         SQLite::Statement read(m_db, "SELECT DetailIdCode FROM IvDetail WHERE IvMasterID = ? "
@@ -109,6 +111,8 @@ public:
             ids.push_back(read.getColumn(0).getInt64());
         SQLite::Statement item(m_db, "UPDATE IvDetail SET IvStat = ?, IvModDate = '2026-12-12', "
                                      "IvClerk = 'BENCH' WHERE DetailIdCode = ?");
+        SQLite::Statement latest(m_db, "SELECT IvNewStat FROM IvHistry WHERE IvDetailID = ? "
+                                       "ORDER BY HistoryIdCode DESC LIMIT 1");
         SQLite::Statement history(m_db, "INSERT INTO IvHistry (IvDetailID, IvOldStat, IvNewStat, "
                                         "IvModDate, IvClerk) VALUES (?, ?, ?, "
                                         "'2026-12-12 10:00:00', 'BENCH')");
@@ -117,6 +121,10 @@ public:
             item.bind(2, id);
             item.exec();
             item.reset();
+            latest.bind(1, id);
+            const std::string oldStatus =
+                latest.executeStep() ? latest.getColumn(0).getString().substr(0, 1) : std::string();
+            latest.reset();
             history.bind(1, id);
             history.bind(2, oldStatus);
             history.bind(3, newStatus);
@@ -199,7 +207,7 @@ int main(int argc, char* argv[]) {
         updateMs.push_back(msOf([&] {
             UpdateItemStatus(dm, masterId, ids, QStringLiteral("D"), QStringLiteral("BENCH"));
         }));
-        plainUpdateMs.push_back(msOf([&] { plain.update("A", "D"); }));
+        plainUpdateMs.push_back(msOf([&] { plain.update("D"); }));
 
         // The data module's share: the same items posted by postItems alone, new and changed.
         QList<DetailRow> rows = ItemsOfBatch(dm.connection(), masterId);

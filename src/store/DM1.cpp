@@ -20,26 +20,6 @@ namespace {
 // How many items a long post writes between two calls of its progress.
 constexpr qint64 ProgressStep = 1000;
 
-// The latest history row's new status of an item, its first character; empty without history.
-class LatestStatus {
-public:
-    explicit LatestStatus(Connection& connection) : m_connection(connection) {}
-
-    QString of(int detailId) {
-        if (!m_query)
-            m_query.emplace(m_connection, QStringLiteral(
-                                              "SELECT IvNewStat FROM IvHistry WHERE IvDetailID = ? "
-                                              "ORDER BY HistoryIdCode DESC LIMIT 1"));
-        m_query->reset();
-        m_query->bind(1, detailId);
-        return m_query->next() ? m_query->text(0).left(1) : QString();
-    }
-
-private:
-    Connection& m_connection;
-    std::optional<Query> m_query;
-};
-
 } // namespace
 
 // Writes items with their stamps and history rows; one per post. The moment of the post is
@@ -47,11 +27,8 @@ private:
 class ItemPoster {
 public:
     ItemPoster(Connection& connection, const QString& clerk)
-        : m_connection(connection), m_clerk(clerk), m_items(connection), m_latest(connection),
-          m_history(connection,
-                    QStringLiteral("INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, "
-                                   "IvNewStat, IvAction, IvModDate, IvClerk) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?)")) {
+        : m_connection(connection), m_clerk(clerk), m_items(connection),
+          m_history(connection, historySql(true)), m_firstHistory(connection, historySql(false)) {
         const QDateTime now = workDateTime();
         m_today = now.date();
         rowio::timestampInto(m_moment, QDateTime(m_today, QTime(now.time().hour(),
@@ -69,10 +46,10 @@ public:
         row.IvModDate = m_today;
         row.IvClerk = m_clerk;
         // A new item has no history yet: ids are never handed out twice.
-        const QString oldStatus = row.DetailIdCode == 0 ? QString()
-                                                         : m_latest.of(row.DetailIdCode);
+        const bool added = row.DetailIdCode == 0;
         m_items.post(row);
-        writeHistory(row, oldStatus);
+        writeHistory(added ? m_firstHistory : m_history, row.DetailIdCode, row.IvDealerID,
+                     row.IvStat);
     }
 
     // Only the columns the change names, with the stamp: the item's other indexed fields are
@@ -81,7 +58,6 @@ public:
     void change(const StatusChange& change) {
         if (change.detailId == 0)
             throw Error(QStringLiteral("A status change needs an item on file"));
-        const QString oldStatus = m_latest.of(change.detailId);
         const bool guarded = !change.from.isEmpty();
         const bool moves = change.group.has_value();
         std::optional<Query>& query = m_changes[(guarded ? 1 : 0) + (moves ? 2 : 0)];
@@ -115,10 +91,25 @@ public:
             throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
                             .arg(change.detailId));
         }
-        writeHistory(change.detailId, change.dealerId, change.to, oldStatus);
+        writeHistory(m_history, change.detailId, change.dealerId, change.to);
     }
 
 private:
+    // The old status is the first letter of the item's latest history row, read by the insert
+    // itself (one statement per item, not two); an item just added has none to read. The
+    // action letter depends on the old status only for a return to "A" (from "M" it is "F");
+    // the caller binds the one for any other old status.
+    static QString historySql(bool hasHistory) {
+        const QString latest =
+            hasHistory ? QStringLiteral("(SELECT NULLIF(substr(IvNewStat, 1, 1), '') FROM IvHistry "
+                                        "WHERE IvDetailID = ?1 ORDER BY HistoryIdCode DESC LIMIT 1)")
+                       : QStringLiteral("NULL");
+        return QStringLiteral("INSERT INTO IvHistry (IvDetailID, IvDealerID, IvOldStat, IvNewStat, "
+                              "IvAction, IvModDate, IvClerk) VALUES (?1, ?2, %1, ?3, "
+                              "CASE WHEN ?3 = 'A' AND %1 = 'M' THEN 'F' ELSE ?4 END, ?5, ?6)")
+            .arg(latest);
+    }
+
     static QString changeSql(bool guarded, bool moves) {
         QString sql = QStringLiteral("UPDATE IvDetail SET IvStat = ?, IvModDate = ?, IvClerk = ?, "
                                      "IvIssueDate = COALESCE(?, IvIssueDate)");
@@ -147,24 +138,17 @@ private:
         }
     }
 
-    void writeHistory(const DetailRow& row, const QString& oldStatus) {
-        writeHistory(row.DetailIdCode, row.IvDealerID, row.IvStat, oldStatus);
-    }
-
-    void writeHistory(int detailId, int dealerId, const QString& newStatus,
-                      const QString& oldStatus) {
-        SQLite::Statement& h = statementOf(m_history);
+    void writeHistory(Query& history, int detailId, int dealerId, const QString& newStatus) {
+        SQLite::Statement& h = statementOf(history);
         h.reset();
         h.bind(1, detailId);
         bindKey(h, 2, dealerId);
-        rowio::utf8Into(m_oldStatus, oldStatus, 1);
-        rowio::bindText(h, 3, m_oldStatus);
         rowio::utf8Into(m_newStatus, newStatus, 1);
-        rowio::bindText(h, 4, m_newStatus);
-        rowio::utf8Into(m_action, ActionFor(oldStatus, newStatus), 1);
-        rowio::bindText(h, 5, m_action);
-        rowio::bindText(h, 6, m_moment);
-        rowio::bindText(h, 7, m_clerkText);
+        rowio::bindText(h, 3, m_newStatus);
+        rowio::utf8Into(m_action, ActionFor(QString(), newStatus), 1);
+        rowio::bindText(h, 4, m_action);
+        rowio::bindText(h, 5, m_moment);
+        rowio::bindText(h, 6, m_clerkText);
         h.exec();
     }
 
@@ -172,12 +156,11 @@ private:
     QString m_clerk;
     QDate m_today;
     RowWriter<DetailRow> m_items;
-    LatestStatus m_latest;
-    Query m_history;
+    Query m_history, m_firstHistory; // the item's latest history read, or none to read
     std::optional<Query> m_changes[4]; // by guarded + 2 * moves
     // Bound without copies: they stay put until the rows are written.
     std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_issueText, m_assignText,
-        m_oldStatus, m_newStatus, m_fromStatus, m_action;
+        m_newStatus, m_fromStatus, m_action;
 };
 
 namespace {
