@@ -4,6 +4,7 @@
 //   bench_audit [--quick] [items]
 #include "BenchClock.h"
 #include "toolkit/core/Dates.h"
+#include "toolkit/core/Memory.h"
 #include "reports/DealerAuditRuns.h"
 #include "reports/DealerReportQueries.h"
 #include "reports/rptDealerAudit.h"
@@ -88,6 +89,7 @@ void fill(TDM1& dm, int items) {
 
 int main(int argc, char** argv) {
     settleLocalTimeZone(); // as the program does at its start
+    keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the layout measures text

@@ -4,6 +4,7 @@
 //   bench_report [--quick] [folder]
 #include "BenchClock.h"
 #include "toolkit/core/Dates.h"
+#include "toolkit/core/Memory.h"
 #include "reports/rptVltDtlHistory.h"
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
@@ -105,6 +106,7 @@ double sourceRead(TDM1& dm, int item, int& rows, double& cpu) {
 
 int main(int argc, char** argv) {
     settleLocalTimeZone(); // as the program does at its start
+    keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 //   bench_vaultreport [--quick] [--pdf] [folder]   (the full run writes the PDF only with --pdf)
 #include "BenchClock.h"
 #include "toolkit/core/Dates.h"
+#include "toolkit/core/Memory.h"
 #include "reports/VltRptDtl.h"
 #include "store/DM1.h"
 #include "store/Query.h"
@@ -108,6 +109,7 @@ long long plainRead(SQLite::Database& db, long long& rows) {
 
 int main(int argc, char** argv) {
     settleLocalTimeZone(); // as the program does at its start
+    keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "shell/Emblem.h"
 #include "shell/SingleInstance.h"
 #include "toolkit/core/Dates.h"
+#include "toolkit/core/Memory.h"
 #include "toolkit/core/WorkingDirs.h"
 #include "toolkit/QtMessageBoxes.h"
 
@@ -17,6 +18,7 @@
 
 int main(int argc, char* argv[]) {
     brl::settleLocalTimeZone();
+    brl::keepFreedMemoryForReuse();
     // Answered before any window: an installed program can be checked without a display.
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--version") == 0) {
