@@ -5,6 +5,7 @@
 #include "OpenStore.h"
 #include "ParadoxWriter.h"
 #include "ScriptedMessageBoxes.h"
+#include "ShippedGroup.h"
 #include "cli/CommandLine.h"
 #include "host/CommSettings.h"
 #include "host/DComm.h"
@@ -120,35 +121,7 @@ QString firstSeries(TDM1& dm) {
 struct Agency : OpenStore {
     QList<int> itemIds;
     Agency() {
-        DealerRow d;
-        d.QelCode = QStringLiteral("CMF1");
-        d.Name = QStringLiteral("Alpha Motors");
-        const int dealerId = postRow(dm.connection(), d);
-        TemplateRow t;
-        t.IvDescription = QStringLiteral("PLATES");
-        t.IvTagCode = QStringLiteral("PL1");
-        MasterRow m;
-        m.TemplateID = dm.postTemplate(t);
-        m.IvSerialBeg = QStringLiteral("X001");
-        m.IvSerialEnd = QStringLiteral("X002");
-        const int masterId = dm.postBatch(m, Clerk);
-        GroupRow g;
-        g.IvMasterID = masterId;
-        g.IvDealerID = dealerId;
-        g.IvStat = QStringLiteral("P");
-        g.IvSerialBeg = QStringLiteral("X001");
-        g.IvSerialEnd = QStringLiteral("X002");
-        g.IvAvailable = 2;
-        const int groupId = dm.postGroup(g, Clerk);
-        for (const QString& serial : {QStringLiteral("X001"), QStringLiteral("X002")}) {
-            DetailRow r;
-            r.IvMasterID = masterId;
-            r.IvGroupID = groupId;
-            r.IvDealerID = dealerId;
-            r.IvSerial = serial;
-            r.IvStat = QStringLiteral("S");
-            itemIds << dm.postItem(r, Clerk);
-        }
+        itemIds = test::postShippedGroup(dm, Clerk).itemIds;
         close();
     }
     void close() {

@@ -6,6 +6,7 @@
 #include "FtpServer.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
+#include "ShippedGroup.h"
 #include "SshServer.h"
 #include "WindowDriving.h"
 #include "WindowShots.h"
@@ -96,35 +97,10 @@ struct Agency : OpenStore {
 
     Agency() {
         QDir().mkpath(host());
-        DealerRow d;
-        d.QelCode = QStringLiteral("CMF1");
-        d.Name = QStringLiteral("Alpha Motors");
-        dealerId = postRow(dm.connection(), d);
-        TemplateRow t;
-        t.IvDescription = QStringLiteral("PLATES");
-        t.IvTagCode = QStringLiteral("PL1");
-        MasterRow m;
-        m.TemplateID = dm.postTemplate(t);
-        m.IvSerialBeg = QStringLiteral("X001");
-        m.IvSerialEnd = QStringLiteral("X002");
-        const int masterId = dm.postBatch(m, Clerk);
-        GroupRow g;
-        g.IvMasterID = masterId;
-        g.IvDealerID = dealerId;
-        g.IvStat = QStringLiteral("P");
-        g.IvSerialBeg = QStringLiteral("X001");
-        g.IvSerialEnd = QStringLiteral("X002");
-        g.IvAvailable = 2;
-        groupId = dm.postGroup(g, Clerk);
-        for (const QString& serial : {QStringLiteral("X001"), QStringLiteral("X002")}) {
-            DetailRow r;
-            r.IvMasterID = masterId;
-            r.IvGroupID = groupId;
-            r.IvDealerID = dealerId;
-            r.IvSerial = serial;
-            r.IvStat = QStringLiteral("S");
-            itemIds << dm.postItem(r, Clerk);
-        }
+        const test::ShippedGroup shipped = test::postShippedGroup(dm, Clerk);
+        dealerId = shipped.dealerId;
+        groupId = shipped.groupId;
+        itemIds = shipped.itemIds;
         DCommInit();
     }
     void useServer(int port, const QString& name = QStringLiteral("Qel Host")) const {
