@@ -1,5 +1,8 @@
 #pragma once
 
+#include "toolkit/core/Dates.h"
+#include "toolkit/core/Memory.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -9,6 +12,12 @@
 #include <vector>
 
 namespace brl::bench {
+
+// What the program sets at its start, before any thread: its benchmarks measure the same process.
+inline void startAsTheProgramDoes() {
+    settleLocalTimeZone();
+    keepFreedMemoryForReuse();
+}
 
 // Processor time of the whole process so far, in milliseconds.
 inline double cpuMsNow() {

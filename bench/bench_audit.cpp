@@ -3,8 +3,6 @@
 // is laid out. The items are written through plain SQL (receiving is measured elsewhere).
 //   bench_audit [--quick] [items]
 #include "BenchClock.h"
-#include "toolkit/core/Dates.h"
-#include "toolkit/core/Memory.h"
 #include "reports/DealerAuditRuns.h"
 #include "reports/DealerReportQueries.h"
 #include "reports/rptDealerAudit.h"
@@ -88,8 +86,7 @@ void fill(TDM1& dm, int items) {
 } // namespace
 
 int main(int argc, char** argv) {
-    settleLocalTimeZone(); // as the program does at its start
-    keepFreedMemoryForReuse();
+    brl::bench::startAsTheProgramDoes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the layout measures text

@@ -80,6 +80,7 @@ void line(const char* what, const Timing& ours, const Timing& theirs, const char
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     const int count = quick ? 100'000 : 1'000'000;

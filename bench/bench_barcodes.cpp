@@ -50,6 +50,7 @@ void fill(TDM1& dm, int groups) {
 } // namespace
 
 int main(int argc, char** argv) {
+    brl::bench::startAsTheProgramDoes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the layout measures text with the printing fonts

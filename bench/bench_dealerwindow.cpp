@@ -3,6 +3,7 @@
 // and changing page (which reads the return list again), each on the real window (offscreen),
 // beside the same queries run bare. Median of a few runs.
 //   bench_dealerwindow [--quick] [--runs N]   (--quick: 100,000 items)
+#include "BenchClock.h"
 #include "inventory/DealerCombo.h"
 #include "inventory/fraInv_Dlr.h"
 #include "inventory/fraVaultReturn.h"
@@ -156,6 +157,7 @@ const QString ItemsPage = QStringLiteral(
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

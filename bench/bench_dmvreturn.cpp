@@ -127,6 +127,7 @@ long long plainBuild(SQLite::Database& db) {
 } // namespace
 
 int main(int argc, char** argv) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     int pending = app.arguments().contains(QStringLiteral("--quick")) ? 10000 : 100000;
     for (const QString& arg : app.arguments().mid(1))

@@ -2,6 +2,7 @@
 // items with their history rows, a thousand groups and orders. Times the opens of both folders
 // without the page check and with it, and the check of each inventory table alone.
 //   bench_logon_check [--quick]      (--quick: 100,000 items)
+#include "BenchClock.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"
@@ -74,6 +75,7 @@ double openBoth(TDM1& dm) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     const int count = quick ? 100'000 : 1'000'000;

@@ -78,6 +78,7 @@ void plainInsert(SQLite::Database& db) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));

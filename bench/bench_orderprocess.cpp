@@ -373,6 +373,7 @@ void copyTables(const QString& from, const QString& to) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     // --quick: a tenth of the items, for the test that keeps the benchmark working.
     if (app.arguments().contains(QStringLiteral("--quick"))) {

@@ -69,6 +69,7 @@ void fill(TDM1& dm, int groups) {
 } // namespace
 
 int main(int argc, char** argv) {
+    brl::bench::startAsTheProgramDoes();
     QApplication app(argc, argv); // the layout measures text with the printing fonts
     int groups = 10000;
     for (int i = 1; i < argc; ++i) {

@@ -3,8 +3,6 @@
 // the rows grow. Beside it, plain SQLite reading the same rows with the same join, for the ratio.
 //   bench_report [--quick] [folder]
 #include "BenchClock.h"
-#include "toolkit/core/Dates.h"
-#include "toolkit/core/Memory.h"
 #include "reports/rptVltDtlHistory.h"
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
@@ -105,8 +103,7 @@ double sourceRead(TDM1& dm, int item, int& rows, double& cpu) {
 } // namespace
 
 int main(int argc, char** argv) {
-    settleLocalTimeZone(); // as the program does at its start
-    keepFreedMemoryForReuse();
+    brl::bench::startAsTheProgramDoes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

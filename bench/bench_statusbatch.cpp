@@ -152,6 +152,7 @@ void plainApply(SQLite::Database& db, const std::vector<Line>& lines) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const auto option = [&](const char* name, int fallback) {

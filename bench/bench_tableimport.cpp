@@ -164,6 +164,7 @@ qint64 plainImport(const QString& source, sqlite3* db) {
 } // namespace
 
 int main(int argc, char** argv) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     int items = 1000000;
     for (int i = 1; i + 1 < argc; ++i)

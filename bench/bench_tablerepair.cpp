@@ -46,6 +46,7 @@ void print(const char* what, const Timing& t, const Timing& base) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     const int count = quick ? 100'000 : 1'000'000;

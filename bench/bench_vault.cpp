@@ -147,6 +147,7 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));

@@ -2,6 +2,7 @@
 // 10,000 items of a batch and a search by serial, each on the real window (offscreen), beside
 // the bare query the action rests on. Median of a few runs.
 //   bench_vaultlist [--quick] [--runs N]   (--quick: 100,000 items)
+#include "BenchClock.h"
 #include "inventory/Inv_List.h"
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
@@ -100,6 +101,7 @@ void report(const char* what, const std::vector<double>& window, const std::vect
 } // namespace
 
 int main(int argc, char* argv[]) {
+    brl::bench::startAsTheProgramDoes();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

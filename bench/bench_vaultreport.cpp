@@ -3,8 +3,6 @@
 // SQLite reading the same rows in the report's order in the same run.
 //   bench_vaultreport [--quick] [--pdf] [folder]   (the full run writes the PDF only with --pdf)
 #include "BenchClock.h"
-#include "toolkit/core/Dates.h"
-#include "toolkit/core/Memory.h"
 #include "reports/VltRptDtl.h"
 #include "store/DM1.h"
 #include "store/Query.h"
@@ -108,8 +106,7 @@ long long plainRead(SQLite::Database& db, long long& rows) {
 } // namespace
 
 int main(int argc, char** argv) {
-    settleLocalTimeZone(); // as the program does at its start
-    keepFreedMemoryForReuse();
+    brl::bench::startAsTheProgramDoes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
