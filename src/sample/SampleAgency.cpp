@@ -403,9 +403,17 @@ private:
             while (vaultStock(series) < wanted)
                 receive(series);
         }
-        // The last day's orders wait on the Purchase Orders page for whoever tries the program.
-        if (round + 1 == m_options.rounds)
+        // The last day is left half done for whoever tries the program: the first half of its
+        // orders filled, their packing lists waiting to be printed; the rest still on the
+        // Purchase Orders page.
+        if (round + 1 == m_options.rounds) {
+            at(day, 10);
+            QList<PurchaseOrderKey> orders = openOrders();
+            orders.resize(orders.size() / 2);
+            if (!orders.isEmpty())
+                ProcessPurchaseOrders(m_dm, clerk(), orders);
             return;
+        }
         at(day, 10);
         ProcessPurchaseOrders(m_dm, clerk(), openOrders());
         at(day, 14);

@@ -98,8 +98,8 @@ private slots:
     }
 
     // What the year leaves is what the clerks' own work would: every kind of status, stamped
-    // on the days it stands for, no host file waiting but the shipments, and the last day's
-    // orders open.
+    // on the days it stands for, no host file waiting but the shipments, and the last day half
+    // done: packing lists waiting to be printed, orders still open.
     void aYearOfWorkLeavesEveryKindOfRecord() {
         test::TestFolder folder;
         SampleOptions options;
@@ -112,7 +112,10 @@ private slots:
             QVERIFY2(count(dirs, QStringLiteral("SELECT COUNT(*) FROM IvDetail WHERE IvStat = '%1'")
                                      .arg(QLatin1String(status))) > 0,
                      status);
-        QCOMPARE(count(dirs, QStringLiteral("SELECT COUNT(*) FROM IvGroups WHERE IvPrint = 0")), 0);
+        QVERIFY(count(dirs, QStringLiteral("SELECT COUNT(*) FROM IvGroups WHERE IvPrint = 0 AND "
+                                           "IvModDate = '2026-11-30'")) > 0);
+        QCOMPARE(count(dirs, QStringLiteral("SELECT COUNT(*) FROM IvGroups WHERE IvPrint = 0 AND "
+                                            "IvModDate < '2026-11-30'")), 0);
         QVERIFY(count(dirs, QStringLiteral("SELECT COUNT(*) FROM IvOrders WHERE COALESCE(ShipQty, 0) = 0 "
                                            "AND OrderDate > '2026-11-20'")) > 0);
         QCOMPARE(count(dirs, QStringLiteral("SELECT MIN(IvRcvdDate) = '2026-06-29' FROM IvMaster")), 1);
