@@ -111,8 +111,8 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     Connection& connection = dm.connection();
     Transaction transaction = dm.connection().transaction();
     QList<QByteArray> exceptions; // the records as received, byte for byte
-    ItemStatusChanger changer(dm, clerk); // the batch is one post: one moment for all
     if (!lines.isEmpty()) {
+        ItemStatusChanger changer(dm, clerk); // the batch is one post: one moment for all
         tell("Updating Inventory Status");
         const qint64 total = lines.size();
         for (qsizetype i = 0; i < lines.size(); ++i) {

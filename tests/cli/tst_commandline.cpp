@@ -87,16 +87,6 @@ int pdfPages(const QString& path) {
     return static_cast<int>(QString::fromLatin1(readAll(path)).count(page));
 }
 
-QByteArray ovra(const QString& letter, const QString& serial) {
-    QString r(OvraRecordSize, QLatin1Char(' '));
-    WriteOvraField(r, 2, QStringLiteral("CMF1"));
-    WriteOvraField(r, 4, QStringLiteral("1"));
-    WriteOvraField(r, 6, serial);
-    WriteOvraField(r, 8, letter);
-    WriteOvraField(r, 12, QStringLiteral("20260115"));
-    return r.toLatin1() + "\r\n";
-}
-
 QByteArray orderRecord(const QString& cmf, const QString& tag, int qty, const QString& po) {
     QString r(OvraRecordSize, QLatin1Char(' '));
     WriteOvraField(r, 0, QStringLiteral("ORDER"));
@@ -237,10 +227,10 @@ void TestCommandLine::exchangeRunsTheWindowsOrder() {
     const QString host = a.path("host");
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
-    writeAll(a.reports() + "BRINVShip", ovra("S", "X001"));
-    writeAll(a.reports() + "INVBatch.BR", ovra("I", "X001"));
+    writeAll(a.reports() + "BRINVShip", test::dealerRecord("S", "X001"));
+    writeAll(a.reports() + "INVBatch.BR", test::dealerRecord("I", "X001"));
     writeAll(host + "/BRINVOrder", "NEW ORDER\r\n");
-    writeAll(host + "/INVBatch.BR", ovra("D", "X002"));
+    writeAll(host + "/INVBatch.BR", test::dealerRecord("D", "X002"));
     writeAll(host + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
     writeAll(host + "/BRINVDisc", "REPORT ONE\r\n");
     const FtpServer server(host, QStringLiteral("brhost"), QStringLiteral("Pw-ex4mple"));
@@ -260,10 +250,10 @@ void TestCommandLine::exchangeRunsTheWindowsOrder() {
     // Nothing of ours on standard error (Qt may note a missing runtime folder).
     QVERIFY2(!ran.err.contains(QLatin1String("brlmb")), qPrintable(ran.err));
     // The same files and tables as the window's exchange leaves.
-    QCOMPARE(readAll(host + "/Shipped/BRINVShip"), ovra("S", "X001"));
+    QCOMPARE(readAll(host + "/Shipped/BRINVShip"), test::dealerRecord("S", "X001"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVShip"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\nNEW ORDER\r\n"));
-    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), ovra("D", "X002"));
+    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), test::dealerRecord("D", "X002"));
     QCOMPARE(readAll(a.reports() + "BRINVDisc." + today), QByteArray("REPORT ONE\r\n"));
     a.open();
     QCOMPARE(a.dm.item(a.itemIds[0])->IvStat, QStringLiteral("T"));
@@ -315,7 +305,7 @@ void TestCommandLine::exchangeRefusals() {
     s.user = QStringLiteral("brhost");
     TCommPhonebook(commSettingsFile()).saveEntry(QStringLiteral("Day line"), s);
     TCommPhonebook(commSettingsFile()).setCurrentEntry(QStringLiteral("Day line"));
-    writeAll(a.reports() + "BRINVShip", ovra("S", "X001"));
+    writeAll(a.reports() + "BRINVShip", test::dealerRecord("S", "X001"));
     arguments.replaceInStrings(QRegularExpression(QStringLiteral("^PW$")),
                                secretFile(a.path("pw"), "wrong-password", permissions));
     const Ran ran = brlmb(QStringList{"exchange"} + arguments);
@@ -323,7 +313,7 @@ void TestCommandLine::exchangeRefusals() {
     QVERIFY2(ran.err.contains(said), qPrintable(ran.err));
     QVERIFY(!ran.err.contains(QLatin1String("wrong-password")));
     // Nothing was sent or changed.
-    QCOMPARE(readAll(a.reports() + "BRINVShip"), ovra("S", "X001"));
+    QCOMPARE(readAll(a.reports() + "BRINVShip"), test::dealerRecord("S", "X001"));
     QCOMPARE(nightLogTexts(a.folder).last(),
              QStringLiteral("exchange: ended: exit status %1 (%2)")
                  .arg(status)

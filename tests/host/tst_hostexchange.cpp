@@ -71,16 +71,6 @@ private:
     InstallCommUi m_installed;
 };
 
-QByteArray record(const QString& letter, const QString& serial) {
-    QString r(OvraRecordSize, QLatin1Char(' '));
-    WriteOvraField(r, 2, QStringLiteral("CMF1"));
-    WriteOvraField(r, 4, QStringLiteral("1"));
-    WriteOvraField(r, 6, serial);
-    WriteOvraField(r, 8, letter);
-    WriteOvraField(r, 12, QStringLiteral("20260115"));
-    return r.toLatin1() + "\r\n";
-}
-
 QStringList items(QListWidget* list) {
     QStringList names;
     for (int k = 0; k < list->count(); ++k)
@@ -163,11 +153,11 @@ void TestHostExchange::wholeExchangeInFixedOrder() {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     // Waiting here from earlier: orders not yet imported, shipments, the last exchange's batch.
     writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
-    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
-    writeAll(a.reports() + "INVBatch.BR", record("I", "X001"));
+    writeAll(a.reports() + "BRINVShip", test::dealerRecord("S", "X001"));
+    writeAll(a.reports() + "INVBatch.BR", test::dealerRecord("I", "X001"));
     // On the host: new orders, a new batch, an address file in lower case, a report.
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
-    writeAll(a.host() + "/INVBatch.BR", record("D", "X002"));
+    writeAll(a.host() + "/INVBatch.BR", test::dealerRecord("D", "X002"));
     writeAll(a.host() + "/brinvaddress", "CMF1|LIC9|Alpha Motors Renamed||||||||5551234567\r\n");
     writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
     writeAll(a.host() + "/README.txt", "not ours\r\n");
@@ -199,12 +189,12 @@ void TestHostExchange::wholeExchangeInFixedOrder() {
         QVERIFY(a.setAsideFiles().isEmpty());
     }
     // Sent and removed here.
-    QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), record("S", "X001"));
+    QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), test::dealerRecord("S", "X001"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVShip"));
     // The waiting batch was applied before the fetch; the new one waits for the next exchange.
     QCOMPARE(a.dm.item(a.itemIds[0])->IvStat, QStringLiteral("T"));
     QCOMPARE(a.dm.item(a.itemIds[1])->IvStat, QStringLiteral("S"));
-    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), record("D", "X002"));
+    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), test::dealerRecord("D", "X002"));
     // The report filed under today's date; the address file applied under its standard name.
     QCOMPARE(readAll(a.reports() + "BRINVDisc." + today), QByteArray("REPORT ONE\r\n"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVDisc"));
@@ -221,7 +211,7 @@ void TestHostExchange::sendAndFetchFailuresAreReported() {
     ScriptedMessageBoxes boxes;
     GivenPassword ui;
     writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
-    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(a.reports() + "BRINVShip", test::dealerRecord("S", "X001"));
     writeAll(a.host() + "/Shipped", "a file where the folder should be\r\n"); // the send fails
     // The fetch fails: the host lists the order file but refuses to send it (file permissions
     // would not stop a test run as root).
@@ -244,7 +234,7 @@ void TestHostExchange::sendAndFetchFailuresAreReported() {
     }
     QFile(a.host() + "/BRINVOrder").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     // The shipments file stays for the next exchange; the waiting orders are back unchanged.
-    QCOMPARE(readAll(a.reports() + "BRINVShip"), record("S", "X001"));
+    QCOMPARE(readAll(a.reports() + "BRINVShip"), test::dealerRecord("S", "X001"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\n"));
     QVERIFY(a.setAsideFiles().isEmpty());
 }
@@ -318,8 +308,8 @@ void TestHostExchange::namesInAnotherCaseNeverOverwrite() {
     writeAll(a.reports() + "BRINVOrder", "WAITING ORDER\r\n");
     writeAll(a.host() + "/BRINVOrder", "UPPER ORDER\r\n");
     writeAll(a.host() + "/brinvorder", "LOWER ORDER\r\n");
-    writeAll(a.host() + "/INVBatch.BR", record("D", "X002"));
-    writeAll(a.host() + "/invbatch.br", record("I", "X001"));
+    writeAll(a.host() + "/INVBatch.BR", test::dealerRecord("D", "X002"));
+    writeAll(a.host() + "/invbatch.br", test::dealerRecord("I", "X001"));
     const LoopbackHost server(a.host());
     QVERIFY(server.port());
     a.useServer(server.port());
@@ -339,7 +329,7 @@ void TestHostExchange::namesInAnotherCaseNeverOverwrite() {
         QVERIFY2(status.contains(QLatin1String("invbatch.br was not received")), qPrintable(status));
         QCOMPARE(readAll(a.reports() + "BRINVOrder"),
                  QByteArray("WAITING ORDER\r\nUPPER ORDER\r\nLOWER ORDER\r\n"));
-        QCOMPARE(readAll(a.reports() + "INVBatch.BR"), record("D", "X002"));
+        QCOMPARE(readAll(a.reports() + "INVBatch.BR"), test::dealerRecord("D", "X002"));
         QVERIFY(a.setAsideFiles().isEmpty());
 
         // The same files again in a second exchange of this window: the batch received above
@@ -359,8 +349,8 @@ void TestHostExchange::namesInAnotherCaseNeverOverwrite() {
     // First exchange's batch applied in the second; the host's two batches: the upper-case one
     // kept aside, the lower-case one in place for the next exchange. Nothing lost.
     QCOMPARE(a.dm.item(a.itemIds[1])->IvStat, QStringLiteral("C"));
-    QCOMPARE(readAll(a.reports() + "INVBatch.BR.kept1"), record("D", "X002"));
-    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), record("I", "X001"));
+    QCOMPARE(readAll(a.reports() + "INVBatch.BR.kept1"), test::dealerRecord("D", "X002"));
+    QCOMPARE(readAll(a.reports() + "INVBatch.BR"), test::dealerRecord("I", "X001"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"),
              QByteArray("WAITING ORDER\r\nUPPER ORDER\r\nLOWER ORDER\r\n"));
 }
@@ -370,7 +360,7 @@ void TestHostExchange::deadHostStopsWithItsReason() {
     ScriptedMessageBoxes boxes;
     GivenPassword ui;
     writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
-    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(a.reports() + "BRINVShip", test::dealerRecord("S", "X001"));
     int port = 0;
     {
         QTcpServer probe; // a port nobody listens on once it closes
@@ -389,7 +379,7 @@ void TestHostExchange::deadHostStopsWithItsReason() {
         QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Error), QStringList{window.statusText()});
     }
     QVERIFY(clock.elapsed() < 10000);
-    QCOMPARE(readAll(a.reports() + "BRINVShip"), record("S", "X001"));
+    QCOMPARE(readAll(a.reports() + "BRINVShip"), test::dealerRecord("S", "X001"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\n"));
     QVERIFY(a.setAsideFiles().isEmpty());
 }
@@ -484,7 +474,7 @@ void TestHostExchange::shipmentsSentOnceAndOnlyWhatWasSent() {
     Agency a;
     ScriptedMessageBoxes boxes;
     GivenPassword ui;
-    const QByteArray three = record("S", "X001") + record("S", "X002") + record("B", "X003");
+    const QByteArray three = test::dealerRecord("S", "X001") + test::dealerRecord("S", "X002") + test::dealerRecord("B", "X003");
     QCOMPARE(three.size(), 438);
     const QString ship = a.reports() + "BRINVShip";
     writeAll(ship, three);
@@ -560,7 +550,7 @@ void TestHostExchange::wholeExchangeOverSftp() {
     QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
     ui.given = server.password();
     const QString remote = server.home() + QLatin1Char('/') + onHost;
-    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
+    writeAll(a.reports() + "BRINVShip", test::dealerRecord("S", "X001"));
     writeAll(remote + "BRINVOrder", "NEW ORDER\r\n");
     writeAll(remote + "BRINVDisc", "REPORT ONE\r\n");
     server.handOverHome();
@@ -587,7 +577,7 @@ void TestHostExchange::wholeExchangeOverSftp() {
         received.sort();
         QCOMPARE(received, (QStringList{"BRINVDisc", "BRINVOrder"}));
     }
-    QCOMPARE(readAll(remote + "Shipped/BRINVShip"), record("S", "X001"));
+    QCOMPARE(readAll(remote + "Shipped/BRINVShip"), test::dealerRecord("S", "X001"));
     QVERIFY(!QFileInfo::exists(remote + "Shipped/.BRINVShip.part"));
     QVERIFY(!QFileInfo::exists(a.reports() + "BRINVShip"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("NEW ORDER\r\n"));
@@ -599,8 +589,8 @@ void TestHostExchange::coreRoutineRunsWithoutWindow() {
     ScriptedMessageBoxes boxes;
     GivenPassword ui;
     writeAll(a.reports() + "BRINVOrder", "OLD ORDER\r\n");
-    writeAll(a.reports() + "BRINVShip", record("S", "X001"));
-    writeAll(a.reports() + "INVBatch.BR", record("I", "X001"));
+    writeAll(a.reports() + "BRINVShip", test::dealerRecord("S", "X001"));
+    writeAll(a.reports() + "INVBatch.BR", test::dealerRecord("I", "X001"));
     writeAll(a.reports() + "BRINVDisc", "EARLIER REPORT\r\n"); // not yet processed
     writeAll(a.host() + "/BRINVOrder", "NEW ORDER\r\n");
     writeAll(a.host() + "/BRINVDisc", "REPORT ONE\r\n");
@@ -646,7 +636,7 @@ void TestHostExchange::coreRoutineRunsWithoutWindow() {
     QVERIFY(at("Orders sent to Qel") < at("Update Complete"));
     QVERIFY(at("Update Complete") < at("Receiving Files"));
     QVERIFY(statuses.last().startsWith(QLatin1String("Processing Complete, with problems: ")));
-    QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), record("S", "X001"));
+    QCOMPARE(readAll(a.host() + "/Shipped/BRINVShip"), test::dealerRecord("S", "X001"));
     QCOMPARE(a.dm.item(a.itemIds[0])->IvStat, QStringLiteral("T"));
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), QByteArray("OLD ORDER\r\nNEW ORDER\r\n"));
     QCOMPARE(readAll(a.reports() + "BRINVDisc"), QByteArray("EARLIER REPORT\r\n"));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "store/DM1.h"
+#include "store/Ovra.h"
 #include "store/PlainRows.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -47,6 +49,18 @@ inline ShippedGroup postShippedGroup(TDM1& dm, const QString& clerk) {
         made.itemIds << dm.postItem(r, clerk);
     }
     return made;
+}
+
+// A host record of that dealer (a shipments or status-batch line): the status letter for one
+// serial, with its line end.
+inline QByteArray dealerRecord(const QString& letter, const QString& serial) {
+    QString r(OvraRecordSize, QLatin1Char(' '));
+    WriteOvraField(r, 2, QStringLiteral("CMF1"));
+    WriteOvraField(r, 4, QStringLiteral("1"));
+    WriteOvraField(r, 6, serial);
+    WriteOvraField(r, 8, letter);
+    WriteOvraField(r, 12, QStringLiteral("20260115"));
+    return r.toLatin1() + "\r\n";
 }
 
 } // namespace brl::test
