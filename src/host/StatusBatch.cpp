@@ -1,6 +1,7 @@
 #include "host/StatusBatch.h"
 
 #include "host/StatusBatchQueries.h"
+#include "inventory/StatusChanges.h"
 
 #include "store/AppliedFiles.h"
 #include "store/DM1.h"
@@ -68,20 +69,6 @@ QDate issueDateOf(const QString& field) {
     return QDate(field.left(4).toInt(), field.mid(4, 2).toInt(), field.mid(6, 2).toInt());
 }
 
-bool pendingOrGone(const QString& status) {
-    return status == QLatin1String("C") || status == QLatin1String("M") ||
-           status == QLatin1String("Q") || status == QLatin1String("T");
-}
-
-// What one item's change does to its group's IvAvailable (the items of a group in "S").
-int availableChange(const QString& oldStatus, const QString& newStatus) {
-    if (pendingOrGone(newStatus))
-        return pendingOrGone(oldStatus) ? 0 : -1;
-    if (newStatus == QLatin1String("S"))
-        return oldStatus == QLatin1String("G") || oldStatus == QLatin1String("S") ? 0 : 1;
-    return 0;
-}
-
 } // namespace
 
 StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QString& reportsDir,
@@ -112,7 +99,9 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     Transaction transaction = dm.connection().transaction();
     QList<QByteArray> exceptions; // the records as received, byte for byte
     if (!lines.isEmpty()) {
-        ItemStatusChanger changer(dm, clerk); // the batch is one post: one moment for all
+        // The batch is one post: one moment for all its changes, and each group's count and
+        // status written once at the end.
+        StatusChanges changes(dm, clerk, CountRule::HostLetters);
         tell("Updating Inventory Status");
         const qint64 total = lines.size();
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -130,7 +119,6 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
                 const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
                 const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
                 int changed = 0;
-                int available = 0;
                 if (quantity > 0) {
                     for (const BatchItem& item :
                          GroupItemsFrom(connection, found->groupId, found->detailId, quantity)) {
@@ -140,16 +128,15 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
                         change.from = item.status;
                         change.to = newStatus;
                         change.issueDate = issued;
-                        available += availableChange(change.from.left(1), newStatus);
-                        changer.change(change);
+                        changes.change(change, item.masterId, item.groupId);
                         ++changed;
                     }
                 }
                 outcome.itemsChanged += changed;
 
-                // The count moves by the items that changed; only the changed columns are
-                // written. The group's range is read only when it can make the group "S".
-                std::optional<QString> groupStatus;
+                // The count moves by the items that changed. The group's range is read only when
+                // it can make the group "S".
+                changes.countGroup(found->groupId);
                 if (newStatus == QLatin1String("S")) {
                     const std::optional<GroupRow> group = dm.group(found->groupId);
                     if (!group) // found through that very group a moment ago
@@ -157,14 +144,14 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
                                         .arg(found->groupId));
                     if (ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
                         ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
-                        groupStatus = QStringLiteral("S");
+                        changes.setGroupStatus(found->groupId, QStringLiteral("S"));
                 }
-                dm.changeGroup(found->groupId, available, groupStatus, clerk);
                 ++outcome.applied;
             }
             if (!progress(i + 1, total))
                 throw Cancelled();
         }
+        changes.finish();
     }
     outcome.exceptions = static_cast<int>(exceptions.size());
 

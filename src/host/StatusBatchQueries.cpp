@@ -20,13 +20,13 @@ std::optional<BatchItem> LocateBatchItem(Connection& connection, const QString& 
 }
 
 QList<BatchItem> GroupItemsFrom(Connection& connection, int groupId, int detailId, int n) {
-    Query q(connection, QStringLiteral("SELECT DetailIdCode, IvDealerID, IvStat FROM IvDetail "
+    Query q(connection, QStringLiteral("SELECT DetailIdCode, IvDealerID, IvStat, IvMasterID FROM IvDetail "
                                        "WHERE IvGroupID = ? AND DetailIdCode >= ? "
                                        "ORDER BY DetailIdCode LIMIT ?"));
     q.bind(1, groupId).bind(2, detailId).bind(3, n);
     QList<BatchItem> items;
     while (q.next())
-        items.append(BatchItem{q.integer(0), 0, q.integer(1), q.text(2)});
+        items.append(BatchItem{q.integer(0), groupId, q.integer(1), q.text(2), q.integer(3)});
     return items;
 }
 

@@ -17,6 +17,7 @@ struct BatchItem {
     int groupId = 0;
     int dealerId = 0;
     QString status;
+    int masterId = 0;
 };
 
 // The first item with the serial, in item-id order, whose dealer is on file and whose group is
@@ -24,7 +25,7 @@ struct BatchItem {
 // dealerId is left 0.
 std::optional<BatchItem> LocateBatchItem(Connection& connection, const QString& serial);
 
-// Up to n items of the group from `detailId` on, in item-id order (groupId left 0).
+// Up to n items of the group from `detailId` on, in item-id order.
 QList<BatchItem> GroupItemsFrom(Connection& connection, int groupId, int detailId, int n);
 
 } // namespace brl

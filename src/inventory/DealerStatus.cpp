@@ -2,6 +2,7 @@
 
 #include "inventory/DealerQueries.h"
 #include "inventory/ShipmentRecords.h"
+#include "inventory/StatusChanges.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "toolkit/core/Error.h"
@@ -53,7 +54,7 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
     if (!group)
         throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db").arg(groupId));
     const QHash<int, GroupItem> items = ItemsOfGroup(connection, groupId);
-    QList<StatusChange> changed;
+    QList<int> changed;
     QSet<int> taken;
     for (const int id : detailIds) {
         const auto it = items.constFind(id);
@@ -62,21 +63,28 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
         if (it->status == newStatus || taken.contains(id))
             continue;
         taken.insert(id);
-        StatusChange change;
-        change.detailId = id;
-        change.from = it->status;
-        change.to = newStatus;
-        change.dealerId = group->IvDealerID;
-        changed.append(change);
+        changed.append(id);
     }
     const qint64 total = detailIds.size();
-    if (!progress(total - changed.size(), total))
+    const qint64 unchanged = total - changed.size();
+    if (!progress(unchanged, total))
         throw Cancelled();
-    dm.changeItemStatuses(changed, clerk, [&](qint64 posted, qint64) {
-        return progress(total - changed.size() + posted, total);
-    });
-    update.changed = static_cast<int>(changed.size());
-    update.available = dm.recountGroup(groupId, clerk);
+    StatusChanges changes(dm, clerk, CountRule::Recount, progress, total, unchanged);
+    changes.countGroup(groupId);
+    for (const int id : changed) {
+        const GroupItem& item = items[id];
+        StatusChange change;
+        change.detailId = id;
+        change.from = item.status;
+        change.to = newStatus;
+        change.dealerId = group->IvDealerID;
+        changes.change(change, item.masterId, groupId);
+    }
+    changes.finish();
+    if (!progress(total, total))
+        throw Cancelled();
+    update.changed = changes.changed();
+    update.available = changes.groupAvailable(groupId);
     const QDate stamped = workDate();
 
     // The host hears of each item back in the vault; an item of a series without a tag code
@@ -88,8 +96,8 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
             throw Error(QStringLiteral("Record not found: DealerIdCode %1 in BRDealer.db")
                             .arg(group->IvDealerID));
         QHash<int, std::optional<QString>> tagCodes;
-        for (const StatusChange& row : changed) {
-            const GroupItem& item = items[row.detailId];
+        for (const int id : changed) {
+            const GroupItem& item = items[id];
             if (!tagCodes.contains(item.masterId))
                 tagCodes.insert(item.masterId, TagCodeOfBatch(connection, item.masterId));
             const std::optional<QString>& tagCode = tagCodes[item.masterId];

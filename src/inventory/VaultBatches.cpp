@@ -1,5 +1,6 @@
 #include "inventory/VaultBatches.h"
 
+#include "inventory/StatusChanges.h"
 #include "inventory/VaultQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
@@ -26,14 +27,6 @@ StatusChange statusChange(const ItemStatus& item, const QString& status) {
     change.to = status;
     change.dealerId = item.dealerId;
     return change;
-}
-
-// Posts the items' new statuses, reporting within the whole routine: `done` steps came before
-// them, of `total`.
-void postStatuses(TDM1& dm, const QList<StatusChange>& items, const QString& clerk,
-                  const Progress& progress, qint64 done, qint64 total) {
-    dm.changeItemStatuses(items, clerk,
-                          [&](qint64 posted, qint64) { return progress(done + posted, total); });
 }
 
 } // namespace
@@ -98,16 +91,19 @@ int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& pr
     Transaction transaction = dm.connection().transaction();
     if (const auto refusal = CheckReturnBatch(dm.connection(), masterId))
         throw Error(refusal->message);
-    QList<StatusChange> items;
-    for (const ItemStatus& item :
-         ItemStatusesOfBatch(dm.connection(), masterId, QStringLiteral("A")))
-        items.append(statusChange(item, QStringLiteral("Q")));
+    const QList<ItemStatus> items =
+        ItemStatusesOfBatch(dm.connection(), masterId, QStringLiteral("A"));
     if (!progress(0, items.size()))
         throw Cancelled();
-    postStatuses(dm, items, clerk, progress, 0, items.size());
-    dm.recountBatch(masterId, clerk);
+    StatusChanges changes(dm, clerk, CountRule::Recount, progress, items.size());
+    changes.countBatch(masterId); // a "Quantities Only" batch has no items: its count goes to 0
+    for (const ItemStatus& item : items)
+        changes.change(statusChange(item, QStringLiteral("Q")), masterId, item.groupId);
+    changes.finish();
+    if (!progress(items.size(), items.size()))
+        throw Cancelled();
     transaction.commit();
-    return static_cast<int>(items.size());
+    return changes.changed();
 }
 
 const QList<StatusLine>& VaultStatusLines() {
@@ -141,7 +137,7 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
     byId.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
         byId.insert(items.at(i).detailId, i);
-    QList<StatusChange> changed;
+    QList<const ItemStatus*> changed;
     QSet<int> taken;
     for (const int id : detailIds) {
         const auto it = byId.constFind(id);
@@ -151,14 +147,21 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
         if (items.at(*it).status == newStatus || taken.contains(id))
             continue;
         taken.insert(id);
-        changed.append(statusChange(items.at(*it), newStatus));
+        changed.append(&items.at(*it));
     }
     const qint64 total = detailIds.size();
-    if (!progress(total - changed.size(), total))
+    const qint64 unchanged = total - changed.size();
+    if (!progress(unchanged, total))
         throw Cancelled();
-    postStatuses(dm, changed, clerk, progress, total - changed.size(), total);
-    update.changed = static_cast<int>(changed.size());
-    update.available = dm.recountBatch(masterId, clerk);
+    StatusChanges changes(dm, clerk, CountRule::Recount, progress, total, unchanged);
+    changes.countBatch(masterId);
+    for (const ItemStatus* item : changed)
+        changes.change(statusChange(*item, newStatus), masterId, item->groupId);
+    changes.finish();
+    if (!progress(total, total))
+        throw Cancelled();
+    update.changed = changes.changed();
+    update.available = changes.batchAvailable(masterId);
     transaction.commit();
     return update;
 }

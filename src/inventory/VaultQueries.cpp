@@ -104,16 +104,16 @@ QList<DetailRow> ItemsOfBatch(Connection& connection, int masterId, const QStrin
 QList<ItemStatus> ItemStatusesOfBatch(Connection& connection, int masterId,
                                       const QString& status) {
     Query q(connection, status.isEmpty()
-                            ? QStringLiteral("SELECT DetailIdCode, IvStat, IvDealerID FROM IvDetail "
-                                             "WHERE IvMasterID = ? ORDER BY DetailIdCode")
-                            : QStringLiteral("SELECT DetailIdCode, IvStat, IvDealerID FROM IvDetail "
-                                             "WHERE IvMasterID = ? AND IvStat = ? ORDER BY DetailIdCode"));
+                            ? QStringLiteral("SELECT DetailIdCode, IvStat, IvDealerID, IvGroupID "
+                                             "FROM IvDetail WHERE IvMasterID = ? ORDER BY DetailIdCode")
+                            : QStringLiteral("SELECT DetailIdCode, IvStat, IvDealerID, IvGroupID "
+                                             "FROM IvDetail WHERE IvMasterID = ? AND IvStat = ? ORDER BY DetailIdCode"));
     q.bind(1, masterId);
     if (!status.isEmpty())
         q.bind(2, status);
     QList<ItemStatus> items;
     while (q.next())
-        items.append({q.integer(0), q.text(1), q.integer(2)});
+        items.append({q.integer(0), q.text(1), q.integer(2), q.integer(3)});
     return items;
 }
 

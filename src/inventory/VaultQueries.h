@@ -61,8 +61,9 @@ struct ItemStatus {
     int detailId = 0;
     QString status;
     int dealerId = 0; // 0 in the vault
+    int groupId = 0;  // 0 in the vault
 };
-// The batch's items' keys, statuses and dealers in id order; only those in `status` when one is given.
+// The batch's items' keys, statuses, dealers and groups in id order; only those in `status` when one is given.
 QList<ItemStatus> ItemStatusesOfBatch(Connection& connection, int masterId,
                                       const QString& status = {});
 // The batch's items in id order; only those in `status` when one is given.

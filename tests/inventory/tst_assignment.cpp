@@ -378,10 +378,13 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
     QCOMPARE(rest2.OrderQty, OptInt(2));
     QCOMPARE(available(f.s.dm, batch), 3);
 
-    // Update Detail in the vault list on an item at the dealer: it stays the dealer's, and its
-    // history row names the dealer, not the vault.
+    // Update Detail in the vault list on an item at the dealer: it stays the dealer's, its
+    // history row names the dealer, not the vault, and its group counts it no more.
+    const int groupOfFirst = f.s.dm.item(ids[0])->IvGroupID;
+    const int onHand = f.s.dm.group(groupOfFirst)->IvAvailable.value_or(0);
     UpdateItemStatus(f.s.dm, batch, {ids[0]}, QStringLiteral("D"), Clerk);
     QCOMPARE(f.s.dm.item(ids[0])->IvDealerID, f.dealer.DealerIdCode);
+    QCOMPARE(f.s.dm.group(groupOfFirst)->IvAvailable, OptInt(onHand - 1));
     const QList<HistoryEntry> history = f.s.dm.historyOfItem(ids[0]);
     QCOMPARE(history.back().row.IvNewStat, QStringLiteral("D"));
     QCOMPARE(history.back().row.IvOldStat, QStringLiteral("S"));
