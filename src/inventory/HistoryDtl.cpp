@@ -32,9 +32,9 @@ TfrmHistoryDtl::TfrmHistoryDtl(TDM1& dm, int detailId, const QString& caption, Q
     setWindowTitle(caption);
     setObjectName(QStringLiteral("frmHistoryDtl"));
     resize(640, 380);
-    m_dm.openDealerLookup();
 
-    m_rows = makeGridModel(m_dm, GridView::IvHistoryTbl, this);
+    m_rows = makeGridModel(m_dm, GridView::IvHistoryTbl, this,
+                           GridViewOptions{.dealerNames = true});
     m_grid->setObjectName(QStringLiteral("HistoryGrid"));
     m_grid->setModel(m_rows);
     m_grid->setColumns(m_rows->columns());
@@ -71,9 +71,7 @@ TfrmHistoryDtl::TfrmHistoryDtl(TDM1& dm, int detailId, const QString& caption, Q
     m_grid->setFocus();
 }
 
-TfrmHistoryDtl::~TfrmHistoryDtl() {
-    m_dm.closeDealerLookup();
-}
+TfrmHistoryDtl::~TfrmHistoryDtl() = default;
 
 void TfrmHistoryDtl::print() {
     // Off while the report runs, back on however it ends.

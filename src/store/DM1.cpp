@@ -207,10 +207,7 @@ bool TDM1::OpenProfileTables() { return m_files.open(TableFolder::App); }
 
 bool TDM1::OpenInventoryTables() { return m_files.open(TableFolder::Tables); }
 
-void TDM1::CloseProfileTables() {
-    m_dealerLookupOpen = false;
-    m_files.close(TableFolder::App);
-}
+void TDM1::CloseProfileTables() { m_files.close(TableFolder::App); }
 
 void TDM1::CloseInventoryTables() { m_files.close(TableFolder::Tables); }
 
@@ -243,10 +240,6 @@ int TDM1::postTemplate(TemplateRow& row) { return postRow(connection(), row); }
 void TDM1::deleteTemplate(int templateId) { deleteRow<TemplateRow>(connection(), templateId); }
 
 // --- ranges ---
-
-QList<MasterRow> TDM1::batchesOfTemplate(int templateId) {
-    return readMasters(connection(), QStringLiteral("m.TemplateID = ?"), templateId);
-}
 
 std::optional<MasterRow> TDM1::batch(int masterId) {
     const QList<MasterRow> rows =
@@ -295,10 +288,6 @@ void TDM1::deleteBatch(int masterId) { rowio::remove<MasterRow>(connection(), ma
 
 // --- groups ---
 
-QList<GroupRow> TDM1::groupsOfDealer(int dealerId) {
-    return selectRows<GroupRow>(connection(), QStringLiteral("IvDealerID = ?"), {dealerId});
-}
-
 std::optional<GroupRow> TDM1::group(int groupId) {
     return findRow<GroupRow>(connection(), groupId);
 }
@@ -337,7 +326,6 @@ int TDM1::recountGroup(int groupId, const QString& clerk) {
 }
 
 int TDM1::postGroupWithoutRules(GroupRow& row) { return rowio::post(connection(), row); }
-void TDM1::deleteGroup(int groupId) { rowio::remove<GroupRow>(connection(), groupId); }
 
 // --- items ---
 
@@ -433,29 +421,6 @@ bool TDM1::postItemStatusWithoutRules(int detailId, const QString& status) {
                  QStringLiteral("UPDATE IvDetail SET IvStat = ? WHERE DetailIdCode = ?"));
     update.bind(1, status.left(1)).bind(2, detailId);
     return update.exec() > 0;
-}
-void TDM1::deleteItem(int detailId) { rowio::remove<DetailRow>(connection(), detailId); }
-
-// --- history ---
-
-QList<HistoryEntry> TDM1::historyOfItem(int detailId) {
-    QList<HistoryEntry> entries;
-    for (const HistoryRow& row :
-         selectRows<HistoryRow>(connection(), QStringLiteral("IvDetailID = ?"), {detailId}))
-        entries.append(historyEntry(row));
-    return entries;
-}
-
-HistoryEntry TDM1::historyEntry(const HistoryRow& row) {
-    HistoryEntry e;
-    e.row = row;
-    e.ActionStr = ActionName(row.IvAction);
-    e.StatStr = StatusName(row.IvNewStat);
-    e.OldStatStr = StatusName(row.IvOldStat);
-    if (m_dealerLookupOpen)
-        e.DealerNameStr =
-            GetDealerName(row.IvDealerID == 0 ? QString() : QString::number(row.IvDealerID));
-    return e;
 }
 
 QString TDM1::GetDealerName(const QString& dealerId) {

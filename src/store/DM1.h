@@ -54,15 +54,6 @@ private:
 // undone whole and may be run again.
 Error ItemsChangedMeanwhile(int detailId);
 
-// A history row with the texts the history grid shows.
-struct HistoryEntry {
-    HistoryRow row;
-    QString ActionStr;     // ActionName(IvAction)
-    QString StatStr;       // StatusName(IvNewStat)
-    QString OldStatStr;    // StatusName(IvOldStat)
-    QString DealerNameStr; // GetDealerName(IvDealerID) while the dealer lookup is open
-};
-
 // Every write routine of the store, and every core routine built on it, stays correct when
 // another workstation runs the same routine at the same moment under serializable isolation
 // with retry: counts change by deltas in SQL (IvAvailable = IvAvailable - n) or are recounted
@@ -138,7 +129,6 @@ public:
     void deleteTemplate(int templateId);
 
     // --- ranges: stamp ---
-    QList<MasterRow> batchesOfTemplate(int templateId); // by id, IvDescription filled
     std::optional<MasterRow> batch(int masterId);
     // Inserts a new range, or writes every field of one on file (stamped). Routines that change
     // ranges on file use the calls below, which write only what changes.
@@ -153,7 +143,6 @@ public:
     void deleteBatch(int masterId);
 
     // --- groups: stamp ---
-    QList<GroupRow> groupsOfDealer(int dealerId); // by id
     std::optional<GroupRow> group(int groupId);
     // Inserts a new group, or writes every field of one on file (stamped). Routines that change
     // groups on file use the calls below, which write only what changes.
@@ -165,7 +154,6 @@ public:
     // IvAvailable := the group's items in "S", in one statement, stamped; the new count.
     int recountGroup(int groupId, const QString& clerk);
     int postGroupWithoutRules(GroupRow& row);
-    void deleteGroup(int groupId);
 
     // --- items: stamp and history ---
     std::optional<DetailRow> item(int detailId);
@@ -191,15 +179,7 @@ public:
     // with neither stamp nor history row, and leaves every other field (and index) as stored.
     // False when no item has that id. The caller holds the transaction.
     bool postItemStatusWithoutRules(int detailId, const QString& status);
-    void deleteItem(int detailId);
 
-    // --- history ---
-    QList<HistoryEntry> historyOfItem(int detailId); // oldest first
-    HistoryEntry historyEntry(const HistoryRow& row); // the calculated texts of one row
-    // The dealer lookup: while it is open, history entries carry the dealer's name.
-    void openDealerLookup() { m_dealerLookupOpen = true; }
-    void closeDealerLookup() { m_dealerLookupOpen = false; }
-    bool dealerLookupOpen() const { return m_dealerLookupOpen; }
     // The dealer's name for a dealer id given as text; "Vault" for an empty id or an id no
     // dealer has.
     QString GetDealerName(const QString& dealerId);
@@ -211,7 +191,6 @@ private:
     void stamp(QDate& modDate, QString& clerkField, const QString& clerk) const;
 
     TableFiles m_files; // opening, creating and closing the table files (TableFiles.cpp)
-    bool m_dealerLookupOpen = false;
 };
 
 } // namespace brl

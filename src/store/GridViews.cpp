@@ -87,7 +87,7 @@ RowOpener itemHistoryRows(TDM1& dm, int detailId) {
     return view.opener();
 }
 
-GridViewDef gridViewDef(TDM1& dm, GridView view) {
+GridViewDef gridViewDef(TDM1& dm, GridView view, const GridViewOptions& options) {
     auto all = [&dm](const char* table) {
         const QString name = QLatin1String(table);
         return GridViewDef{tableView(dm, name), columnsOf(tableDef(name), {})};
@@ -161,13 +161,11 @@ GridViewDef gridViewDef(TDM1& dm, GridView view) {
         SqlView rows = historyView(dm);
         QList<GridColumn> columns = {
             GridColumn{QStringLiteral("IvModDate"), QStringLiteral("Date/Time"), 24, true, {}},
-            // The location shows only while the dealer lookup is open, whenever the cell is
-            // painted: the name itself came with the row.
+            // The name itself comes with the row; without dealer names the column stays empty.
             GridColumn{QStringLiteral("DealerNameStr"), QStringLiteral("Location"), 21, true,
-                       [&dm](const Row& row) {
-                           return dm.dealerLookupOpen()
-                                      ? row.value(QStringLiteral("DealerNameStr")).toString()
-                                      : QString();
+                       [names = options.dealerNames](const Row& row) {
+                           return names ? row.value(QStringLiteral("DealerNameStr")).toString()
+                                        : QString();
                        }},
             GridColumn{QStringLiteral("StatStr"), QStringLiteral("Status"), 17, true, {}},
             GridColumn{QStringLiteral("IvClerk"), QStringLiteral("Clerk"), 8, true, {}},

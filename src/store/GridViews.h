@@ -23,8 +23,15 @@ enum class GridView {
     IvDetailTbl,     // of a range; "Status" calculated
     GroupDtlTbl,     // of a group; "Status" calculated
     SpDetailTbl,
-    IvHistoryTbl,    // of an item; "Location" shows the dealer while the dealer lookup is open
+    IvHistoryTbl,    // of an item; "Location" names the dealer with GridViewOptions::dealerNames
     IvOrdersTbl,
+};
+
+// What a view shows beyond its table's own fields.
+struct GridViewOptions {
+    // IvHistoryTbl: "Location" names the dealer of each row ("Vault" without one); empty
+    // otherwise.
+    bool dealerNames = false;
 };
 
 // A view's rows and its default columns (every other field hidden, hidden fields keep their
@@ -33,7 +40,7 @@ struct GridViewDef {
     SqlView rows;
     QList<GridColumn> columns;
 };
-GridViewDef gridViewDef(TDM1& dm, GridView view);
+GridViewDef gridViewDef(TDM1& dm, GridView view, const GridViewOptions& options = {});
 
 // Every field of one table, as the window lists them: only the rows of one master when
 // linkField is given, ordered by orderField (then the key) or by the key. Throws Error for an

@@ -203,8 +203,9 @@ QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-SqlGridModel* makeGridModel(TDM1& dm, GridView view, QObject* parent) {
-    GridViewDef def = gridViewDef(dm, view);
+SqlGridModel* makeGridModel(TDM1& dm, GridView view, QObject* parent,
+                            const GridViewOptions& options) {
+    GridViewDef def = gridViewDef(dm, view, options);
     return new SqlGridModel(std::move(def.rows), std::move(def.columns), parent);
 }
 

@@ -86,6 +86,7 @@ private:
 
 // The grid of one of the data module's views with its default columns. Detail views start
 // empty until setMasterKey.
-SqlGridModel* makeGridModel(TDM1& dm, GridView view, QObject* parent = nullptr);
+SqlGridModel* makeGridModel(TDM1& dm, GridView view, QObject* parent = nullptr,
+                            const GridViewOptions& options = {});
 
 } // namespace brl

@@ -1,5 +1,6 @@
 // The command line: each command run as its own process with no display, against real files:
 // a loopback FTP host, real archives, damaged tables, Paradox tables.
+#include "StoreReads.h"
 #include "FileBytes.h"
 #include "FtpServer.h"
 #include "OpenStore.h"
@@ -399,7 +400,7 @@ void TestCommandLine::backupRestoreAndVerify() {
 
     // The day's work after the backup, undone by the restore.
     a.open();
-    a.dm.deleteItem(a.itemIds[1]);
+    DeleteItem(a.dm, a.itemIds[1]);
     a.close();
     const QString kelp = QString::number(DailySupportCode(QDate::currentDate(), "KELP", SupportConstants()));
     const QString wrong = QString::number((kelp.toInt() + 1) % 10000);

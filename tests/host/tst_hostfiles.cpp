@@ -1,6 +1,7 @@
 // The host files: the status batch with its exceptions log, the address file, the order file
 // set aside and joined, the dated discrepancy reports, the listing selection, the phone form,
 // mangled input for every reader, and the host report viewer with its printing.
+#include "StoreReads.h"
 #include "FileBytes.h"
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
@@ -388,7 +389,7 @@ void TestHostFiles::issueDateAndHistory() {
     QCOMPARE(s.dm.item(s.items[0])->IvIssueDate, QDate(2026, 3, 1));
     QCOMPARE(s.dm.item(s.items[1])->IvIssueDate, QDate(2025, 1, 1)); // not a date: kept
     QCOMPARE(s.dm.item(s.items[2])->IvIssueDate, QDate(2025, 1, 1)); // blank: kept
-    const QList<HistoryEntry> history = s.dm.historyOfItem(s.items[0]);
+    const QList<HistoryEntry> history = HistoryOfItem(s.dm, s.items[0]);
     QCOMPARE(history.size(), 2);
     QCOMPARE(history.last().row.IvOldStat, QStringLiteral("S"));
     QCOMPARE(history.last().row.IvNewStat, QStringLiteral("T"));

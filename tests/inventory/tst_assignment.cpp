@@ -4,7 +4,7 @@
 #include "../store/OpenStore.h"
 
 #include "inventory/Assignment.h"
-#include "inventory/OrderQueries.h"
+#include "StoreReads.h"
 #include "inventory/Receiving.h"
 #include "inventory/VaultBatches.h"
 #include "store/DM1.h"
@@ -385,12 +385,12 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
     UpdateItemStatus(f.s.dm, batch, {ids[0]}, QStringLiteral("D"), Clerk);
     QCOMPARE(f.s.dm.item(ids[0])->IvDealerID, f.dealer.DealerIdCode);
     QCOMPARE(f.s.dm.group(groupOfFirst)->IvAvailable, OptInt(onHand - 1));
-    const QList<HistoryEntry> history = f.s.dm.historyOfItem(ids[0]);
+    const QList<HistoryEntry> history = HistoryOfItem(f.s.dm, ids[0]);
     QCOMPARE(history.back().row.IvNewStat, QStringLiteral("D"));
     QCOMPARE(history.back().row.IvOldStat, QStringLiteral("S"));
     QCOMPARE(history.back().row.IvDealerID, f.dealer.DealerIdCode);
-    f.s.dm.openDealerLookup();
-    QCOMPARE(f.s.dm.historyEntry(history.back().row).DealerNameStr, f.dealer.Name);
+    QCOMPARE(HistoryEntryOf(f.s.dm, history.back().row, DealerNames::With).DealerNameStr,
+             f.dealer.Name);
 }
 
 void TestAssignment::holesMakeGroupsForEveryFill() {

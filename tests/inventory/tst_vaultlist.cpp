@@ -530,7 +530,6 @@ void TestVaultList::historyWindowShowsAndPrints() {
     const int detailId = w.currentDetailId();
     {
         TfrmHistoryDtl history(v.store.dm, detailId, caption);
-        QVERIFY(v.store.dm.dealerLookupOpen());
         if (const QByteArray shot = qgetenv("BRL_SHOT"); !shot.isEmpty())
             history.grab().save(QString::fromLocal8Bit(shot) + "-history.png");
         SqlGridModel* rows = history.rows();
@@ -559,7 +558,6 @@ void TestVaultList::historyWindowShowsAndPrints() {
         QVERIFY(watch.printed && !watch.enabledWhilePrinting);
         QVERIFY(history.printButton()->isEnabled());
     }
-    QVERIFY(!v.store.dm.dealerLookupOpen());
 
     // An item without history rows.
     {

@@ -4,7 +4,7 @@
 
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
-#include "inventory/OrderQueries.h"
+#include "StoreReads.h"
 #include "maintenance/ProfileQueries.h"
 #include "reports/BackOrderQueries.h"
 #include "shell/BR_Main.h"

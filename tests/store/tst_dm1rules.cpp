@@ -1,5 +1,6 @@
 // The data module's rules: stamps on ranges, groups and items, a history row per item post
 // with the action of the status change, the posts that bypass them, and the calculated texts.
+#include "StoreReads.h"
 #include "OpenStore.h"
 
 #include "maintenance/ProfileQueries.h"
@@ -95,7 +96,7 @@ void TestDm1Rules::bypassPostsKeepTheirValues() {
     s.dm.postItemWithoutRules(item);
     QCOMPARE(s.dm.item(item.DetailIdCode)->IvStat, QStringLiteral("D"));
     QCOMPARE(s.dm.item(item.DetailIdCode)->IvClerk, QStringLiteral("OLD"));
-    QCOMPARE(s.dm.historyOfItem(item.DetailIdCode).size(), 1);
+    QCOMPARE(HistoryOfItem(s.dm, item.DetailIdCode).size(), 1);
 }
 
 void TestDm1Rules::itemPostsWriteHistory_data() {
@@ -124,7 +125,7 @@ void TestDm1Rules::itemPostsWriteHistory() {
         s.dm.postItem(item, QStringLiteral("ANNA"));
     }
     QStringList written;
-    for (const HistoryEntry& e : s.dm.historyOfItem(item.DetailIdCode)) {
+    for (const HistoryEntry& e : HistoryOfItem(s.dm, item.DetailIdCode)) {
         written << e.row.IvOldStat + QLatin1Char('>') + e.row.IvNewStat + QLatin1Char(':') +
                        e.row.IvAction;
         QCOMPARE(e.row.IvDealerID, 3);
@@ -181,7 +182,7 @@ void TestDm1Rules::statusPostsTouchOnlyTheStatus() {
     QCOMPARE(stored.IvAssignDate, QDate(2026, 11, 2));
     QCOMPARE(stored.IvClerk, QStringLiteral("BOB"));
     QCOMPARE(stored.IvModDate, QDate::currentDate());
-    const QList<HistoryEntry> history = s.dm.historyOfItem(item.DetailIdCode);
+    const QList<HistoryEntry> history = HistoryOfItem(s.dm, item.DetailIdCode);
     QCOMPARE(history.size(), 2);
     QCOMPARE(history.last().row.IvOldStat, QStringLiteral("S"));
     QCOMPARE(history.last().row.IvNewStat, QStringLiteral("B"));
@@ -195,7 +196,7 @@ void TestDm1Rules::statusPostsTouchOnlyTheStatus() {
     QList<DetailRow> withMissing{change, missing};
     QVERIFY_THROWS_EXCEPTION(Error, s.dm.postItemStatuses(withMissing, QStringLiteral("BOB")));
     QCOMPARE(s.dm.item(item.DetailIdCode)->IvStat, QStringLiteral("B"));
-    QCOMPARE(s.dm.historyOfItem(item.DetailIdCode).size(), 2);
+    QCOMPARE(HistoryOfItem(s.dm, item.DetailIdCode).size(), 2);
 }
 
 void TestDm1Rules::claimsAndCountsHoldWithAnotherWriter() {
@@ -221,7 +222,7 @@ void TestDm1Rules::claimsAndCountsHoldWithAnotherWriter() {
     }
     QCOMPARE(s.dm.item(first.DetailIdCode)->IvStat, QStringLiteral("A"));
     QCOMPARE(s.dm.item(first.DetailIdCode)->IvGroupID, first.IvGroupID);
-    QCOMPARE(s.dm.historyOfItem(first.DetailIdCode).size(), 1);
+    QCOMPARE(HistoryOfItem(s.dm, first.DetailIdCode).size(), 1);
     // A claim that holds moves the item to its group and dealer, its other fields as stored.
     s.dm.changeItemStatuses({claims.front()}, QStringLiteral("CARL"));
     const DetailRow moved = *s.dm.item(first.DetailIdCode);
@@ -295,18 +296,16 @@ void TestDm1Rules::historyTextsAndDealerNames() {
     dealerItem.IvDealerID = dealerId;
     s.dm.postItem(dealerItem, QStringLiteral("ANNA"));
 
-    const HistoryEntry found = s.dm.historyOfItem(vaultItem.DetailIdCode).back();
+    const HistoryEntry found = HistoryOfItem(s.dm, vaultItem.DetailIdCode).back();
     QCOMPARE(found.ActionStr, QStringLiteral("Found"));
     QCOMPARE(found.StatStr, QStringLiteral("Available"));
     QCOMPARE(found.OldStatStr, QStringLiteral("Missing"));
-    QCOMPARE(found.DealerNameStr, QString()); // lookup closed
+    QCOMPARE(found.DealerNameStr, QString()); // no dealer names asked for
 
-    s.dm.openDealerLookup();
-    QCOMPARE(s.dm.historyOfItem(vaultItem.DetailIdCode).back().DealerNameStr,
+    QCOMPARE(HistoryOfItem(s.dm, vaultItem.DetailIdCode, DealerNames::With).back().DealerNameStr,
              QStringLiteral("Vault"));
-    QCOMPARE(s.dm.historyOfItem(dealerItem.DetailIdCode).back().DealerNameStr,
+    QCOMPARE(HistoryOfItem(s.dm, dealerItem.DetailIdCode, DealerNames::With).back().DealerNameStr,
              QStringLiteral("MAIN STREET MOTORS"));
-    s.dm.closeDealerLookup();
 
     QCOMPARE(s.dm.GetDealerName(QString::number(dealerId)), QStringLiteral("MAIN STREET MOTORS"));
     QCOMPARE(s.dm.GetDealerName(QString()), QStringLiteral("Vault"));
@@ -323,7 +322,7 @@ void TestDm1Rules::batchesCarryTheirSeriesDescription() {
     batch.TemplateID = plates.TemplateIdCode;
     batch.IvSerialBeg = QStringLiteral("AAA0001");
     s.dm.postBatch(batch, QStringLiteral("ANNA"));
-    const QList<MasterRow> batches = s.dm.batchesOfTemplate(plates.TemplateIdCode);
+    const QList<MasterRow> batches = BatchesOfTemplate(s.dm, plates.TemplateIdCode);
     QCOMPARE(batches.size(), 1);
     QCOMPARE(batches.front().IvDescription, QStringLiteral("PASSENGER PLATES"));
     QCOMPARE(batches.front().Ver101, QString());

@@ -66,7 +66,7 @@ private slots:
     void orderedByNameAcrossPages();
     void defaultColumns_data();
     void defaultColumns();
-    void historyLocationFollowsDealerLookup();
+    void historyLocationNamesDealersWhenAsked();
     void testerOverHundredThousandItems();
     void pagesRestartAmongEqualNames();
     void masterDetailSwitching();
@@ -156,7 +156,7 @@ void TestGridModel::defaultColumns() {
     QCOMPARE(visibleLabels(*model), labels);
 }
 
-void TestGridModel::historyLocationFollowsDealerLookup() {
+void TestGridModel::historyLocationNamesDealersWhenAsked() {
     OpenStore s;
     DealerRow dealer;
     dealer.Name = QStringLiteral("HILLSIDE AUTO");
@@ -178,9 +178,12 @@ void TestGridModel::historyLocationFollowsDealerLookup() {
     QCOMPARE(cell(*model, 1, QStringLiteral("Old Status")), QStringLiteral("Available"));
     QCOMPARE(cell(*model, 1, QStringLiteral("Clerk")), QStringLiteral("ANNA"));
     QVERIFY(cell(*model, 0, QStringLiteral("Date/Time")).startsWith(formatDate(QDate::currentDate())));
-    s.dm.openDealerLookup();
-    QCOMPARE(cell(*model, 0, QStringLiteral("Location")), QStringLiteral("Vault"));
-    QCOMPARE(cell(*model, 1, QStringLiteral("Location")), QStringLiteral("HILLSIDE AUTO"));
+    std::unique_ptr<SqlGridModel> named(makeGridModel(s.dm, GridView::IvHistoryTbl, nullptr,
+                                                      GridViewOptions{.dealerNames = true}));
+    named->setMasterKey(item.DetailIdCode);
+    named->fetchMore();
+    QCOMPARE(cell(*named, 0, QStringLiteral("Location")), QStringLiteral("Vault"));
+    QCOMPARE(cell(*named, 1, QStringLiteral("Location")), QStringLiteral("HILLSIDE AUTO"));
 }
 
 void TestGridModel::testerOverHundredThousandItems() {
@@ -335,8 +338,11 @@ void TestGridModel::locationJoinsDealer() {
     model->fetchMore();
     QCOMPARE(model->rowCount(), 4);
     for (int r = 0; r < 4; ++r)
-        QCOMPARE(cell(*model, r, QStringLiteral("Location")), QString()); // lookup closed
-    s.dm.openDealerLookup();
+        QCOMPARE(cell(*model, r, QStringLiteral("Location")), QString()); // no names asked for
+    model.reset(makeGridModel(s.dm, GridView::IvHistoryTbl, nullptr,
+                              GridViewOptions{.dealerNames = true}));
+    model->setMasterKey(7);
+    model->fetchMore();
     for (int r = 0; r < 4; ++r)
         QCOMPARE(cell(*model, r, QStringLiteral("Location")), expected[r]);
     QCOMPARE(cell(*model, 1, QStringLiteral("Date/Time")), QStringLiteral("03/15/2005 9:30:00 AM"));

@@ -1,6 +1,7 @@
 // Each table is declared once: the file the store creates and the row struct that moves in and
 // out of it must agree field by field, for every table. Also the checked field lookup, the
 // kept statements of the row reads and writes, and a bulk item post cancelled half-way.
+#include "StoreReads.h"
 #include "OpenStore.h"
 
 #include "maintenance/ProfileQueries.h"
@@ -207,7 +208,7 @@ void TestRowMapping::rowReadsAndWritesKeepTheirStatements() {
         for (DetailRow& item : items)
             item.IvStat = QStringLiteral("S");
         store.dm.postItems(items, QStringLiteral("ANNA"));
-        QCOMPARE(store.dm.historyOfItem(items.front().DetailIdCode).size(), 2);
+        QCOMPARE(HistoryOfItem(store.dm, items.front().DetailIdCode).size(), 2);
     };
     work(1);
     const int prepared = connection.statementsPrepared();

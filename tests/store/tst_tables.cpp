@@ -3,7 +3,7 @@
 #include "OpenStore.h"
 #include "TestFolder.h"
 
-#include "inventory/OrderQueries.h"
+#include "StoreReads.h"
 #include "maintenance/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
