@@ -3,8 +3,8 @@
 // is laid out. The items are written through plain SQL (receiving is measured elsewhere).
 //   bench_audit [--quick] [items]
 #include "BenchClock.h"
-#include "reports/DealerAuditRuns.h"
-#include "reports/DealerReportQueries.h"
+#include "reports/core/DealerAuditRuns.h"
+#include "reports/core/DealerReportQueries.h"
 #include "reports/rptDealerAudit.h"
 #include "store/DM1.h"
 #include "store/Query.h"

@@ -4,7 +4,7 @@
 //   bench_backup [--quick]      (--quick: 100,000 items)
 #include "BenchClock.h"
 
-#include "maintenance/ZipBackup.h"
+#include "maintenance/core/ZipBackup.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 

@@ -4,7 +4,7 @@
 //   bench_barcodes [--quick] [groups]
 #include "BenchClock.h"
 #include "shipping/PackList.h"
-#include "shipping/PackListQueries.h"
+#include "shipping/core/PackListQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "toolkit/ReportOutput.h"

@@ -3,7 +3,7 @@
 // identical set of tables in the same run. The items are written through plain SQL.
 //   bench_dmvreturn [--quick] [items]      (default 100,000 pending items; --quick: 10,000)
 #include "BenchClock.h"
-#include "shipping/DmvReturns.h"
+#include "shipping/core/DmvReturns.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 

@@ -4,7 +4,7 @@
 // layout. Best of a few runs, as the disk's flushes vary.
 //   bench_orderimport [--quick] [--runs N]   (--quick: one run)
 #include "BenchClock.h"
-#include "inventory/OrderImport.h"
+#include "inventory/core/OrderImport.h"
 #include "store/DM1.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"

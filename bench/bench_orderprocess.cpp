@@ -8,7 +8,7 @@
 // so lines cross into the second batch and are split. One run each (the data change).
 //   bench_orderprocess [--quick]   (--quick: 100,000 items)
 #include "BenchClock.h"
-#include "inventory/PurchaseOrders.h"
+#include "inventory/core/PurchaseOrders.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
 #include "store/Query.h"

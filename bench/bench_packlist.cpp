@@ -6,7 +6,7 @@
 //   bench_packlist [--quick] [groups]
 #include "BenchClock.h"
 #include "shipping/PackList.h"
-#include "shipping/PackListQueries.h"
+#include "shipping/core/PackListQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/PlainRows.h"

@@ -4,7 +4,7 @@
 //   bench_report [--quick] [folder]
 #include "BenchClock.h"
 #include "reports/rptVltDtlHistory.h"
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/GridViews.h"

@@ -6,8 +6,8 @@
 // from the same kind of rows.
 //   bench_statusbatch [--quick] [--lines N] [--items N]   (--quick: 1,000 lines, 100,000 items)
 #include "BenchClock.h"
-#include "host/HostFiles.h"
-#include "host/StatusBatch.h"
+#include "host/core/HostFiles.h"
+#include "host/core/StatusBatch.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Ovra.h"

@@ -7,7 +7,7 @@
 #include "BenchClock.h"
 #include "ParadoxWriter.h"
 
-#include "maintenance/TableImport.h"
+#include "maintenance/core/TableImport.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"

@@ -4,7 +4,7 @@
 //   bench_tablerepair [--quick]      (--quick: 100,000 items)
 #include "BenchClock.h"
 
-#include "maintenance/TableUtility.h"
+#include "maintenance/core/TableUtility.h"
 #include "store/DM1.h"
 
 #include <QCoreApplication>

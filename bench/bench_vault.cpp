@@ -4,9 +4,9 @@
 // file per table, attached to one connection). Best of a few runs, as the disk's flushes vary.
 //   bench_vault [--quick] [--runs N]   (--quick: one run)
 #include "BenchClock.h"
-#include "inventory/Receiving.h"
-#include "inventory/VaultBatches.h"
-#include "inventory/VaultQueries.h"
+#include "inventory/core/Receiving.h"
+#include "inventory/core/VaultBatches.h"
+#include "inventory/core/VaultQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 

@@ -4,7 +4,7 @@
 //   bench_vaultlist [--quick] [--runs N]   (--quick: 100,000 items)
 #include "BenchClock.h"
 #include "inventory/Inv_List.h"
-#include "inventory/VaultQueries.h"
+#include "inventory/core/VaultQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "toolkit/DataGrid.h"

@@ -1,13 +1,13 @@
 // brlmb backup, restore and verify.
 #include "cli/Command.h"
 
-#include "maintenance/ArchiveOutcome.h"
-#include "maintenance/TableUtility.h"
-#include "maintenance/ZipBackup.h"
-#include "shell/AttemptGuard.h"
-#include "shell/QelRegistry.h"
-#include "shell/StartupRecovery.h"
-#include "shell/SupportCode.h"
+#include "maintenance/core/ArchiveOutcome.h"
+#include "maintenance/core/TableUtility.h"
+#include "maintenance/core/ZipBackup.h"
+#include "shell/core/AttemptGuard.h"
+#include "shell/core/QelRegistry.h"
+#include "shell/core/StartupRecovery.h"
+#include "shell/core/SupportCode.h"
 #include "store/Schema.h"
 #include "toolkit/core/Log.h"
 

@@ -2,9 +2,9 @@
 #include "cli/Command.h"
 
 #include "host/CommSetupDlg.h"
-#include "host/DComm.h"
-#include "host/HostExchange.h"
-#include "inventory/OrderImport.h"
+#include "host/core/DComm.h"
+#include "host/core/HostExchange.h"
+#include "inventory/core/OrderImport.h"
 #include "shell/Logon.h"
 #include "store/DM1.h"
 #include "toolkit/core/AutoLog.h"

@@ -1,10 +1,10 @@
 // brlmb import-tables: an agency's Paradox tables brought over.
 #include "cli/Command.h"
 
-#include "maintenance/TableImport.h"
+#include "maintenance/core/TableImport.h"
 #include "maintenance/rptTableImport.h"
 #include "shell/Logon.h"
-#include "shell/QelRegistry.h"
+#include "shell/core/QelRegistry.h"
 #include "store/DM1.h"
 #include "toolkit/ReportCsv.h"
 

@@ -2,10 +2,10 @@
 
 #include "cli/Command.h"
 #include "cli/SampleCommand.h"
-#include "host/DComm.h"
-#include "shell/Clerk.h"
-#include "shell/ClerkAccounts.h"
-#include "shell/DataSession.h"
+#include "host/core/DComm.h"
+#include "shell/core/Clerk.h"
+#include "shell/core/ClerkAccounts.h"
+#include "shell/core/DataSession.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Progress.h"
 

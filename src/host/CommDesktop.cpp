@@ -1,8 +1,8 @@
 #include "host/CommDesktop.h"
 
-#include "host/CommLog.h"
+#include "host/core/CommLog.h"
 #include "host/CommSetupDlg.h"
-#include "host/SshKeys.h"
+#include "host/core/SshKeys.h"
 #include "maintenance/Logview.h"
 #include "toolkit/MessageBoxes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/DComm.h"
+#include "host/core/DComm.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/CommSettings.h"
+#include "host/core/CommSettings.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "host/HostReports.h"
 
-#include "host/HostFiles.h"
+#include "host/core/HostFiles.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/core/Error.h"
 

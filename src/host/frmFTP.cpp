@@ -1,6 +1,6 @@
 #include "host/frmFTP.h"
 
-#include "host/DComm.h"
+#include "host/core/DComm.h"
 #include "store/DM1.h"
 #include "toolkit/BusyCursor.h"
 #include "toolkit/Help.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/HostExchange.h"
+#include "host/core/HostExchange.h"
 
 #include <QDialog>
 #include <QString>

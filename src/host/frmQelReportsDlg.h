@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/DiscrepancyReports.h"
+#include "host/core/DiscrepancyReports.h"
 
 #include <QDialog>
 

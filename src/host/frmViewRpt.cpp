@@ -1,6 +1,6 @@
 #include "host/frmViewRpt.h"
 
-#include "host/HostFiles.h"
+#include "host/core/HostFiles.h"
 #include "toolkit/core/Error.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "inventory/BR_EdtDtl.h"
 
-#include "inventory/DealerQueries.h"
+#include "inventory/core/DealerQueries.h"
 #include "toolkit/Help.h"
 #include "toolkit/ProfileForm.h"
 #include "toolkit/WindowKeys.h"

@@ -1,6 +1,6 @@
 #include "inventory/BR_EdtTpl.h"
 
-#include "inventory/Templates.h"
+#include "inventory/core/Templates.h"
 #include "store/DM1.h"
 #include "store/GridViews.h"
 #include "toolkit/ActOnce.h"

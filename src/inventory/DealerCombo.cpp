@@ -1,6 +1,6 @@
 #include "inventory/DealerCombo.h"
 
-#include "inventory/DealerQueries.h"
+#include "inventory/core/DealerQueries.h"
 #include "store/DM1.h"
 #include "toolkit/SqlGridModel.h"
 

@@ -1,6 +1,6 @@
 #include "inventory/EditPoQty.h"
 
-#include "inventory/PurchaseOrders.h"
+#include "inventory/core/PurchaseOrders.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

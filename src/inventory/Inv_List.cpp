@@ -2,8 +2,8 @@
 
 #include "inventory/DlrInvStatusChange.h"
 #include "inventory/HistoryDtl.h"
-#include "inventory/VaultBatches.h"
-#include "inventory/VaultQueries.h"
+#include "inventory/core/VaultBatches.h"
+#include "inventory/core/VaultQueries.h"
 #include "store/DM1.h"
 #include "store/GridViews.h"
 #include "store/Query.h"

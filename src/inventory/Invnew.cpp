@@ -1,7 +1,7 @@
 #include "inventory/Invnew.h"
 
-#include "inventory/Receiving.h"
-#include "inventory/Serials.h"
+#include "inventory/core/Receiving.h"
+#include "inventory/core/Serials.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
 #include "toolkit/ActOnce.h"

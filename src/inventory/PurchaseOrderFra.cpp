@@ -1,8 +1,8 @@
 #include "inventory/PurchaseOrderFra.h"
 
 #include "inventory/EditPoQty.h"
-#include "inventory/OrderImport.h"
-#include "reports/BackOrderQueries.h"
+#include "inventory/core/OrderImport.h"
+#include "reports/core/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
 #include "store/DM1.h"
 #include "toolkit/ActOnce.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/PurchaseOrders.h"
+#include "inventory/core/PurchaseOrders.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "inventory/fraDlrAssign.h"
 
-#include "inventory/Assignment.h"
+#include "inventory/core/Assignment.h"
 #include "inventory/DealerCombo.h"
-#include "inventory/DealerQueries.h"
+#include "inventory/core/DealerQueries.h"
 #include "inventory/GridCursor.h"
 #include "store/DM1.h"
 #include "toolkit/ActOnce.h"

@@ -2,7 +2,7 @@
 
 #include "inventory/BR_EdtDtl.h"
 #include "inventory/DealerCombo.h"
-#include "inventory/DealerStatus.h"
+#include "inventory/core/DealerStatus.h"
 #include "inventory/DlrInvStatusChange.h"
 #include "inventory/GridCursor.h"
 #include "store/DM1.h"

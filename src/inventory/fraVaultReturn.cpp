@@ -1,6 +1,6 @@
 #include "inventory/fraVaultReturn.h"
 
-#include "inventory/DealerQueries.h"
+#include "inventory/core/DealerQueries.h"
 #include "inventory/GridCursor.h"
 #include "store/DM1.h"
 #include "toolkit/DataGrid.h"

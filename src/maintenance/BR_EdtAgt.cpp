@@ -1,6 +1,6 @@
 #include "maintenance/BR_EdtAgt.h"
 
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "toolkit/ProfileForm.h"
 #include "store/DM1.h"
 

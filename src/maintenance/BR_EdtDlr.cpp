@@ -1,10 +1,10 @@
 #include "maintenance/BR_EdtDlr.h"
 
 #include "maintenance/BR_CntEdt.h"
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "toolkit/ActOnce.h"
 #include "toolkit/ProfileForm.h"
-#include "maintenance/Profiles.h"
+#include "maintenance/core/Profiles.h"
 #include "store/DM1.h"
 #include "toolkit/MessageBoxes.h"
 

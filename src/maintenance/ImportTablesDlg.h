@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/TableImport.h"
+#include "maintenance/core/TableImport.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "maintenance/Restobac.h"
 
-#include "maintenance/ArchiveOutcome.h"
+#include "maintenance/core/ArchiveOutcome.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/ZipBackup.h"
+#include "maintenance/core/ZipBackup.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "maintenance/TableRepairForm.h"
 
-#include "maintenance/TableRepair.h"
+#include "maintenance/core/TableRepair.h"
 #include "store/TableFiles.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/Help.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/TableUtility.h"
+#include "maintenance/core/TableUtility.h"
 
 #include <QDialog>
 

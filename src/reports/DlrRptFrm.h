@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/DealerReportQueries.h"
+#include "reports/core/DealerReportQueries.h"
 #include "reports/RptDlrDtl.h"
 #include "reports/RptDlrSum.h"
 

@@ -1,6 +1,6 @@
 #include "reports/VaultRpt.h"
 
-#include "reports/VaultReportQueries.h"
+#include "reports/core/VaultReportQueries.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "reports/VltInRpt.h"
 
-#include "reports/VaultReportQueries.h"
+#include "reports/core/VaultReportQueries.h"
 #include "toolkit/core/Barcode.h"
 
 namespace brl {

@@ -1,6 +1,6 @@
 #include "reports/VltRptDtl.h"
 
-#include "reports/VaultReportQueries.h"
+#include "reports/core/VaultReportQueries.h"
 #include "store/Codes.h"
 
 namespace brl {

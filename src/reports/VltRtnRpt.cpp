@@ -1,6 +1,6 @@
 #include "reports/VltRtnRpt.h"
 
-#include "reports/VaultReportQueries.h"
+#include "reports/core/VaultReportQueries.h"
 #include "reports/VltQtrlRpt.h"
 #include "toolkit/ReportLayout.h"
 

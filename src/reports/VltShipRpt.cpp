@@ -1,6 +1,6 @@
 #include "reports/VltShipRpt.h"
 
-#include "reports/VaultReportQueries.h"
+#include "reports/core/VaultReportQueries.h"
 #include "toolkit/core/Dates.h"
 
 namespace brl {

@@ -1,6 +1,6 @@
 #include "reports/rptVaultReturn.h"
 
-#include "reports/VaultReportQueries.h"
+#include "reports/core/VaultReportQueries.h"
 
 namespace brl {
 

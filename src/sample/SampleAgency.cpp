@@ -1,25 +1,26 @@
 #include "sample/SampleAgency.h"
+#include "sample/SampleQueries.h"
 
-#include "host/AddressFile.h"
-#include "host/HostFiles.h"
-#include "host/StatusBatch.h"
-#include "inventory/OrderImport.h"
-#include "inventory/PurchaseOrderQueries.h"
-#include "inventory/PurchaseOrders.h"
-#include "inventory/DealerStatus.h"
-#include "inventory/Receiving.h"
-#include "inventory/Serials.h"
-#include "inventory/Templates.h"
-#include "inventory/VaultBatches.h"
-#include "maintenance/ProfileQueries.h"
-#include "maintenance/Profiles.h"
-#include "shell/ClerkAccounts.h"
-#include "shipping/DmvReturns.h"
-#include "shipping/PackListQueries.h"
+#include "host/core/AddressFile.h"
+#include "host/core/HostFiles.h"
+#include "host/core/StatusBatch.h"
+#include "inventory/core/OrderImport.h"
+#include "inventory/core/PurchaseOrderQueries.h"
+#include "inventory/core/PurchaseOrders.h"
+#include "inventory/core/DealerStatus.h"
+#include "inventory/core/Receiving.h"
+#include "inventory/core/Serials.h"
+#include "inventory/core/Templates.h"
+#include "inventory/core/VaultBatches.h"
+#include "maintenance/core/ProfileQueries.h"
+#include "maintenance/core/Profiles.h"
+#include "shell/core/ClerkAccounts.h"
+#include "shipping/core/DmvReturns.h"
+#include "shipping/core/PackListQueries.h"
 #include "store/ConvertMask.h"
 #include "store/DM1.h"
 #include "store/Ovra.h"
-#include "store/Query.h"
+#include "store/TableFiles.h"
 #include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/WorkClock.h"
@@ -31,7 +32,6 @@
 #include <QMap>
 #include <QRandomGenerator>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -216,13 +216,7 @@ private:
             throw Error(QStringLiteral("The tables do not open: ") + m_dm.creationError());
         // The folder is a new one that becomes the sample only once it is whole: a build cut
         // off leaves nothing to keep, so no commit needs to wait for the disk.
-        SQLite::Database& db = m_dm.connection().database();
-        QStringList schemas;
-        SQLite::Statement list(db, "PRAGMA database_list");
-        while (list.executeStep())
-            schemas << QString::fromStdString(list.getColumn(1).getString());
-        for (const QString& schema : schemas)
-            db.exec(QStringLiteral("PRAGMA \"%1\".synchronous = OFF").arg(schema).toStdString());
+        CommitWithoutDiskSync(m_dm.connection());
     }
 
 public:
@@ -367,17 +361,11 @@ private:
     }
 
     int vaultStock(const Series& series) {
-        Query q(m_dm.connection(), QStringLiteral("SELECT COALESCE(SUM(IvAvailable), 0) FROM "
-                                                  "IvMaster WHERE TemplateID = ?"));
-        q.bind(1, series.row.TemplateIdCode);
-        return q.next() ? q.integer(0) : 0;
+        return VaultStockOfSeries(m_dm.connection(), series.row.TemplateIdCode);
     }
 
     int openDemand(const Series& series) {
-        Query q(m_dm.connection(), QStringLiteral("SELECT COALESCE(SUM(OrderQty), 0) FROM IvOrders "
-                                                  "WHERE IvTemplateID = ? AND COALESCE(ShipQty, 0) = 0"));
-        q.bind(1, series.row.TemplateIdCode);
-        return q.next() ? q.integer(0) : 0;
+        return OpenDemandOfSeries(m_dm.connection(), series.row.TemplateIdCode);
     }
 
     void workRound(int round, const QDate& day) {
@@ -464,25 +452,11 @@ private:
         writeHostFile(OrderFilePath(m_dirs.ReportsDir), lines);
     }
 
-    QList<PurchaseOrderKey> openOrders() {
-        Query q(m_dm.connection(), QStringLiteral("SELECT DISTINCT DealerID, POnum FROM IvOrders "
-                                                  "WHERE COALESCE(ShipQty, 0) = 0 "
-                                                  "ORDER BY DealerID, POnum"));
-        QList<PurchaseOrderKey> orders;
-        while (q.next())
-            orders.append({q.integer(0), q.text(1)});
-        return orders;
-    }
+    QList<PurchaseOrderKey> openOrders() { return OpenPurchaseOrders(m_dm.connection()); }
 
     // What the host reports back: dealers issued (transmitted) most of the stock they have held
     // for a fortnight or more; now and then an item was damaged or returned at the counter.
     void applyHostStatusBatch(const QDate& day) {
-        Query q(m_dm.connection(),
-                QStringLiteral("SELECT d.IvGroupID, d.DetailIdCode, d.IvSerial FROM IvDetail d "
-                               "JOIN IvGroups g ON g.GroupIdCode = d.IvGroupID "
-                               "WHERE d.IvStat = 'S' AND g.IvRcvdDate <= ? "
-                               "ORDER BY d.IvGroupID, d.DetailIdCode"));
-        q.bind(1, day.addDays(-13));
         struct Run {
             QString first;
             int count = 0;
@@ -490,11 +464,11 @@ private:
         QList<Run> runs; // the first run of items on hand in each group
         int group = 0, previousId = 0;
         bool open = false;
-        while (q.next()) {
-            const int g = q.integer(0), id = q.integer(1);
+        for (const HeldItem& item : ItemsHeldSince(m_dm.connection(), day.addDays(-13))) {
+            const int g = item.groupId, id = item.detailId;
             if (g != group) {
                 group = g;
-                runs.append({q.text(2), 1});
+                runs.append({item.serial, 1});
                 open = true;
             } else if (open && id == previousId + 1) {
                 ++runs.last().count;
@@ -547,18 +521,10 @@ private:
 
     // A few dealers send items back to the vault (vault returns).
     void dealerReturns() {
-        Query q(m_dm.connection(),
-                QStringLiteral("SELECT d.IvGroupID, d.DetailIdCode FROM IvDetail d "
-                               "JOIN IvGroups g ON g.GroupIdCode = d.IvGroupID "
-                               "WHERE d.IvStat = 'S' AND g.IvDealerID = ? "
-                               "ORDER BY d.DetailIdCode DESC LIMIT ?"));
         for (int k = 0; k < 3; ++k) {
             const Dealer& dealer = m_dealers.at(m_dice.below(int(m_dealers.size())));
-            q.reset();
-            q.bindAll({dealer.id, m_dice.between(1, 4)});
-            QMap<int, QList<int>> byGroup;
-            while (q.next())
-                byGroup[q.integer(0)].append(q.integer(1));
+            const QMap<int, QList<int>> byGroup =
+                NewestItemsOnHand(m_dm.connection(), dealer.id, m_dice.between(1, 4));
             for (auto it = byGroup.cbegin(); it != byGroup.cend(); ++it)
                 UpdateDealerItemStatus(m_dm, it.key(), it.value(), QStringLiteral("B"), clerk(),
                                        m_dirs.ReportsDir);
@@ -567,39 +533,19 @@ private:
 
     // Now and then the vault finds a damaged item, to go back to the DMV.
     void damagedInVault() {
-        Query q(m_dm.connection(),
-                QStringLiteral("SELECT IvMasterID, DetailIdCode FROM IvDetail WHERE IvStat = 'A' "
-                               "AND IvMasterID = (SELECT MasterIdCode FROM IvMaster WHERE "
-                               "TemplateID = ? AND IvAvailable > 0 ORDER BY MasterIdCode DESC "
-                               "LIMIT 1) ORDER BY DetailIdCode DESC LIMIT ?"));
         const Series& series = m_series.at(m_dice.below(int(m_series.size())));
-        q.bindAll({series.row.TemplateIdCode, m_dice.between(1, 3)});
-        int master = 0;
-        QList<int> ids;
-        while (q.next()) {
-            master = q.integer(0);
-            ids.append(q.integer(1));
-        }
-        if (!ids.isEmpty())
-            UpdateItemStatus(m_dm, master, ids, QStringLiteral("C"), clerk());
-    }
-
-    int count(const QString& sql) {
-        Query q(m_dm.connection(), sql);
-        return q.next() ? q.integer(0) : 0;
+        const VaultItems items = NewestAvailableItems(m_dm.connection(),
+                                                      series.row.TemplateIdCode,
+                                                      m_dice.between(1, 3));
+        if (!items.detailIds.isEmpty())
+            UpdateItemStatus(m_dm, items.masterId, items.detailIds, QStringLiteral("C"), clerk());
     }
 
     SampleSummary summary() {
         SampleSummary s;
-        s.dealers = count(QStringLiteral("SELECT COUNT(*) FROM BRDealer"));
-        s.series = count(QStringLiteral("SELECT COUNT(*) FROM IvTplate"));
-        s.items = count(QStringLiteral("SELECT COUNT(*) FROM IvDetail"));
-        s.itemsAtDealers = count(QStringLiteral("SELECT COUNT(*) FROM IvDetail WHERE IvGroupID > 0"));
-        s.batches = count(QStringLiteral("SELECT COUNT(*) FROM IvMaster"));
-        s.groups = count(QStringLiteral("SELECT COUNT(*) FROM IvGroups"));
+        CountSampleTables(m_dm.connection(), s);
         s.orderLines = m_orderLines;
         s.statusRecords = m_statusRecords;
-        s.dmvLists = count(QStringLiteral("SELECT COUNT(DISTINCT BatchNumber) FROM SpDetail"));
         return s;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/core/Log.h"
-#include "shell/QelRegistry.h"
+#include "shell/core/QelRegistry.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "shell/ClerksDlg.h"
 
-#include "shell/ClerkAccounts.h"
+#include "shell/core/ClerkAccounts.h"
 #include "toolkit/Help.h"
 #include "shell/Logon.h"
 #include "toolkit/BusyCursor.h"

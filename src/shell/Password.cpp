@@ -1,8 +1,8 @@
 #include "shell/Password.h"
 
-#include "shell/Clerk.h"
+#include "shell/core/Clerk.h"
 #include "shell/Logon.h"
-#include "shell/QelRegistry.h"
+#include "shell/core/QelRegistry.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Error.h"
 

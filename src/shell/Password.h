@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SupportCode.h"
+#include "shell/core/SupportCode.h"
 
 #include <QDate>
 #include <QDialog>

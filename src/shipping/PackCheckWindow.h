@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shipping/PackCheck.h"
+#include "shipping/core/PackCheck.h"
 
 #include <QDialog>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shipping/PackListQueries.h"
+#include "shipping/core/PackListQueries.h"
 #include "toolkit/ReportOutput.h"
 
 #include <QDialog>

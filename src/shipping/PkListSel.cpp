@@ -1,8 +1,8 @@
 #include "shipping/PkListSel.h"
 
 #include "shipping/PackCheckWindow.h"
-#include "shipping/PackListQueries.h"
-#include "shell/QelRegistry.h"
+#include "shipping/core/PackListQueries.h"
+#include "shell/core/QelRegistry.h"
 #include "store/DM1.h"
 #include "toolkit/ActOnce.h"
 #include "toolkit/BusyCursor.h"

@@ -1,7 +1,7 @@
 #include "shipping/ShpListSel.h"
 
-#include "shell/QelRegistry.h"
-#include "shipping/DmvReturns.h"
+#include "shell/core/QelRegistry.h"
+#include "shipping/core/DmvReturns.h"
 #include "toolkit/ActOnce.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/Help.h"

@@ -1,6 +1,6 @@
 #include "shipping/rptShipLabel.h"
 
-#include "shipping/PackListQueries.h"
+#include "shipping/core/PackListQueries.h"
 
 namespace brl {
 

@@ -657,4 +657,14 @@ Connection& TableFiles::connection() {
     return *m_connection;
 }
 
+void CommitWithoutDiskSync(Connection& connection) {
+    SQLite::Database& db = connection.database();
+    QStringList schemas;
+    SQLite::Statement list(db, "PRAGMA database_list");
+    while (list.executeStep())
+        schemas << QString::fromStdString(list.getColumn(1).getString());
+    for (const QString& schema : schemas)
+        db.exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(quoted(schema)).toStdString());
+}
+
 } // namespace brl

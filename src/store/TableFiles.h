@@ -141,4 +141,8 @@ std::vector<const TableDef*> tablesIn(TableFolder folder);
 // Throws Error when that cannot be noted, since the next log-on would then trust the files.
 void MarkTablesForRecheck(const WorkingDirs& dirs);
 
+// Commits on this connection stop waiting for the disk, for every table file open on it: only
+// for a data folder being built that is thrown away whole when the build is cut off.
+void CommitWithoutDiskSync(Connection& connection);
+
 } // namespace brl

@@ -3,10 +3,10 @@
 // host, Cancel, hostile names from the host, explicit FTPS; and its windows as a clerk sees
 // them, with the password never in a file or the log.
 #include "host/CommDesktop.h"
-#include "host/CommLog.h"
+#include "host/core/CommLog.h"
 #include "host/CommSetupDlg.h"
-#include "host/CommTransfer.h"
-#include "host/DComm.h"
+#include "host/core/CommTransfer.h"
+#include "host/core/DComm.h"
 #include "maintenance/Logview.h"
 #include "toolkit/LongWork.h"
 

@@ -8,11 +8,11 @@
 
 #include "../toolkit/RecordingReportDevices.h"
 
-#include "host/AddressFile.h"
-#include "host/HostFiles.h"
+#include "host/core/AddressFile.h"
+#include "host/core/HostFiles.h"
 #include "host/HostReports.h"
-#include "host/StatusBatch.h"
-#include "maintenance/TableUtility.h"
+#include "host/core/StatusBatch.h"
+#include "maintenance/core/TableUtility.h"
 #include "store/AppliedFiles.h"
 #include "store/Query.h"
 #include "host/frmQelReportsDlg.h"

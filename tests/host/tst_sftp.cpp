@@ -2,9 +2,9 @@
 // given relative, absolute or not at all; known-hosts files as OpenSSH's tools write them;
 // unknown, missing, changed and revoked host keys refused with their own words and nothing
 // sent; log-on by key; the transfer log's lines.
-#include "host/CommLog.h"
-#include "host/CommTransfer.h"
-#include "host/SshKeys.h"
+#include "host/core/CommLog.h"
+#include "host/core/CommTransfer.h"
+#include "host/core/SshKeys.h"
 
 #include <curl/curl.h>
 

@@ -2,8 +2,8 @@
 // file steps leaves and how the next start or exchange finishes it, two copies at once, and the
 // ledger that drops records already sent after a restore. The host here is a folder: what
 // matters is which bytes reach it, and how often.
-#include "host/ShipmentLedger.h"
-#include "inventory/ShipmentRecords.h"
+#include "host/core/ShipmentLedger.h"
+#include "inventory/core/ShipmentRecords.h"
 
 #include "KillHarness.h"
 #include "TestFolder.h"

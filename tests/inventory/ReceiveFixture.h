@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/Receiving.h"
+#include "inventory/core/Receiving.h"
 #include "store/DM1.h"
 
 #include <QtGlobal>

@@ -3,10 +3,10 @@
 #include "ReceiveFixture.h"
 #include "../store/OpenStore.h"
 
-#include "inventory/Assignment.h"
+#include "inventory/core/Assignment.h"
 #include "StoreReads.h"
-#include "inventory/Receiving.h"
-#include "inventory/VaultBatches.h"
+#include "inventory/core/Receiving.h"
+#include "inventory/core/VaultBatches.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/PlainRows.h"

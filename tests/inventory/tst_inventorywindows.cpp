@@ -6,7 +6,7 @@
 
 #include "inventory/BR_EdtTpl.h"
 #include "inventory/Invnew.h"
-#include "inventory/Receiving.h"
+#include "inventory/core/Receiving.h"
 #include "store/DM1.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/Edits.h"

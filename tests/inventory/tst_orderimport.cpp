@@ -3,7 +3,7 @@
 #include "OpenStore.h"
 #include "store/Query.h"
 
-#include "inventory/OrderImport.h"
+#include "inventory/core/OrderImport.h"
 #include "store/AppliedFiles.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"

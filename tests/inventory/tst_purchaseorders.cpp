@@ -8,9 +8,9 @@
 #include "../store/OpenStore.h"
 
 #include "inventory/EditPoQty.h"
-#include "inventory/OrderImport.h"
+#include "inventory/core/OrderImport.h"
 #include "inventory/PurchaseOrderFra.h"
-#include "inventory/PurchaseOrders.h"
+#include "inventory/core/PurchaseOrders.h"
 #include "shell/BrlApplication.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"

@@ -1,4 +1,4 @@
-#include "inventory/Serials.h"
+#include "inventory/core/Serials.h"
 #include "store/ConvertMask.h"
 
 #include <QTest>

@@ -3,8 +3,8 @@
 // own dealer. No item may be handed out twice and every count must equal its items.
 #include "../store/OpenStore.h"
 
-#include "inventory/Assignment.h"
-#include "inventory/Receiving.h"
+#include "inventory/core/Assignment.h"
+#include "inventory/core/Receiving.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
 #include "store/Query.h"

@@ -10,8 +10,8 @@
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDlr.h"
 #include "maintenance/BR_EdtDmv.h"
-#include "maintenance/ProfileQueries.h"
-#include "maintenance/Profiles.h"
+#include "maintenance/core/ProfileQueries.h"
+#include "maintenance/core/Profiles.h"
 #include "store/DM1.h"
 #include "toolkit/DataGrid.h"
 

@@ -11,8 +11,8 @@
 #include "WindowShots.h"
 
 #include "maintenance/ImportTablesDlg.h"
-#include "maintenance/ParadoxTable.h"
-#include "maintenance/TableImport.h"
+#include "maintenance/core/ParadoxTable.h"
+#include "maintenance/core/TableImport.h"
 #include "maintenance/rptTableImport.h"
 #include "store/DM1.h"
 #include "store/Query.h"

@@ -6,9 +6,9 @@
 #include "TestFolder.h"
 #include "WindowDriving.h"
 
-#include "maintenance/TableRepair.h"
+#include "maintenance/core/TableRepair.h"
 #include "maintenance/TableRepairForm.h"
-#include "maintenance/TableUtility.h"
+#include "maintenance/core/TableUtility.h"
 #include "store/DM1.h"
 #include "store/TableFiles.h"
 #include "toolkit/core/FileOps.h"

@@ -5,10 +5,10 @@
 #include "OpenStore.h"
 #include "ScriptedMessageBoxes.h"
 #include "StoreReads.h"
-#include "maintenance/ProfileQueries.h"
-#include "reports/BackOrderQueries.h"
+#include "maintenance/core/ProfileQueries.h"
+#include "reports/core/BackOrderQueries.h"
 #include "shell/BR_Main.h"
-#include "shell/Clerk.h"
+#include "shell/core/Clerk.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPreview.h"
 

@@ -1,10 +1,11 @@
 // The dealer inventory reports (summary, detail, dealer listing), their selection window, and
 // the vault audit with its run gathering: rows from real tables, pages inspected as laid out,
 // rendered to PDF, and the menu items that open them.
+#include "StockRows.h"
 #include "LaidOut.h"
 #include "GridFit.h"
-#include "reports/DealerAuditRuns.h"
-#include "reports/DealerReportQueries.h"
+#include "reports/core/DealerAuditRuns.h"
+#include "reports/core/DealerReportQueries.h"
 #include "reports/DlrRptFrm.h"
 #include "reports/RptDlrDtl.h"
 #include "reports/RptDlrSum.h"
@@ -16,9 +17,9 @@
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
 #include "CsvReader.h"
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "shell/BR_Main.h"
-#include "shell/Clerk.h"
+#include "shell/core/Clerk.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/ReportCsv.h"
 #include "toolkit/ReportLayout.h"
@@ -93,38 +94,15 @@ struct Stock {
     }
 
     int series(const QString& description, const QString& mask = "AAA9999") {
-        TemplateRow row;
-        row.IvDescription = description;
-        row.IvType = "D";
-        row.IvTagType = "P";
-        row.IvBeginTemplate = mask;
-        row.IvEndTemplate = mask;
-        return dm.postTemplate(row);
+        return AddSeries(dm, description, mask);
     }
-
     int batch(int templateId, const QDate& received = QDate(2004, 2, 3)) {
-        MasterRow row;
-        row.TemplateID = templateId;
-        row.AgencyID = 1;
-        row.IvRcvdDate = received;
-        return dm.postBatch(row, "ANNA");
+        return AddBatch(dm, templateId, received);
     }
-
     // Items of a batch, each "serial:status", in the vault or at a dealer's group.
     void items(int masterId, const QStringList& serials, int dealerId = 0, int groupId = 0,
                const QDate& received = QDate(2004, 2, 3)) {
-        QList<DetailRow> rows;
-        for (const QString& item : serials) {
-            DetailRow row;
-            row.IvMasterID = masterId;
-            row.IvDealerID = dealerId;
-            row.IvGroupID = groupId;
-            row.IvSerial = item.section(':', 0, 0);
-            row.IvStat = item.section(':', 1, 1);
-            row.IvRcvdDate = received;
-            rows << row;
-        }
-        dm.postItems(rows, "ANNA");
+        AddItems(dm, masterId, serials, dealerId, groupId, received);
     }
 
     int group(int dealerId, const QString& description, const QString& beg, const QString& end,

@@ -4,7 +4,7 @@
 
 #include "OpenStore.h"
 #include "RecordingReportDevices.h"
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "store/GridViews.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPreview.h"

@@ -1,7 +1,7 @@
 // The sample agency: built through the program's routines, the same tables from the same seed,
 // and never over an agency's existing tables.
 #include "sample/SampleAgency.h"
-#include "shell/ClerkAccounts.h"
+#include "shell/core/ClerkAccounts.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "TestFolder.h"

@@ -5,7 +5,7 @@
 #include "toolkit/core/AutoLog.h"
 #include "toolkit/core/FileOps.h"
 #include "toolkit/core/Log.h"
-#include "shell/QelRegistry.h"
+#include "shell/core/QelRegistry.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/IniFile.h"
 

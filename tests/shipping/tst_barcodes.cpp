@@ -11,10 +11,10 @@
 #include "WindowShots.h"
 #include "WindowDriving.h"
 
-#include "shell/QelRegistry.h"
+#include "shell/core/QelRegistry.h"
 #include "shipping/PackCheckWindow.h"
 #include "shipping/PackList.h"
-#include "shipping/PackListQueries.h"
+#include "shipping/core/PackListQueries.h"
 #include "shipping/PkListSel.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"

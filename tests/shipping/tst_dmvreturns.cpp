@@ -1,9 +1,10 @@
 // The DMV return list: batch numbers, the build's runs and status moves on real tables (one
 // transaction, cancel), the return list window driven as a clerk does, the shipping list and
 // label pages as laid out and rendered to PDF, and the menu item that opens the window.
+#include "StockRows.h"
 #include "LaidOut.h"
 #include "GridFit.h"
-#include "shipping/DmvReturns.h"
+#include "shipping/core/DmvReturns.h"
 #include "shipping/ShpList.h"
 #include "shipping/ShpListSel.h"
 #include "shipping/rptShipDmvLabel.h"
@@ -13,9 +14,9 @@
 #include "ScriptedMessageBoxes.h"
 #include "WindowDriving.h"
 #include "WindowShots.h"
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "shell/BR_Main.h"
-#include "shell/Clerk.h"
+#include "shell/core/Clerk.h"
 #include "store/Query.h"
 #include "toolkit/DataGrid.h"
 #include "toolkit/ReportLayout.h"
@@ -61,37 +62,11 @@ void keepShots(const ReportJob& job, const QString& name) {
 struct Stock {
     TDM1& dm;
 
-    int series(const QString& description) {
-        TemplateRow row;
-        row.IvDescription = description;
-        row.IvType = "D";
-        row.IvTagType = "P";
-        row.IvBeginTemplate = "AAA9999";
-        row.IvEndTemplate = "AAA9999";
-        const int templateId = dm.postTemplate(row);
-        MasterRow batch;
-        batch.TemplateID = templateId;
-        batch.AgencyID = 1;
-        batch.IvRcvdDate = QDate(2004, 2, 3);
-        return dm.postBatch(batch, "ANNA");
-    }
-
+    // A series with one range; the range's id.
+    int series(const QString& description) { return AddBatch(dm, AddSeries(dm, description)); }
     // "serial:status" items of a range; their ids, in order.
     QList<int> items(int masterId, const QStringList& serials) {
-        QList<DetailRow> rows;
-        for (const QString& item : serials) {
-            DetailRow row;
-            row.IvMasterID = masterId;
-            row.IvSerial = item.section(':', 0, 0);
-            row.IvStat = item.section(':', 1, 1);
-            row.IvRcvdDate = QDate(2004, 2, 3);
-            rows << row;
-        }
-        dm.postItems(rows, "ANNA");
-        QList<int> ids;
-        for (const DetailRow& row : rows)
-            ids << row.DetailIdCode;
-        return ids;
+        return AddItems(dm, masterId, serials);
     }
 
     void office(const QString& name, const QString& city) {

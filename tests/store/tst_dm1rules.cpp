@@ -3,7 +3,7 @@
 #include "StoreReads.h"
 #include "OpenStore.h"
 
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "store/Codes.h"
 #include "store/DM1.h"
 #include "store/Query.h"

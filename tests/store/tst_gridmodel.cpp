@@ -3,7 +3,7 @@
 // calculated columns and default column labels.
 #include "OpenStore.h"
 
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "toolkit/SqlGridModel.h"

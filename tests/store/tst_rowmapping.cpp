@@ -4,7 +4,7 @@
 #include "StoreReads.h"
 #include "OpenStore.h"
 
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
 #include "store/Query.h"

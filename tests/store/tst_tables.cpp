@@ -4,7 +4,7 @@
 #include "TestFolder.h"
 
 #include "StoreReads.h"
-#include "maintenance/ProfileQueries.h"
+#include "maintenance/core/ProfileQueries.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"

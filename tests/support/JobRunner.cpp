@@ -3,16 +3,16 @@
 // and then look at what the next start makes of the files and tables it left.
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 unknown job or arguments.
 
-#include "host/HostFiles.h"
-#include "host/HostRecovery.h"
-#include "host/ShipmentLedger.h"
-#include "host/StatusBatch.h"
-#include "inventory/OrderImport.h"
-#include "maintenance/TableImport.h"
-#include "maintenance/TableRepair.h"
-#include "maintenance/ZipBackup.h"
-#include "shell/QelRegistry.h"
-#include "shell/StartupRecovery.h"
+#include "host/core/HostFiles.h"
+#include "host/core/HostRecovery.h"
+#include "host/core/ShipmentLedger.h"
+#include "host/core/StatusBatch.h"
+#include "inventory/core/OrderImport.h"
+#include "maintenance/core/TableImport.h"
+#include "maintenance/core/TableRepair.h"
+#include "maintenance/core/ZipBackup.h"
+#include "shell/core/QelRegistry.h"
+#include "shell/core/StartupRecovery.h"
 #include "store/DM1.h"
 #include "toolkit/core/WorkingDirs.h"
 

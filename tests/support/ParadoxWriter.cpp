@@ -1,6 +1,6 @@
 #include "ParadoxWriter.h"
 
-#include "maintenance/ParadoxTable.h"
+#include "maintenance/core/ParadoxTable.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -14,7 +14,7 @@ namespace brl::test {
 // One field of a Paradox table written for a test.
 struct ParadoxColumn {
     QString name;
-    int type = 0;   // pxlib's field type (pxtype:: of maintenance/ParadoxTable.h)
+    int type = 0;   // pxlib's field type (pxtype:: of maintenance/core/ParadoxTable.h)
     int length = 0; // bytes
 };
 

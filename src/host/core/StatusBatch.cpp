@@ -1,0 +1,190 @@
+#include "host/core/StatusBatch.h"
+
+#include "host/core/StatusBatchQueries.h"
+#include "inventory/core/StatusChanges.h"
+
+#include "store/AppliedFiles.h"
+#include "store/DM1.h"
+#include "store/Ovra.h"
+#include "store/Query.h"
+#include "toolkit/core/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace brl {
+
+namespace {
+
+// Status-batch record fields (see the field table of store/Ovra.h).
+constexpr int FieldQuantity = 4, FieldFirstSerial = 6, FieldLastSerial = 7, FieldLetter = 8,
+              FieldIssueDate = 12;
+
+bool isControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+}
+
+// A line that is no record to apply: bytes that are no text, or more than a record's
+// characters (two records run together). A record cut short shows as a blank letter.
+bool garbled(const QByteArray& line) {
+    for (const char c : line)
+        if (isControl(c))
+            return true;
+    for (qsizetype k = OvraRecordSize; k < line.size(); ++k)
+        if (line[k] != ' ')
+            return true;
+    return false;
+}
+
+QString translated(const QString& letter) {
+    if (letter == QLatin1String("D"))
+        return QStringLiteral("C");
+    if (letter == QLatin1String("I"))
+        return QStringLiteral("T");
+    if (letter == QLatin1String("O"))
+        return QStringLiteral("S");
+    if (letter == QLatin1String("R"))
+        return QStringLiteral("Q");
+    return letter;
+}
+
+// The host's quantity: a whole number, 1 when blank or not a number.
+int quantityOf(const QString& field) {
+    bool ok = false;
+    const int n = field.toInt(&ok);
+    return ok ? n : 1;
+}
+
+// "yyyymmdd" as a date; invalid (the stored date stays) for anything else.
+QDate issueDateOf(const QString& field) {
+    if (field.size() != 8)
+        return {};
+    for (const QChar c : field)
+        if (!c.isDigit() || c.unicode() > '9')
+            return {};
+    return QDate(field.left(4).toInt(), field.mid(4, 2).toInt(), field.mid(6, 2).toInt());
+}
+
+} // namespace
+
+StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QString& reportsDir,
+                                    const QString& logsDir, const StatusText& status,
+                                    const Progress& progress) {
+    StatusBatchOutcome outcome;
+    // A batch cut off after its commit is finished, never applied again.
+    outcome.finishedEarlier = FinishAppliedFiles(dm.connection(), reportsDir, logsDir,
+                                                 QLatin1String(AppliedStatusBatch));
+    QString path = reportsDir + QLatin1String(HostStatusUpdateFile);
+    if (!QFileInfo::exists(path))
+        path = reportsDir + QLatin1String(HostBatchFile);
+    if (!QFileInfo::exists(path))
+        return outcome;
+    outcome.file = path;
+    const auto tell = [&status](const char* text) {
+        if (status)
+            status(QString::fromLatin1(text));
+    };
+
+    const QByteArray bytes = readHostFile(path);
+    QList<QByteArray> lines = hostFileLines(bytes);
+    // A blank line carries no record and is dropped.
+    lines.removeIf([](const QByteArray& line) { return line.trimmed().isEmpty(); });
+    outcome.records = static_cast<int>(lines.size());
+
+    Connection& connection = dm.connection();
+    Transaction transaction = dm.connection().transaction();
+    QList<QByteArray> exceptions; // the records as received, byte for byte
+    if (!lines.isEmpty()) {
+        // The batch is one post: one moment for all its changes, and each group's count and
+        // status written once at the end.
+        StatusChanges changes(dm, clerk, CountRule::HostLetters);
+        tell("Updating Inventory Status");
+        const qint64 total = lines.size();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            const QString record = QString::fromLatin1(line);
+            const QString letter = ReadOvraField(record, FieldLetter);
+            std::optional<BatchItem> found;
+            if (!garbled(line) && !letter.isEmpty())
+                found = LocateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
+            if (!found) {
+                exceptions.append(line);
+            } else if (const QString newStatus = translated(letter); newStatus == found->status) {
+                ++outcome.unchanged;
+            } else {
+                const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
+                const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
+                int changed = 0;
+                if (quantity > 0) {
+                    for (const BatchItem& item :
+                         GroupItemsFrom(connection, found->groupId, found->detailId, quantity)) {
+                        StatusChange change;
+                        change.detailId = item.detailId;
+                        change.dealerId = item.dealerId;
+                        change.from = item.status;
+                        change.to = newStatus;
+                        change.issueDate = issued;
+                        changes.change(change, item.masterId, item.groupId);
+                        ++changed;
+                    }
+                }
+                outcome.itemsChanged += changed;
+
+                // The count moves by the items that changed. The group's range is read only when
+                // it can make the group "S".
+                changes.countGroup(found->groupId);
+                if (newStatus == QLatin1String("S")) {
+                    const std::optional<GroupRow> group = dm.group(found->groupId);
+                    if (!group) // found through that very group a moment ago
+                        throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
+                                        .arg(found->groupId));
+                    if (ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
+                        ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
+                        changes.setGroupStatus(found->groupId, QStringLiteral("S"));
+                }
+                ++outcome.applied;
+            }
+            if (!progress(i + 1, total))
+                throw Cancelled();
+        }
+        changes.finish();
+    }
+    outcome.exceptions = static_cast<int>(exceptions.size());
+
+    // A file the host put there meanwhile is another batch: apply none of this one.
+    if (readHostFile(path) != bytes)
+        throw Error(QStringLiteral("The status batch %1 changed while it was applied; nothing was "
+                                   "changed. Apply it again.")
+                        .arg(QDir::toNativeSeparators(path)));
+    // The record of the batch commits with its changes and carries the exceptions: they are
+    // logged once, after the commit, and a process cut off before the file goes leaves the
+    // record, so the next exchange or log-on finishes the batch instead of applying it again.
+    AppliedFile applied;
+    applied.kind = QLatin1String(AppliedStatusBatch);
+    applied.fileName = QFileInfo(path).fileName();
+    applied.size = bytes.size();
+    applied.sha256 = contentDigest(bytes);
+    applied.records = outcome.records;
+    applied.offset = bytes.size();
+    applied.logName = QLatin1String(UpdateExceptionsLog);
+    // The records go to the log byte for byte as they came: kept as Latin-1 text, one
+    // character a byte.
+    applied.logText = QString::fromLatin1(exceptions.join("\r\n"));
+    RecordAppliedFile(connection, applied);
+    transaction.commit();
+    try {
+        FinishAppliedFile(connection, applied, reportsDir, logsDir);
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("The status batch %1 was applied. %2 It is finished at the "
+                                   "next transfer or log-on; it is not applied again.")
+                        .arg(QDir::toNativeSeparators(path), errorText(e)));
+    }
+    tell("Update Complete");
+    return outcome;
+}
+
+} // namespace brl
