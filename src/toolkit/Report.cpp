@@ -35,7 +35,9 @@ ReportElement textElement(const QRectF& rect, const QString& text, TextSource so
     element.source = source;
     return element;
 }
-// The first element of the band (or of a band under it) showing a field the row lacks.
+
+// Throws for the first element of the band, or of a band under it, that shows a field the row
+// lacks. A band switched off never prints, so what it names does not matter.
 void checkBand(const Report& report, const Band& band, const Row& row) {
     if (!band.enabled)
         return;
