@@ -29,7 +29,7 @@ bool present(const BandContext& context, const char* field) {
 
 const QString TrptDlrDetail::Title = QStringLiteral("Dealer Inventory Detail Status");
 
-TrptDlrDetail::TrptDlrDetail() : m_report(std::make_shared<Report>()) {
+TrptDlrDetail::TrptDlrDetail() {
     FrameDealerReport(*m_report, Title);
 
     ReportGroup dealer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ReportOutput.h"
+#include "toolkit/ReportDefinition.h"
 
 namespace brl {
 
@@ -8,17 +8,11 @@ namespace brl {
 // headings when its first group holds items, then each group (series, received date, serial
 // range, count) with the lines of its items of the chosen statuses (serial and status name).
 // Rows as dealerDetailRows gives them. No rows, no pages.
-class TrptDlrDetail {
+class TrptDlrDetail : public ReportDefinition {
 public:
     static const QString Title;
 
     TrptDlrDetail();
-
-    std::shared_ptr<const Report> report() const { return m_report; }
-    ReportJob job(RowOpener rows) const { return ReportJob{m_report, std::move(rows), {}}; }
-
-private:
-    std::shared_ptr<Report> m_report;
 };
 
 } // namespace brl

@@ -27,7 +27,7 @@ QString text(const Row& row, const char* field) {
 
 const QString TrptDlrSummary::Title = QStringLiteral("Dealer Inventory Summary");
 
-TrptDlrSummary::TrptDlrSummary() : m_report(std::make_shared<Report>()) {
+TrptDlrSummary::TrptDlrSummary() {
     FrameDealerReport(*m_report, Title);
 
     ReportGroup dealer;

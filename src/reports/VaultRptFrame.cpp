@@ -1,53 +1,46 @@
 #include "reports/VaultRptFrame.h"
 
-#include "toolkit/ReportPreview.h"
+#include "toolkit/ReportStyle.h"
 
 namespace brl {
 
 namespace {
 constexpr double FooterLine = 5;
 constexpr double TitleHeight = 9; // room for 18 points
+
+// The title centred in Arial 18, in the band the place gives.
+ReportTitleStyle vaultTitle(TitlePlace place, double bandHeight) {
+    ReportTitleStyle title;
+    title.place = place;
+    title.bandHeight = bandHeight;
+    title.top = 0.5;
+    title.height = TitleHeight;
+    return title;
+}
 } // namespace
 
 void FrameVaultReport(Report& report, const QString& title, double margin, bool pageNumberInFooter) {
-    report.title = title;
-    report.page = PageSetup{};
-    report.page.setMargins(margin);
-    report.footerOnLastPage = true;
-    const double width = report.page.contentWidth();
-
-    Band& footer = report.pageFooter;
-    footer.name = QStringLiteral("footer");
-    footer.shown(7);
-    footer.rule(0, 0.3, width, 0.3, 0.3);
-    footer.printedDateTime({0, 1.5, 90, FooterLine}).named(QStringLiteral("printed"));
-    if (pageNumberInFooter)
-        footer.pageNumber({width - 40, 1.5, 40, FooterLine}, QStringLiteral("Page "))
-            .named(QStringLiteral("page"))
-            .aligned(Align::Right);
+    ReportStyle style;
+    style.margin = margin;
+    style.title.place = TitlePlace::None;
+    style.footer.height = 7;
+    style.footer.ruleAt = 0.3;
+    style.footer.lineHeight = FooterLine;
+    style.footer.printedWidth = 90;
+    style.footer.pageNumber = pageNumberInFooter;
+    FrameReport(report, title, style);
 }
 
 Band& VaultTitleBand(Report& report, double height) {
-    Band& band = report.titleBand;
-    band.name = QStringLiteral("title");
-    band.shown(height);
-    band.text({0, 0.5, report.page.contentWidth(), TitleHeight}, report.title)
-        .named(QStringLiteral("title"))
-        .aligned(Align::Center)
-        .size(Report::TitlePointSize);
-    return band;
+    return FrameTitle(report, vaultTitle(TitlePlace::FirstPage, height));
 }
 
 Band& VaultPageHeader(Report& report) {
-    Band& band = report.pageHeader;
-    band.name = QStringLiteral("pageHeader");
-    const double width = report.page.contentWidth();
-    band.shown(TitleHeight + 2);
+    ReportTitleStyle title = vaultTitle(TitlePlace::EveryPage, TitleHeight + 2);
+    title.bandName = QStringLiteral("pageHeader");
+    Band& band = FrameTitle(report, title);
     // The title spans the page, so it stays centred on it; the page number sits over its end.
-    band.text({0, 0.5, width, TitleHeight}, report.title)
-        .named(QStringLiteral("title"))
-        .aligned(Align::Center)
-        .size(Report::TitlePointSize);
+    const double width = report.page.contentWidth();
     band.pageNumber({width - 35, 3, 35, FooterLine}, QStringLiteral("Page "))
         .named(QStringLiteral("page"))
         .aligned(Align::Right);
@@ -64,20 +57,20 @@ ReportElement& column(Band& band, const QRectF& rect, const QString& heading, co
         .named(heading);
 }
 
-TVaultReport::TVaultReport(TDM1& dm) : m_dm(dm), m_report(std::make_shared<Report>()) {}
+TVaultReport::TVaultReport(TDM1& dm) : m_dm(dm) {}
 
 TVaultReport::~TVaultReport() = default;
 
 ReportJob TVaultReport::job() const {
-    return ReportJob{m_report, rows(), {}};
+    return ReportDefinition::job(rows());
 }
 
 void TVaultReport::preview(QWidget* parent) const {
-    ReportPreview::preview(job(), parent);
+    ReportDefinition::preview(rows(), parent);
 }
 
 void TVaultReport::print(QWidget* parent) const {
-    printReport(job(), 1, false, parent);
+    ReportDefinition::print(rows(), parent);
 }
 
 } // namespace brl

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ReportOutput.h"
+#include "toolkit/ReportDefinition.h"
 
 #include <QStringList>
 
@@ -34,7 +34,7 @@ ReportElement& column(Band& band, const QRectF& rect, const QString& heading, co
 
 // The parts common to the eight vault reports: the definition, the series the next run covers
 // (empty: all), and the way to preview or print one run. Each report reads its own rows.
-class TVaultReport {
+class TVaultReport : public ReportDefinition {
 public:
     explicit TVaultReport(TDM1& dm);
     virtual ~TVaultReport();
@@ -45,8 +45,6 @@ public:
     void setSeries(QStringList series) { m_series = std::move(series); }
     const QStringList& series() const { return m_series; }
 
-    std::shared_ptr<const Report> report() const { return m_report; }
-    const QString& title() const { return m_report->title; }
     // One run: the definition as it stands and its rows, read afresh when the run opens them.
     ReportJob job() const;
     // Opens the preview (modal) on a fresh run.
@@ -58,7 +56,6 @@ protected:
     virtual RowOpener rows() const = 0;
 
     TDM1& m_dm;
-    std::shared_ptr<Report> m_report;
 
 private:
     QStringList m_series;

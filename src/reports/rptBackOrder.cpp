@@ -1,7 +1,6 @@
 #include "reports/rptBackOrder.h"
 
 #include "reports/ReportFrame.h"
-#include "toolkit/ReportPreview.h"
 
 namespace brl {
 
@@ -23,7 +22,7 @@ const QStringList TBackOrderRpt::Fields{QStringLiteral("DealerName"), QStringLit
                                         QStringLiteral("OrderQty"), QStringLiteral("ShipQty"),
                                         QStringLiteral("BackOrdered")};
 
-TBackOrderRpt::TBackOrderRpt() : m_report(std::make_shared<Report>()) {
+TBackOrderRpt::TBackOrderRpt() {
     Band& headings = FrameListReport(*m_report, Title, LineH);
     headings.text({DealerX + 1, 0.5, DealerW, LineH}, QStringLiteral("Dealer")).bold();
     headings.text({SeriesX, 0.5, SeriesW, LineH}, QStringLiteral("Inventory")).bold();
@@ -39,14 +38,6 @@ TBackOrderRpt::TBackOrderRpt() : m_report(std::make_shared<Report>()) {
     line.field({OrderedX, 0, OrderedW, LineH}, QStringLiteral("OrderQty")).aligned(Align::Right);
     line.field({ShippedX, 0, ShippedW, LineH}, QStringLiteral("ShipQty")).aligned(Align::Right);
     line.field({BackX, 0, BackW, LineH}, QStringLiteral("BackOrdered")).aligned(Align::Right);
-}
-
-ReportJob TBackOrderRpt::job(RowOpener rows) const {
-    return ReportJob{m_report, std::move(rows), {}};
-}
-
-void TBackOrderRpt::preview(RowOpener rows, QWidget* parent) const {
-    ReportPreview::preview(job(std::move(rows)), parent);
 }
 
 } // namespace brl

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "toolkit/ReportOutput.h"
+#include "toolkit/ReportDefinition.h"
 
 #include <QStringList>
-
-class QWidget;
 
 namespace brl {
 
@@ -16,20 +14,12 @@ namespace brl {
 //   ShipQty        how many were shipped (empty when none)
 //   BackOrdered    how many are still to ship
 // With no rows it still prints one page with the title and the headings.
-class TBackOrderRpt {
+class TBackOrderRpt : public ReportDefinition {
 public:
     static const QString Title;
     static const QStringList Fields;
 
     TBackOrderRpt();
-
-    std::shared_ptr<const Report> report() const { return m_report; }
-    ReportJob job(RowOpener rows) const;
-    // Opens the preview (modal); the rows are read afresh for each run and let go after it.
-    void preview(RowOpener rows, QWidget* parent = nullptr) const;
-
-private:
-    std::shared_ptr<Report> m_report;
 };
 
 } // namespace brl

@@ -1,7 +1,7 @@
 #include "reports/rptDealerAudit.h"
 
 #include "toolkit/ReportLayout.h"
-#include "toolkit/ReportPreview.h"
+#include "toolkit/ReportStyle.h"
 
 namespace brl {
 
@@ -23,19 +23,25 @@ const QColor HeadingGrey(238, 238, 238);
 const QString TqrDealerAudit::Title =
     QStringLiteral("AVAILABLE, MISSING, DAMAGED, SKIPPED INVENTORY REPORT");
 
-TqrDealerAudit::TqrDealerAudit() : m_report(std::make_shared<Report>()) {
+TqrDealerAudit::TqrDealerAudit() {
     Report& report = *m_report;
-    report.title = Title;
-    report.page.setMargins(12.7);
+    ReportStyle style;
+    style.title.place = TitlePlace::EveryPage;
+    style.title.bandHeight = 10;
+    style.title.height = 7;
+    // The 18-point title of the other reports would not fit this long one across the page.
+    style.title.points = 13;
+    style.title.bold = true;
+    style.footer.height = 6.5;
+    style.footer.lineHeight = LineH;
+    style.footer.printedPrefix = QStringLiteral("PRINTED:");
+    style.footer.pageNumber = false; // it heads the page instead
+    FrameReport(report, Title, style);
     report.page.bodyFont.pointSize = 9;
     report.printIfEmpty = true;
     const double width = report.page.contentWidth();
 
     Band& header = report.pageHeader;
-    header.name = QStringLiteral("header");
-    header.shown(10);
-    // The 18-point title of the other reports would not fit this long one across the page.
-    header.text({0, 1, width, 7}, Title).named(QStringLiteral("title")).aligned(Align::Center).bold().size(13);
     header.pageNumber({width - 30, 2.5, 30, LineH}, QStringLiteral("PAGE:"))
         .named(QStringLiteral("page"))
         .aligned(Align::Right);
@@ -74,17 +80,6 @@ TqrDealerAudit::TqrDealerAudit() : m_report(std::make_shared<Report>()) {
     gap.beforePrint = [](BandContext& context) {
         return context.row().value(QStringLiteral("SeriesChange")).toBool();
     };
-
-    Band& footer = report.pageFooter;
-    footer.name = QStringLiteral("footer");
-    footer.shown(6.5);
-    footer.rule(0, 0.5, width, 0.5, 0.3);
-    footer.printedDateTime({0, 1.5, 100, LineH}, QStringLiteral("PRINTED:"))
-        .named(QStringLiteral("printed"));
-}
-
-void TqrDealerAudit::preview(RowOpener rows, QWidget* parent) const {
-    ReportPreview::preview(job(std::move(rows)), parent);
 }
 
 } // namespace brl

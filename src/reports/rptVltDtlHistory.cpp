@@ -31,7 +31,7 @@ QString historyMoment(const QVariant& value) {
     return moment.isValid() ? formatDateTime(moment) : text;
 }
 
-TVltDtlHistoryRpt::TVltDtlHistoryRpt(const QString& title) : m_report(std::make_shared<Report>()) {
+TVltDtlHistoryRpt::TVltDtlHistoryRpt(const QString& title) {
     Band& headings = FrameListReport(*m_report, title, LineH, QStringLiteral("Printed "), 12);
     headings.text({DateX + 1, 0.5, DateW, LineH}, QStringLiteral("Date/Time")).bold();
     headings.text({PlaceX, 0.5, PlaceW, LineH}, QStringLiteral("Location")).bold();
@@ -47,14 +47,6 @@ TVltDtlHistoryRpt::TVltDtlHistoryRpt(const QString& title) : m_report(std::make_
     line.field({PlaceX, 0, PlaceW, LineH}, QStringLiteral("DealerNameStr"));
     line.field({StatusX, 0, StatusW, LineH}, QStringLiteral("StatStr"));
     line.field({ClerkX, 0, ClerkW, LineH}, QStringLiteral("IvClerk"));
-}
-
-ReportJob TVltDtlHistoryRpt::job(RowOpener rows) const {
-    return ReportJob{m_report, std::move(rows), {}};
-}
-
-void TVltDtlHistoryRpt::print(RowOpener rows, QWidget* parent) const {
-    printReport(job(std::move(rows)), 1, false, parent);
 }
 
 } // namespace brl

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "toolkit/ReportOutput.h"
+#include "toolkit/ReportDefinition.h"
 
 #include <QStringList>
-
-class QWidget;
 
 namespace brl {
 
@@ -16,19 +14,11 @@ namespace brl {
 //   StatStr        the name of the status it got
 //   IvClerk        who made the change
 // A history with no rows still prints one page with the title and the headings.
-class TVltDtlHistoryRpt {
+class TVltDtlHistoryRpt : public ReportDefinition {
 public:
     static const QStringList Fields;
 
     explicit TVltDtlHistoryRpt(const QString& title);
-
-    std::shared_ptr<const Report> report() const { return m_report; }
-    ReportJob job(RowOpener rows) const;
-    // Prints one copy straight to the default printer (no preview).
-    void print(RowOpener rows, QWidget* parent = nullptr) const;
-
-private:
-    std::shared_ptr<Report> m_report;
 };
 
 // The date and time of a history row as the report shows it: mm/dd/yyyy and the time.

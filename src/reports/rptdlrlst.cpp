@@ -1,7 +1,6 @@
 #include "reports/rptdlrlst.h"
 
 #include "reports/DealerReportFrame.h"
-#include "toolkit/ReportPreview.h"
 
 namespace brl {
 
@@ -22,7 +21,7 @@ constexpr double ExtX = 186, ExtW = 9.9;
 
 const QString TrptDlrList::Title = QStringLiteral("Qel Agency Dealer Listing");
 
-TrptDlrList::TrptDlrList() : m_report(std::make_shared<Report>()) {
+TrptDlrList::TrptDlrList() {
     FrameDealerReport(*m_report, Title);
 
     Band& headings = m_report->columnHeader;
@@ -43,10 +42,6 @@ TrptDlrList::TrptDlrList() : m_report(std::make_shared<Report>()) {
     line.field({TitleX, 0, TitleW, LineH}, QStringLiteral("ContactTitle"));
     line.field({PhoneX, 0, PhoneW, LineH}, QStringLiteral("ContactPhone"));
     line.field({ExtX, 0, ExtW, LineH}, QStringLiteral("ContactExt"));
-}
-
-void TrptDlrList::preview(RowOpener rows, QWidget* parent) const {
-    ReportPreview::preview(job(std::move(rows)), parent);
 }
 
 } // namespace brl

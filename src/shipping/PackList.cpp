@@ -1,6 +1,7 @@
 #include "shipping/PackList.h"
 
 #include "toolkit/ReportLayout.h"
+#include "toolkit/ReportStyle.h"
 #include "toolkit/core/Barcode.h"
 
 namespace brl {
@@ -50,18 +51,19 @@ const QString TrptPackList::UncheckedNote =
     QStringLiteral("NOT CHECKED: this shipment was not scanned item by item before it was sealed");
 
 TrptPackList::TrptPackList(bool barcodes)
-    : m_report(std::make_shared<Report>()),
-      m_checked(std::make_shared<std::optional<QSet<qint64>>>()) {
+    : m_checked(std::make_shared<std::optional<QSet<qint64>>>()) {
     Report& r = *m_report;
-    r.title = Title;
-    r.page.setMargins(12.7);
+    ReportStyle style;
+    style.title.place = TitlePlace::EveryPage;
+    style.title.bandHeight = 13;
+    style.title.top = 0;
+    style.title.bold = true;
+    style.footer.lineHeight = LineH;
+    style.footer.printed = false;
+    FrameReport(r, Title, style);
     r.printIfEmpty = false;
 
     Band& header = r.pageHeader;
-    header.name = QStringLiteral("header");
-    header.shown(13);
-    header.text({0, 0, Width, 9}, Title).named(QStringLiteral("title")).aligned(Align::Center)
-        .bold().size(Report::TitlePointSize);
     header.text({Width - 48, 2, 20, LineH}, QStringLiteral("Printed:")).aligned(Align::Right);
     header.printedDate({Width - 27, 2, 27, LineH}).named(QStringLiteral("printed")).aligned(Align::Right);
 
@@ -136,13 +138,6 @@ TrptPackList::TrptPackList(bool barcodes)
                      [](const Row& row) { return SerialForBarcode(field(row, "IvSerialEnd")); })
             .named(QStringLiteral("lastCode"));
     }
-
-    Band& footer = r.pageFooter;
-    footer.name = QStringLiteral("footer");
-    footer.shown(8);
-    footer.rule(0, 0.5, Width, 0.5, 0.3);
-    footer.pageNumber({Width - 40, 1.5, 40, LineH}, QStringLiteral("Page "))
-        .named(QStringLiteral("page")).aligned(Align::Right);
 
     r.csvColumns = {
         {QStringLiteral("Dealer"), [](const Row& row) { return field(row, "Name"); }},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ReportOutput.h"
+#include "toolkit/ReportDefinition.h"
 
 #include <QSet>
 
@@ -15,7 +15,7 @@ namespace brl {
 // lines to sign for receipt. The headings repeat on the pages a long list runs over. Nothing
 // prints without rows. With barcodes, each group's line carries the Code 128 of its first and
 // of its last serial under them.
-class TrptPackList {
+class TrptPackList : public ReportDefinition {
 public:
     static const QString Title;
     static const QString UncheckedNote;
@@ -26,11 +26,7 @@ public:
     // list of any other dealer says on its last line that it was not checked.
     void setCheckedDealers(const QSet<qint64>& dealerIds);
 
-    std::shared_ptr<const Report> report() const { return m_report; }
-    ReportJob job(RowOpener rows) const { return ReportJob{m_report, std::move(rows), {}}; }
-
 private:
-    std::shared_ptr<Report> m_report;
     std::shared_ptr<std::optional<QSet<qint64>>> m_checked;
 };
 

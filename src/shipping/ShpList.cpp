@@ -1,6 +1,7 @@
 #include "shipping/ShpList.h"
 
 #include "toolkit/ReportLayout.h"
+#include "toolkit/ReportStyle.h"
 #include "toolkit/core/Barcode.h"
 
 namespace brl {
@@ -33,18 +34,17 @@ QString cityLine(const Row& row, const char* city, const char* state, const char
 
 const QString TrptShpList::Title = QStringLiteral("Packing List");
 
-TrptShpList::TrptShpList(bool barcodes) : m_report(std::make_shared<Report>()) {
+TrptShpList::TrptShpList(bool barcodes) {
     Report& report = *m_report;
-    report.title = Title;
-    report.page.setMargins(12.7);
+    ReportStyle style;
+    style.title.place = TitlePlace::EveryPage;
+    style.footer.lineHeight = LineH;
+    style.footer.printed = false;
+    FrameReport(report, Title, style);
     report.printIfEmpty = false;
     const double width = report.page.contentWidth();
 
     Band& header = report.pageHeader;
-    header.name = QStringLiteral("header");
-    header.shown(12);
-    header.text({0, 1, width, 9}, Title).named(QStringLiteral("title")).aligned(Align::Center)
-        .size(Report::TitlePointSize);
     header.printedDate({width - 50, 3, 50, LineH}, QStringLiteral("Printed: "))
         .named(QStringLiteral("printed"))
         .aligned(Align::Right);
@@ -134,14 +134,6 @@ TrptShpList::TrptShpList(bool barcodes) : m_report(std::make_shared<Report>()) {
         x += w;
     }
     report.groups.push_back(std::move(office));
-
-    Band& footer = report.pageFooter;
-    footer.name = QStringLiteral("footer");
-    footer.shown(8);
-    footer.rule(0, 0.5, width, 0.5, 0.3);
-    footer.pageNumber({width - 40, 1.5, 40, LineH}, QStringLiteral("Page "))
-        .named(QStringLiteral("page"))
-        .aligned(Align::Right);
 
     report.csvColumns = {
         {QStringLiteral("Ship To"), [](const Row& r) { return text(r, "Name"); }},

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "toolkit/ReportOutput.h"
-
-class QWidget;
+#include "toolkit/ReportDefinition.h"
 
 namespace brl {
 
@@ -12,17 +10,11 @@ namespace brl {
 // for "Packed By" and "Received By") and the lines to sign on receipt. Rows as
 // ShippingListRows gives them; nothing prints for no rows. With barcodes, each run's line
 // carries the Code 128 of its first and of its last serial under them.
-class TrptShpList {
+class TrptShpList : public ReportDefinition {
 public:
     static const QString Title;
 
     explicit TrptShpList(bool barcodes = true);
-
-    std::shared_ptr<const Report> report() const { return m_report; }
-    ReportJob job(RowOpener rows) const { return ReportJob{m_report, std::move(rows), {}}; }
-
-private:
-    std::shared_ptr<Report> m_report;
 };
 
 } // namespace brl

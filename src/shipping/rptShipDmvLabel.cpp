@@ -17,7 +17,7 @@ QString text(const Row& row, const char* field) {
 
 const QString TrptShipDmvLabel::Title = QStringLiteral("DMV Labels");
 
-TrptShipDmvLabel::TrptShipDmvLabel() : m_report(std::make_shared<Report>()) {
+TrptShipDmvLabel::TrptShipDmvLabel() {
     Report& report = *m_report;
     report.title = Title;
     report.page.setMargins(12.7);

@@ -44,7 +44,7 @@ void addLabel(Band& band, double top, const QString& prefix) {
 
 const QString TrptShipLabel::Title = QStringLiteral("Shipping Labels");
 
-TrptShipLabel::TrptShipLabel() : m_report(std::make_shared<Report>()) {
+TrptShipLabel::TrptShipLabel() {
     Report& r = *m_report;
     r.title = Title;
     r.page.setMargins(12.7);

@@ -1,5 +1,7 @@
 #include "toolkit/Report.h"
 
+#include "toolkit/core/Error.h"
+
 #include <algorithm>
 
 namespace brl {
@@ -33,7 +35,46 @@ ReportElement textElement(const QRectF& rect, const QString& text, TextSource so
     element.source = source;
     return element;
 }
+
+// Throws for the first element of the band, or of a band under it, that shows a field the row
+// lacks. A band switched off never prints, so what it names does not matter.
+void checkBand(const Report& report, const Band& band, const Row& row) {
+    if (!band.enabled)
+        return;
+    for (const ReportElement& element : band.elements) {
+        const bool showsText = element.kind == ReportElement::Kind::Text
+                               || element.kind == ReportElement::Kind::Barcode;
+        if (!showsText || element.source != TextSource::Field || row.has(element.field))
+            continue;
+        QString which = element.name.isEmpty()
+                            ? QStringLiteral("an element")
+                            : QStringLiteral("the element \"%1\"").arg(element.name);
+        if (!band.name.isEmpty())
+            which += QStringLiteral(" of the band \"%1\"").arg(band.name);
+        throw Error(QStringLiteral("The report \"%1\" cannot be laid out: %2 shows the field "
+                                   "\"%3\", which its rows do not have.")
+                        .arg(report.title, which, element.field));
+    }
+    for (const Band& child : band.children)
+        checkBand(report, child, row);
+}
 } // namespace
+
+void checkReportFields(const Report& report, const Row& first) {
+    for (const Band* band : {&report.pageHeader, &report.titleBand, &report.columnHeader})
+        checkBand(report, *band, first);
+    for (const ReportGroup& group : report.groups) {
+        checkBand(report, group.header, first);
+        checkBand(report, group.footer, first);
+    }
+    for (const Band* band : {&report.detail, &report.summary, &report.pageFooter})
+        checkBand(report, *band, first);
+}
+
+void checkSubDetailFields(const Report& report, const SubDetail& sub, const Row& first) {
+    for (const Band* band : {&sub.header, &sub.detail, &sub.footer})
+        checkBand(report, *band, first);
+}
 
 ReportElement& Band::text(const QRectF& rect, const QString& text) {
     return add(*this, textElement(rect, text, TextSource::Fixed));

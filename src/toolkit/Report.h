@@ -170,6 +170,13 @@ struct Report {
     static constexpr double TitlePointSize = 18;
 };
 
+// Throws Error, naming the report, the element and the field, when a text or barcode element
+// of a band that prints the report's own rows shows a field that `first`, the first of those
+// rows, does not have: such an element would print blank on every row.
+void checkReportFields(const Report& report, const Row& first);
+// The same for the bands of one sub-detail, against the first of its rows.
+void checkSubDetailFields(const Report& report, const SubDetail& sub, const Row& first);
+
 // Light grey of heading bands.
 inline const QColor SilverBand{192, 192, 192};
 

@@ -77,10 +77,16 @@ qint64 writeReportCsv(const ReportJob& job, const QString& path, const Progress&
         titles.append(column.title);
     csv.write(titles);
     qint64 count = 0;
+    bool checked = false;
     while (rows) {
         const std::optional<Row> row = rows->next();
         if (!row)
             break;
+        if (!checked) {
+            // The report as printed would show a field these rows lack: its file would too.
+            checkReportFields(report, *row);
+            checked = true;
+        }
         if (!isDetailRow(*row))
             continue;
         QStringList values;

@@ -24,7 +24,8 @@ QList<ReportCsvColumn> reportCsvColumns(const Report& report);
 // the report shows them, without the prefixes printed before them; the report's own csvColumns
 // when it gives them. A row whose detail band its hook suppresses is no detail row and is left
 // out. Returns the number of rows.
-// Throws Error when the file cannot be written and Cancelled when the progress answers false;
+// Throws Error when the file cannot be written or the rows lack a field the report shows
+// (checkReportFields), and Cancelled when the progress answers false;
 // either way the target is left as it was.
 qint64 writeReportCsv(const ReportJob& job, const QString& path,
                       const Progress& progress = noProgress());

@@ -65,6 +65,8 @@ std::optional<Page> ReportLayout::nextPage() {
 
 void ReportLayout::advance() {
     if (std::optional<Row> row = m_rows.next()) {
+        if (!m_previous)
+            checkReportFields(m_report, *row);
         startRow(*row);
         return;
     }
@@ -104,6 +106,8 @@ void ReportLayout::printSubDetails(const std::vector<SubDetail>& subs, const Row
             continue;
         std::optional<Row> last;
         while (std::optional<Row> row = rows->next()) {
+            if (!last && m_checkedSubDetails.insert(&sub).second)
+                checkSubDetailFields(m_report, sub, *row);
             if (!last)
                 place(sub.header, *row);
             place(sub.detail, *row);

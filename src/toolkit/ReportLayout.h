@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 namespace brl {
 
@@ -44,7 +45,8 @@ public:
     ReportLayout(const ReportLayout&) = delete;
     ReportLayout& operator=(const ReportLayout&) = delete;
 
-    // The next page, or nothing after the last one.
+    // The next page, or nothing after the last one. Throws Error when the first row of the
+    // report, or of a sub-detail, lacks a field an element shows (checkReportFields).
     std::optional<Page> nextPage();
 
 private:
@@ -82,10 +84,11 @@ private:
     bool m_placingHeaders = false;
     std::optional<Row> m_previous;
     bool m_atEnd = false;
+    std::unordered_set<const SubDetail*> m_checkedSubDetails;
 };
 
 // Lays out the whole report, handing each page to the sink as soon as it is made. Returns the
-// number of pages.
+// number of pages. Throws Error as ReportLayout::nextPage does.
 int layoutReport(const Report& report, RowSource& rows, const std::function<void(Page&&)>& sink,
                  QDateTime printedAt = QDateTime::currentDateTime());
 

@@ -30,7 +30,7 @@ int paintReport(const ReportJob& job, QPagedPaintDevice& device, int copies = 1,
                 const Progress& progress = {});
 
 // Writes the report to a PDF file. Returns the number of pages; throws Error when the file
-// cannot be written. Nothing is at `path` until the whole file is (an empty report, a cancel
+// cannot be written or the report cannot be laid out over its rows (a field it shows missing). Nothing is at `path` until the whole file is (an empty report, a cancel
 // through `progress` or an error leave no file, and a file already there unchanged).
 int writeReportPdf(const ReportJob& job, const QString& path, const Progress& progress = {});
 

@@ -112,6 +112,8 @@ ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::preview(ReportJob job, QWidget* parent) {
     ReportPreview window(std::move(job), parent);
+    if (!window.layoutError().isEmpty() && window.pagesLaidOut() == 0)
+        return;
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
     window.exec();
 }
@@ -124,7 +126,15 @@ const Page* ReportPreview::page() const {
 
 bool ReportPreview::layOutUpTo(int index) {
     while (static_cast<int>(m_pages.size()) <= index && !m_complete) {
-        std::optional<Page> page = m_layout->nextPage();
+        std::optional<Page> page;
+        try {
+            page = m_layout->nextPage();
+        } catch (const Error& error) {
+            // The layout cannot go on: the pages so far stay, and the clerk learns why.
+            m_layoutError = error.message();
+            m_statusBar->showMessage(m_layoutError);
+            messageBoxes().error(m_layoutError);
+        }
         if (!page) {
             m_complete = true;
             // The rows are no longer needed once the last page is known.
@@ -245,7 +255,8 @@ void ReportPreview::showCurrent() {
     if (!shown) {
         m_pageLabel->setText(QStringLiteral("No pages"));
         m_image->setPixmap({});
-        m_image->setText(QStringLiteral("The report has no pages."));
+        m_image->setText(m_layoutError.isEmpty() ? QStringLiteral("The report has no pages.")
+                                                 : m_layoutError);
         return;
     }
     m_pageLabel->setText(m_complete ? QStringLiteral("Page %1 of %2").arg(m_current + 1).arg(known)

@@ -20,7 +20,9 @@ namespace brl {
 // the detail rows as CSV.
 // Pages are laid out as the clerk moves forward: the first page shows at once whatever the
 // size of the report, and only pages reached so far are kept (as positioned items; only the
-// page on screen is drawn as an image). Esc, Alt+X and Ctrl+X close it.
+// page on screen is drawn as an image). A report that cannot be laid out over its rows (a field
+// it shows missing) is reported in an error box; the pages before the fault stay viewable.
+// Esc, Alt+X and Ctrl+X close it.
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
@@ -29,7 +31,8 @@ public:
     explicit ReportPreview(ReportJob job, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
-    // Shows the report modally until the clerk closes the preview.
+    // Shows the report modally until the clerk closes the preview; a report stopped before its
+    // first page by an error shows only the error.
     static void preview(ReportJob job, QWidget* parent = nullptr);
 
     int currentPage() const { return m_current + 1; } // 1-based
@@ -40,6 +43,8 @@ public:
     QStatusBar* statusBar() const { return m_statusBar; }
     // The page on screen, as laid out.
     const Page* page() const;
+    // Why the layout stopped before the end (the clerk was told), or empty.
+    const QString& layoutError() const { return m_layoutError; }
 
 public slots:
     void firstPage();
@@ -70,6 +75,7 @@ private:
     int m_current = 0;
     double m_zoom = 1.0;
     bool m_fitWidth = true;
+    QString m_layoutError;
 
     QScrollArea* m_scroll;
     QLabel* m_image;

@@ -30,14 +30,22 @@ inline QString serialOf(int n) {
 }
 
 inline std::vector<Page> packingListPages(int groups, bool barcodes, QStringList* serials) {
-    const QStringList names{"Name", "DealerFirst", "DealerIdCode", "IvCount", "IvDescription",
-                            "IvSerialBeg", "IvSerialEnd", "IvPoNum"};
+    // Every field the list shows; the addresses left blank.
+    const QStringList addresses{"Address1", "Address2", "CityLine", "Phone", "AgencyName",
+                                "AgencyAddress1", "AgencyAddress2", "AgencyCityLine",
+                                "AgencyPhone", "AgencyContact"};
+    const QStringList names = QStringList{"Name", "DealerFirst", "DealerIdCode", "IvCount",
+                                          "IvDescription", "IvSerialBeg", "IvSerialEnd", "IvPoNum"}
+                              + addresses;
     std::vector<QVariantList> rows;
     for (int i = 0; i < groups; ++i) {
         const QString first = serialOf(2 * i);
         const QString last = serialOf(2 * i + 1);
-        rows.push_back({"NORTHPORT MOTORS", i == 0, 7, 25, "PASSENGER PLATES", first, last,
-                        "PO" + QString::number(i)});
+        QVariantList row{"NORTHPORT MOTORS", i == 0, 7, 25, "PASSENGER PLATES", first, last,
+                         "PO" + QString::number(i)};
+        for (qsizetype a = 0; a < addresses.size(); ++a)
+            row.append(QString());
+        rows.push_back(std::move(row));
         if (serials)
             *serials << first << last;
     }

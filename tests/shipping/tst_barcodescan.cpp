@@ -58,12 +58,16 @@ void TestBarcodeScan::packingListReadsBack() {
 }
 
 void TestBarcodeScan::shippingListAndCountSheetReadBack() {
+    // The addresses the list shows, left blank.
     ListRowSource runs({"DMVIdCode", "Name", "BatchNumber", "ShipQTY", "Description",
-                        "IvBegSerial", "IvEndSerial"},
-                       {{1, "DMV NORTH", "73150343200000", 3, "PLATES", "1AB998", "1AC000"},
-                        {1, "DMV NORTH", "73150343200000", 1, "TITLES", "T0001234", "T0001234"},
+                        "IvBegSerial", "IvEndSerial", "Address1", "Address2", "AgencyAddress1",
+                        "AgencyAddress2", "AgencyPhone", "AgencyContact"},
+                       {{1, "DMV NORTH", "73150343200000", 3, "PLATES", "1AB998", "1AC000", "",
+                         "", "", "", "", ""},
+                        {1, "DMV NORTH", "73150343200000", 1, "TITLES", "T0001234", "T0001234",
+                         "", "", "", "", "", ""},
                         {1, "DMV NORTH", "73150343200000", 9, "STICKERS", "AB12345678",
-                         "AB12345686"}});
+                         "AB12345686", "", "", "", "", "", ""}});
     const std::vector<Page> shipping = layOut(*TrptShpList(true).report(), runs);
     QCOMPARE(shipping.size(), std::size_t(1));
     QCOMPARE(barcodeTexts(shipping.front()),
@@ -94,11 +98,20 @@ void TestBarcodeScan::pdfReadsBack() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("packlist.pdf");
     const RowOpener opener = [] {
+        // The addresses and the order number the list shows, left blank.
+        const QStringList blank{"Address1", "Address2", "CityLine", "Phone", "AgencyName",
+                                "AgencyAddress1", "AgencyAddress2", "AgencyCityLine",
+                                "AgencyPhone", "AgencyContact", "IvPoNum"};
+        std::vector<QVariantList> rows{{"NORTHPORT MOTORS", true, 3, "PLATES", "1AB998", "1AC000"},
+                                       {"NORTHPORT MOTORS", false, 9, "STICKERS", "AB12345678",
+                                        "AB12345686"}};
+        for (QVariantList& row : rows)
+            for (qsizetype i = 0; i < blank.size(); ++i)
+                row.append(QString());
         return std::make_unique<ListRowSource>(
-            QStringList{"Name", "DealerFirst", "IvCount", "IvDescription", "IvSerialBeg", "IvSerialEnd"},
-            std::vector<QVariantList>{{"NORTHPORT MOTORS", true, 3, "PLATES", "1AB998", "1AC000"},
-                                      {"NORTHPORT MOTORS", false, 9, "STICKERS", "AB12345678",
-                                       "AB12345686"}});
+            QStringList{"Name", "DealerFirst", "IvCount", "IvDescription", "IvSerialBeg",
+                        "IvSerialEnd"} + blank,
+            std::move(rows));
     };
     QCOMPARE(writeReportPdf(ReportJob{TrptPackList(true).report(), opener, {}}, pdf), 1);
     QProcess raster;

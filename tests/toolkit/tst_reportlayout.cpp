@@ -1,5 +1,7 @@
 // Layout of banded reports into pages, checked without painting.
 #include "toolkit/ReportLayout.h"
+#include "toolkit/ReportStyle.h"
+#include "toolkit/core/Error.h"
 
 #include <QtTest>
 
@@ -64,6 +66,11 @@ private slots:
     void referencesSurviveMoreAdds();
     void elementsOnOneFieldHaveTheirOwnNames();
     void wrappedFooterKeepsTheBodyAbove();
+    void missingFieldIsAnError_data();
+    void missingFieldIsAnError();
+    void fieldsTheRowsHavePass();
+    void frameStyle_data();
+    void frameStyle();
 };
 
 void TestReportLayout::pageBreaksAndNumbers_data() {
@@ -360,6 +367,174 @@ void TestReportLayout::wrappedFooterKeepsTheBodyAbove() {
                                         .arg(page.number)
                                         .arg(item.text)));
     }
+}
+
+// Ways a report can name a field its rows (Dealer, Item) lack, each with the element the error
+// must name.
+using Breakage = std::function<void(Report&)>;
+Q_DECLARE_METATYPE(Breakage)
+Q_DECLARE_METATYPE(brl::ReportStyle)
+
+void TestReportLayout::missingFieldIsAnError_data() {
+    QTest::addColumn<Breakage>("breakage");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("detail, misspelt")
+        << Breakage([](Report& r) { r.detail.field({60, 0, 40, 5}, "Itme").named("count"); })
+        << "the element \"count\" of the band \"detail\"" << "Itme";
+    QTest::newRow("band under the detail") << Breakage([](Report& r) {
+        r.detail.child("note", 5).field({0, 0, 40, 5}, "Note");
+    }) << "the element \"Note\" of the band \"note\"" << "Note";
+    QTest::newRow("group header") << Breakage([](Report& r) {
+        ReportGroup group;
+        group.field = "Dealer";
+        group.header.name = "dealerHead";
+        group.header.field({0, 0, 40, 5}, "DealerName");
+        r.groups.push_back(std::move(group));
+    }) << "the element \"DealerName\" of the band \"dealerHead\"" << "DealerName";
+    // Bands that print before any detail line still fail on the first row.
+    QTest::newRow("page header") << Breakage([](Report& r) {
+        r.pageHeader.field({0, 0, 40, 5}, "Agency");
+    }) << "the element \"Agency\" of the band \"pageHeader\"" << "Agency";
+    QTest::newRow("page footer") << Breakage([](Report& r) {
+        r.pageFooter.field({0, 0, 40, 5}, "Clerk", "Clerk: ");
+    }) << "the element \"Clerk\" of the band \"footer\"" << "Clerk";
+    QTest::newRow("barcode of a field") << Breakage([](Report& r) {
+        ReportElement code;
+        code.kind = ReportElement::Kind::Barcode;
+        code.source = TextSource::Field;
+        code.field = "Serial";
+        code.rect = {60, 0, 60, 10};
+        r.detail.elements.push_back(code);
+    }) << "an element of the band \"detail\"" << "Serial";
+    // A sub-detail's bands are checked against its own rows, which lack the master's fields.
+    QTest::newRow("sub-detail") << Breakage([](Report& r) {
+        SubDetail sub;
+        sub.open = [](const Row&) {
+            return std::make_unique<ListRowSource>(QStringList{"Serial"},
+                                                   std::vector<QVariantList>{{"1AA001"}});
+        };
+        sub.detail.name = "serials";
+        sub.detail.shown(5).field({5, 0, 40, 5}, "Serial");
+        sub.detail.field({50, 0, 40, 5}, "Item");
+        r.subDetails.push_back(std::move(sub));
+    }) << "the element \"Item\" of the band \"serials\"" << "Item";
+}
+
+void TestReportLayout::missingFieldIsAnError() {
+    QFETCH(Breakage, breakage);
+    QFETCH(QString, element);
+    QFETCH(QString, field);
+    Report report = listReport();
+    breakage(report);
+    auto source = rows(numbered("A", 3));
+    ReportLayout layout(report, *source, PrintedAt);
+    try {
+        layout.nextPage();
+        QFAIL("laid out without complaint");
+    } catch (const Error& error) {
+        QCOMPARE(error.message(), QString("The report \"List\" cannot be laid out: %1 shows the "
+                                          "field \"%2\", which its rows do not have.")
+                                      .arg(element, field));
+    }
+}
+
+void TestReportLayout::fieldsTheRowsHavePass() {
+    Report report = listReport();
+    // Names match as the rows' values do: without regard to case.
+    report.detail.field({60, 0, 40, 5}, "dealer").named("lower");
+    // A band switched off never prints, so what it names does not matter.
+    Band off;
+    off.name = "off";
+    off.field({0, 0, 40, 5}, "Nothing");
+    off.enabled = false;
+    report.summary = off;
+    // Computed texts read what they like; an absent value is theirs to handle.
+    report.detail.computed({110, 0, 40, 5}, [](const Row& row) {
+        return row.has("Extra") ? QString("extra") : QString("none");
+    }).named("computed");
+    auto source = rows(numbered("A", 2));
+    const std::vector<Page> pages = layOut(report, *source);
+    QCOMPARE(pages[0].texts("detail"), (QStringList{"1", "A", "none", "2", "A", "none"}));
+
+    // Without rows there is nothing to check against: an empty report still prints its page.
+    report.printIfEmpty = true;
+    report.pageHeader.field({0, 0, 40, 5}, "Agency");
+    auto none = rows({});
+    QCOMPARE(int(layOut(report, *none).size()), 1);
+}
+
+void TestReportLayout::frameStyle_data() {
+    QTest::addColumn<ReportStyle>("style");
+    QTest::addColumn<QStringList>("firstPageTitles");
+    QTest::addColumn<QStringList>("secondPageTitles");
+    QTest::addColumn<QStringList>("firstFooter");
+    QTest::addColumn<QStringList>("lastFooter");
+
+    ReportStyle list;
+    list.footer.printedPrefix = "Printed ";
+    QTest::newRow("title on the first page, full footer")
+        << list << QStringList{"Styled"} << QStringList{}
+        << QStringList{"Printed 03/15/2005 2:07:09 PM", "Page 1"}
+        << QStringList{"Printed 03/15/2005 2:07:09 PM", "Page 2"};
+
+    ReportStyle everyPage;
+    everyPage.title.place = TitlePlace::EveryPage;
+    everyPage.footer.printed = false;
+    QTest::newRow("title on every page, page number only")
+        << everyPage << QStringList{"Styled"} << QStringList{"Styled"} << QStringList{"Page 1"}
+        << QStringList{"Page 2"};
+
+    ReportStyle bare;
+    bare.title.place = TitlePlace::None;
+    bare.footer.pageNumber = false;
+    bare.footer.onLastPage = false;
+    QTest::newRow("no title, no footer on the last page")
+        << bare << QStringList{} << QStringList{} << QStringList{"03/15/2005 2:07:09 PM"}
+        << QStringList{};
+}
+
+void TestReportLayout::frameStyle() {
+    QFETCH(ReportStyle, style);
+    QFETCH(QStringList, firstPageTitles);
+    QFETCH(QStringList, secondPageTitles);
+    QFETCH(QStringList, firstFooter);
+    QFETCH(QStringList, lastFooter);
+    style.margin = 20;
+    Report report;
+    FrameReport(report, "Styled", style);
+    QCOMPARE(report.title, QString("Styled"));
+    QCOMPARE(report.page.contentWidth(), 215.9 - 40);
+    report.detail.name = "detail";
+    report.detail.shown(5).field({0, 0, 50, 5}, "Item");
+    auto source = rows(numbered("A", 60)); // two pages
+    const std::vector<Page> pages = layOut(report, *source);
+    QCOMPARE(int(pages.size()), 2);
+    const auto titles = [](const Page& page) {
+        QStringList found;
+        for (const PageItem& item : page.items)
+            if (item.name == "title")
+                found << item.text;
+        return found;
+    };
+    QCOMPARE(titles(pages[0]), firstPageTitles);
+    QCOMPARE(titles(pages[1]), secondPageTitles);
+    QCOMPARE(pages[0].texts("footer"), firstFooter);
+    QCOMPARE(pages[1].texts("footer"), lastFooter);
+    if (const PageItem* title = pages[0].item("title")) {
+        // Centred across the page between the margins, in its size.
+        QCOMPARE(title->rect.left(), 20.0);
+        QCOMPARE(title->rect.width(), 215.9 - 40);
+        QCOMPARE(title->align, Align::Center);
+        QCOMPARE(title->font.pointSize, Report::TitlePointSize);
+    }
+    // The footer's rule runs between the margins.
+    const auto rule = std::find_if(pages[0].items.begin(), pages[0].items.end(), [](const PageItem& item) {
+        return item.band == "footer" && item.kind == PageItem::Kind::Line;
+    });
+    QVERIFY(rule != pages[0].items.end());
+    QCOMPARE(rule->rect.left(), 20.0);
+    QCOMPARE(rule->rect.right(), 215.9 - 20);
 }
 
 QTEST_MAIN(TestReportLayout)

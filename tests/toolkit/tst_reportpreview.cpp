@@ -40,6 +40,25 @@ ReportJob numbersJob(int rows, int* read = nullptr) {
     return {report, open, QDateTime(QDate(2005, 1, 2), QTime(10, 0))};
 }
 
+// The numbers report with one more column, on a field its rows do not have.
+ReportJob numbersJobNaming(const QString& field) {
+    ReportJob job = numbersJob(100);
+    auto report = std::make_shared<Report>(*job.report);
+    report->detail.name = "line";
+    report->detail.field({70, 0, 60, 6}, field);
+    job.report = report;
+    return job;
+}
+
+QString errorOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestReportPreview : public QObject {
@@ -55,6 +74,8 @@ private slots:
     void savesDetailRowsAsCsv();
     void lastPageCanBeStopped();
     void cancelledPdfLeavesNoFile();
+    void missingFieldStopsPreviewAndOutputs();
+    void missingFieldLaterKeepsEarlierPages();
 };
 
 void TestReportPreview::laysOutOnlyWhatIsShown() {
@@ -329,6 +350,99 @@ void TestReportPreview::cancelledPdfLeavesNoFile() {
     preview.goToPage(2);
     QCOMPARE(preview.currentPage(), 2);
     QCOMPARE(preview.page()->item("page")->text, QString("Page 2"));
+}
+
+void TestReportPreview::missingFieldStopsPreviewAndOutputs() {
+    const ReportJob job = numbersJobNaming("Number");
+    const QString expected = "The report \"Numbers\" cannot be laid out: the element \"Number\" "
+                             "of the band \"line\" shows the field \"Number\", which its rows "
+                             "do not have.";
+    test::ScriptedMessageBoxes boxes;
+    test::RecordingReportDevices devices;
+    {
+        ReportPreview preview(job);
+        QCOMPARE(boxes.texts(test::ScriptedMessageBoxes::Kind::Error), QStringList{expected});
+        QCOMPARE(preview.layoutError(), expected);
+        QCOMPARE(preview.pagesLaidOut(), 0);
+        QVERIFY(preview.allPagesKnown());
+        QCOMPARE(preview.statusBar()->currentMessage(), expected);
+        bool shownOnThePage = false;
+        for (const QLabel* label : preview.findChildren<QLabel*>())
+            shownOnThePage |= label->text() == expected;
+        QVERIFY(shownOnThePage);
+        preview.print(); // nothing to print
+        QVERIFY(devices.prints.isEmpty());
+    }
+
+    // Called as the windows call it: the error alone, no empty window to close.
+    boxes.clear();
+    bool windowOpened = false;
+    QTimer::singleShot(2000, [&windowOpened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            windowOpened = true;
+            modal->close();
+        }
+    });
+    ReportPreview::preview(job);
+    QVERIFY(!windowOpened);
+    QCOMPARE(boxes.texts(), QStringList{expected});
+
+    // PDF and CSV fail the same way, and leave no file (nor change one already there).
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath("earlier.csv");
+    {
+        QFile old(earlier);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("EARLIER");
+    }
+    QCOMPARE(errorOf([&] { writeReportPdf(job, dir.filePath("numbers.pdf")); }), expected);
+    QCOMPARE(errorOf([&] { writeReportCsv(job, dir.filePath("numbers.csv")); }), expected);
+    QCOMPARE(errorOf([&] { writeReportCsv(job, earlier); }), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"earlier.csv"});
+    QFile old(earlier);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("EARLIER"));
+
+    // The same report over rows that have the field prints.
+    ReportJob good = job;
+    good.openRows = [] {
+        return std::make_unique<ListRowSource>(QStringList{"N", "number"},
+                                               std::vector<QVariantList>{{1, "one"}});
+    };
+    QCOMPARE(writeReportPdf(good, dir.filePath("good.pdf")), 1);
+    QCOMPARE(writeReportCsv(good, dir.filePath("good.csv")), 1);
+}
+
+void TestReportPreview::missingFieldLaterKeepsEarlierPages() {
+    // Serial numbers listed under the rows from 60 on, by a sub-detail whose rows lack the
+    // "Kind" it shows: found on the second page, after the first was laid out and shown.
+    ReportJob job = numbersJob(100);
+    auto report = std::make_shared<Report>(*job.report);
+    SubDetail serials;
+    serials.open = [](const Row& row) {
+        std::vector<QVariantList> values;
+        if (row.value("N").toInt() >= 60)
+            values.push_back({"1AA001"});
+        return std::make_unique<ListRowSource>(QStringList{"Serial"}, std::move(values));
+    };
+    serials.detail.name = "serials";
+    serials.detail.shown(6.4).field({10, 0, 60, 6}, "Serial");
+    serials.detail.field({80, 0, 60, 6}, "Kind");
+    report->subDetails.push_back(serials);
+    job.report = report;
+
+    test::ScriptedMessageBoxes boxes;
+    ReportPreview preview(job);
+    QCOMPARE(preview.pagesLaidOut(), 1);
+    QVERIFY(boxes.texts().isEmpty());
+    preview.nextPage();
+    QCOMPARE(boxes.texts(test::ScriptedMessageBoxes::Kind::Error),
+             QStringList{"The report \"Numbers\" cannot be laid out: the element \"Kind\" of the "
+                         "band \"serials\" shows the field \"Kind\", which its rows do not have."});
+    QVERIFY(preview.allPagesKnown());
+    QCOMPARE(preview.currentPage(), 1);
+    QVERIFY(preview.page());
+    QCOMPARE(preview.page()->texts().first(), QString("1"));
 }
 
 QTEST_MAIN(TestReportPreview)
