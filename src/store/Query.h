@@ -116,7 +116,7 @@ private:
 
 // Runs a write routine that opens and commits its own transaction. On a server, a routine
 // that lost against another workstation (WriteConflict) was undone whole and is run again, up
-// to WriteAttempts times in all; then the clerk is told to try again later. Inside a
+// to writeAttempts() times in all; then the clerk is told to try again later. Inside a
 // transaction already open the routine runs once: the outermost routine retries the whole.
 // On the table files writers take turns, so nothing there is ever retried.
 template <class Work> auto retryingWrites(Connection& connection, Work&& work) -> decltype(work()) {
@@ -126,10 +126,8 @@ template <class Work> auto retryingWrites(Connection& connection, Work&& work) -
         try {
             return work();
         } catch (const WriteConflict&) {
-            if (attempt >= WriteAttempts)
-                throw writeConflictGivenUp();
+            afterWriteConflict(attempt);
         }
-        pauseBeforeRetry(attempt + 1);
     }
 }
 

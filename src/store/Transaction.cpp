@@ -51,14 +51,16 @@ void Transaction::commit() {
     m_done = true;
 }
 
-Error writeConflictGivenUp() {
-    return Error(QStringLiteral("Other workstations kept saving the same records at the same "
-                                "moment, so this was not done and nothing was changed. Try "
-                                "again in a moment."));
+int writeAttempts() {
+    return 20;
 }
 
-void pauseBeforeRetry(int attempt) {
-    const int ceiling = 20 << std::min(attempt, 6);
+void afterWriteConflict(int attempt) {
+    if (attempt >= writeAttempts())
+        throw Error(QStringLiteral("Other workstations kept saving the same records at the same "
+                                   "moment, so this was not done and nothing was changed. Try "
+                                   "again in a moment."));
+    const int ceiling = 20 << std::min(attempt, 5);
     QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, ceiling)));
 }
 

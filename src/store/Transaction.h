@@ -37,13 +37,11 @@ public:
 };
 
 // How often a write routine is run in all before a conflict reaches the clerk.
-inline constexpr int WriteAttempts = 8;
+int writeAttempts();
 
-// What the clerk is told when every attempt lost against other workstations.
-Error writeConflictGivenUp();
-
-// Waits a little before attempt `attempt` (2, 3, ...): longer each time, with some chance in
-// it so that two workstations do not meet again at once.
-void pauseBeforeRetry(int attempt);
+// After attempt `attempt` of a write routine lost: waits a little before the next (longer each
+// time, with some chance in it so that two workstations do not meet again at once), or throws
+// the clerk's message (nothing was changed, try again) when it was the last attempt.
+void afterWriteConflict(int attempt);
 
 } // namespace brl

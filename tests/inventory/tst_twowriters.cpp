@@ -118,7 +118,7 @@ void TestTwoWriters::assignAndReceiveAtOnce() {
              a.assigned + b.assigned);
     QCOMPARE(single(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT IvDetailID FROM IvHistry "
                                       "WHERE IvNewStat = 'S' GROUP BY IvDetailID "
-                                      "HAVING COUNT(*) > 1)")),
+                                      "HAVING COUNT(*) > 1) twice")),
              0);
     QCOMPARE(single(c, QStringLiteral("SELECT COUNT(*) FROM IvHistry WHERE IvNewStat = 'S'")),
              a.assigned + b.assigned);

@@ -294,7 +294,7 @@ void TestServerStore::lostWritesAreRunAgain() {
     other.useServer(url);
     QVERIFY(other.OpenInventoryTables());
     MasterRow batch;
-    batch.IvAvailable = 20;
+    batch.IvAvailable = 40;
     dm->postBatch(batch, QStringLiteral("ANNA"));
 
     // The other workstation takes one after this routine read the count and before it writes.
@@ -319,11 +319,11 @@ void TestServerStore::lostWritesAreRunAgain() {
     routine(2, attempts);
     QCOMPARE(attempts, 3);
     // Both takes counted: the lost one saw the other's when it ran again.
-    QCOMPARE(dm->batch(batch.MasterIdCode)->IvAvailable, OptInt(17));
+    QCOMPARE(dm->batch(batch.MasterIdCode)->IvAvailable, OptInt(37));
 
     // Losing every time ends with a message for the clerk, nothing of it written.
     try {
-        routine(WriteAttempts, attempts);
+        routine(writeAttempts(), attempts);
         QFAIL("no error");
     } catch (const WriteConflict&) {
         QFAIL("the conflict itself reached the caller");
@@ -331,8 +331,8 @@ void TestServerStore::lostWritesAreRunAgain() {
         QVERIFY2(e.message().contains(QStringLiteral("nothing was changed")),
                  qPrintable(e.message()));
     }
-    QCOMPARE(attempts, WriteAttempts);
-    QCOMPARE(dm->batch(batch.MasterIdCode)->IvAvailable, OptInt(17 - WriteAttempts));
+    QCOMPARE(attempts, writeAttempts());
+    QCOMPARE(dm->batch(batch.MasterIdCode)->IvAvailable, OptInt(37 - writeAttempts()));
     QVERIFY(!dm->connection().inTransaction());
 }
 
