@@ -430,16 +430,18 @@ void ItemStatusChanger::change(const StatusChange& change) { m_poster->change(ch
 
 void TDM1::changeItemStatuses(const QList<StatusChange>& changes, const QString& clerk,
                               const Progress& progress) {
-    Transaction transaction = connection().transaction();
-    ItemPoster poster(connection(), clerk);
-    const qint64 total = changes.size();
-    qint64 done = 0;
-    for (const StatusChange& change : changes) {
-        poster.change(change);
-        if (progress && (++done % ProgressStep == 0 || done == total) && !progress(done, total))
-            throw Cancelled();
-    }
-    transaction.commit();
+    retryingWrites(connection(), [&] {
+        Transaction transaction = connection().transaction();
+        ItemPoster poster(connection(), clerk);
+        const qint64 total = changes.size();
+        qint64 done = 0;
+        for (const StatusChange& change : changes) {
+            poster.change(change);
+            if (progress && (++done % ProgressStep == 0 || done == total) && !progress(done, total))
+                throw Cancelled();
+        }
+        transaction.commit();
+    });
 }
 
 template <class Post>
@@ -451,24 +453,28 @@ void TDM1::postEachItem(QList<DetailRow>& rows, const QString& clerk, const Prog
     keys.reserve(static_cast<size_t>(rows.size()));
     for (const DetailRow& row : rows)
         keys.push_back(row.DetailIdCode);
-    try {
-        Transaction transaction = connection().transaction();
-        ItemPoster poster(connection(), clerk);
-        const qint64 total = rows.size();
-        qint64 done = 0;
-        for (DetailRow& row : rows) {
-            (poster.*post)(row);
-            // Asked every so many items: often enough for a bar, rarely enough to cost nothing.
-            if (progress && (++done % ProgressStep == 0 || done == total) &&
-                !progress(done, total))
-                throw Cancelled();
+    // A post that lost against another workstation is run again from the keys it came with.
+    retryingWrites(connection(), [&] {
+        try {
+            Transaction transaction = connection().transaction();
+            ItemPoster poster(connection(), clerk);
+            const qint64 total = rows.size();
+            qint64 done = 0;
+            for (DetailRow& row : rows) {
+                (poster.*post)(row);
+                // Asked every so many items: often enough for a bar, rarely enough to cost
+                // nothing.
+                if (progress && (++done % ProgressStep == 0 || done == total) &&
+                    !progress(done, total))
+                    throw Cancelled();
+            }
+            transaction.commit();
+        } catch (...) {
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                rows[i].DetailIdCode = keys[static_cast<size_t>(i)];
+            throw;
         }
-        transaction.commit();
-    } catch (...) {
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            rows[i].DetailIdCode = keys[static_cast<size_t>(i)];
-        throw;
-    }
+    });
 }
 
 int TDM1::postItemWithoutRules(DetailRow& row) { return rowio::post(connection(), row); }

@@ -45,7 +45,10 @@ QString trimmedMessage(const char* message) {
     const QString message =
         trimmedMessage(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
     if (state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0))
-        throw WriteConflict(message);
+        throw WriteConflict(QStringLiteral("Another workstation saved the same records at the same "
+                                           "moment, so this was not done and nothing was "
+                                           "changed. Try again. (") +
+                            message + QLatin1Char(')'));
     if (PQstatus(conn) != CONNECTION_OK)
         throw Error(QStringLiteral("The connection to the database server was lost: ") + message);
     throw Error(message);
