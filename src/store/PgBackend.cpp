@@ -85,8 +85,11 @@ public:
         : m_conn(conn), m_name(name.toUtf8()) {
         const ServerSql translated = serverSql(sql);
         m_values.resize(static_cast<size_t>(translated.parameters));
+        m_names = translated.names;
         checked(m_conn, PQprepare(m_conn, m_name.constData(), translated.text.toUtf8().constData(),
                                   translated.parameters, nullptr));
+        // Its columns are known before it runs, as a prepared statement's of the table files.
+        m_description = checked(m_conn, PQdescribePrepared(m_conn, m_name.constData()));
     }
 
     ~PgStatement() override {
@@ -124,10 +127,13 @@ public:
             value.reset();
     }
 
-    int columnCount() const override { return m_result ? PQnfields(m_result.get()) : 0; }
+    int columnCount() const override { return PQnfields(m_description.get()); }
     QString columnName(int column) const override {
-        return m_result ? declaredSpelling(QString::fromUtf8(PQfname(m_result.get(), column)))
-                        : QString();
+        const QString name = QString::fromUtf8(PQfname(m_description.get(), column));
+        for (const QString& given : m_names)
+            if (given.compare(name, Qt::CaseInsensitive) == 0)
+                return given;
+        return declaredSpelling(name);
     }
     bool isNull(int column) const override { return PQgetisnull(current(), m_row, column) != 0; }
     qint64 integer(int column) const override {
@@ -201,6 +207,8 @@ private:
     PGconn* m_conn;
     QByteArray m_name;
     std::vector<std::optional<std::string>> m_values;
+    QStringList m_names;  // the names the SQL gives by AS, in their own spelling
+    Result m_description; // the result's columns
     Result m_result;
     int m_row = -1;
 };

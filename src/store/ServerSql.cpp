@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace brl {
 
 namespace {
@@ -73,6 +75,8 @@ ServerSql serverSql(const QString& sql) {
     text.reserve(sql.size() + 16);
     qsizetype i = 0;
     const qsizetype n = sql.size();
+    std::vector<bool> parens; // each open parenthesis: whether it holds a CAST's arguments
+    bool castNext = false;    // CAST was the last word: its parenthesis comes next
     while (i < n) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'')) {
@@ -122,6 +126,26 @@ ServerSql serverSql(const QString& sql) {
                 ++i;
             const QString word = sql.mid(start, i - start);
             const QString upper = word.toUpper();
+            if (upper == QLatin1String("CAST")) {
+                castNext = true;
+                text += word;
+                continue;
+            }
+            if (upper == QLatin1String("AS") && !(!parens.empty() && parens.back())) {
+                // A name given by AS, remembered in its own letter case: the server reads it
+                // back in lower case.
+                text += word;
+                qsizetype j = i;
+                while (j < n && sql.at(j).isSpace())
+                    ++j;
+                if (j < n && isWordStart(sql.at(j))) {
+                    qsizetype k = j;
+                    while (k < n && isWordChar(sql.at(k)))
+                        ++k;
+                    out.names << sql.mid(j, k - j);
+                }
+                continue;
+            }
             if (upper == QLatin1String("IFNULL")) {
                 text += QLatin1String("COALESCE");
             } else if (upper == QLatin1String("LIKE")) {
@@ -139,6 +163,13 @@ ServerSql serverSql(const QString& sql) {
                 text += word;
             }
         } else {
+            if (c == QLatin1Char('(')) {
+                parens.push_back(castNext);
+            } else if (c == QLatin1Char(')') && !parens.empty()) {
+                parens.pop_back();
+            }
+            if (!c.isSpace())
+                castNext = false;
             text += c;
             ++i;
         }

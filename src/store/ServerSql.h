@@ -22,6 +22,9 @@ struct TableDef;
 struct ServerSql {
     QString text;
     int parameters = 0; // the highest parameter number used
+    // The names given by AS (not a CAST's type), as written: the server folds them to lower
+    // case, and the connection gives result columns back their spelling.
+    QStringList names;
 };
 ServerSql serverSql(const QString& sql);
 

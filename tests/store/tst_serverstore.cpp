@@ -37,6 +37,7 @@ private slots:
     void initTestCase();
     void dialectOfTheServer_data();
     void dialectOfTheServer();
+    void columnNamesKeepTheirSpelling();
     void tablesMadeFromTheDeclarations();
     void valuesReadBackAsFromTheFiles();
     void savepointsAndKeys();
@@ -103,6 +104,24 @@ void TestServerStore::dialectOfTheServer() {
     const ServerSql translated = serverSql(sql);
     QCOMPARE(translated.text, server);
     QCOMPARE(translated.parameters, parameters);
+}
+
+void TestServerStore::columnNamesKeepTheirSpelling() {
+    QCOMPARE(
+        serverSql(QStringLiteral("SELECT a.City AS AgencyCity, CAST(b AS INTEGER) AS n, "
+                                 "COUNT(*) as Items FROM t"))
+            .names,
+        QStringList({QStringLiteral("AgencyCity"), QStringLiteral("n"), QStringLiteral("Items")}));
+    if (!m_server)
+        QSKIP("no PostgreSQL on this machine");
+    std::unique_ptr<TDM1> dm = openStore();
+    // Known before the statement runs, as on the table files.
+    Query q(dm->connection(), QStringLiteral("SELECT Name AS DealerName, COUNT(*) AS Items, "
+                                             "MAX(City) FROM BRDealer GROUP BY Name"));
+    QCOMPARE(q.columnCount(), 3);
+    QCOMPARE(q.columnName(0), QStringLiteral("DealerName"));
+    QCOMPARE(q.columnName(1), QStringLiteral("Items"));
+    QVERIFY(!q.next());
 }
 
 void TestServerStore::tablesMadeFromTheDeclarations() {
