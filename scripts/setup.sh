@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev pxlib-dev
   fonts-liberation python3 python3-pyftpdlib python3-openssl
   openssh-server openssh-client lintian dpkg-dev
+  postgresql-15 libpq-dev
   libzint-dev zbar-tools
   poppler-utils xvfb xauth xdotool imagemagick openbox
 )
@@ -29,6 +30,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   if printf '%s\n' "${missing[@]}" | grep -qx openssh-server; then
     "${sudo[@]}" systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 \
       || { "${sudo[@]}" update-rc.d ssh disable >/dev/null 2>&1; "${sudo[@]}" service ssh stop >/dev/null 2>&1; } \
+      || true
+  fi
+  # The server tests start their own cluster in a temporary folder; the cluster the package
+  # makes for the machine is not left running or enabled.
+  if printf '%s\n' "${missing[@]}" | grep -qx postgresql-15; then
+    "${sudo[@]}" systemctl disable --now postgresql.service >/dev/null 2>&1 \
+      || { "${sudo[@]}" update-rc.d postgresql disable >/dev/null 2>&1; "${sudo[@]}" service postgresql stop >/dev/null 2>&1; } \
       || true
   fi
 fi

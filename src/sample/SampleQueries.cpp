@@ -85,8 +85,8 @@ void CountSampleTables(Connection& connection, SampleSummary& s) {
         count(connection, QStringLiteral("SELECT COUNT(*) FROM IvDetail WHERE IvGroupID > 0"));
     s.batches = int(count(connection, QStringLiteral("SELECT COUNT(*) FROM IvMaster")));
     s.groups = int(count(connection, QStringLiteral("SELECT COUNT(*) FROM IvGroups")));
-    s.dmvLists = int(
-        count(connection, QStringLiteral("SELECT COUNT(DISTINCT BatchNumber) FROM SpDetail")));
+    s.dmvLists =
+        int(count(connection, QStringLiteral("SELECT COUNT(DISTINCT BatchNumber) FROM SpDetail")));
 }
 
 } // namespace brl

@@ -9,10 +9,6 @@
 #include "toolkit/core/Error.h"
 #include "toolkit/core/WorkClock.h"
 
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 namespace brl {
 
 namespace {
@@ -63,7 +59,7 @@ public:
         std::optional<Query>& query = m_changes[(guarded ? 1 : 0) + (moves ? 2 : 0)];
         if (!query)
             query.emplace(m_connection, changeSql(guarded, moves));
-        SQLite::Statement& u = statementOf(*query);
+        backend::Statement& u = statementOf(*query);
         u.reset();
         rowio::utf8Into(m_newStatus, change.to, 1);
         rowio::bindText(u, 1, m_newStatus);
@@ -80,7 +76,7 @@ public:
             bindKey(u, next++, *change.group);
             bindKey(u, next++, change.dealerId);
         }
-        u.bind(next++, change.detailId);
+        u.bindInteger(next++, change.detailId);
         if (guarded) {
             rowio::utf8Into(m_fromStatus, change.from, 1);
             rowio::bindText(u, next, m_fromStatus);
@@ -122,26 +118,26 @@ private:
         return sql;
     }
 
-    static void bindKey(SQLite::Statement& q, int index, int key) {
+    static void bindKey(backend::Statement& q, int index, int key) {
         if (key == 0)
-            q.bind(index);
+            q.bindNull(index);
         else
-            q.bind(index, key);
+            q.bindInteger(index, key);
     }
 
-    static void bindDate(SQLite::Statement& q, int index, std::string& buffer, const QDate& date) {
+    static void bindDate(backend::Statement& q, int index, std::string& buffer, const QDate& date) {
         if (date.isValid()) {
             rowio::dateInto(buffer, date);
             rowio::bindText(q, index, buffer);
         } else {
-            q.bind(index);
+            q.bindNull(index);
         }
     }
 
     void writeHistory(Query& history, int detailId, int dealerId, const QString& newStatus) {
-        SQLite::Statement& h = statementOf(history);
+        backend::Statement& h = statementOf(history);
         h.reset();
-        h.bind(1, detailId);
+        h.bindInteger(1, detailId);
         bindKey(h, 2, dealerId);
         rowio::utf8Into(m_newStatus, newStatus, 1);
         rowio::bindText(h, 3, m_newStatus);
@@ -203,22 +199,73 @@ TDM1::~TDM1() {
     CloseInventoryTables();
 }
 
-bool TDM1::OpenProfileTables() { return m_files.open(TableFolder::App); }
+QStringList TDM1::missingTableFiles() const {
+    if (m_server)
+        return {};
+    return m_files.missingFiles();
+}
 
-bool TDM1::OpenInventoryTables() { return m_files.open(TableFolder::Tables); }
+void TDM1::useServer(const QString& url) {
+    if (m_files.allOpen(TableFolder::App) || m_files.allOpen(TableFolder::Tables) ||
+        (m_server &&
+         (m_server->allOpen(TableFolder::App) || m_server->allOpen(TableFolder::Tables))))
+        throw Error(QStringLiteral("Close the tables before choosing where they are"));
+    m_server = std::make_unique<ServerTables>(url);
+}
 
-void TDM1::CloseProfileTables() { m_files.close(TableFolder::App); }
+bool TDM1::OpenProfileTables() {
+    if (!m_server)
+        return m_files.open(TableFolder::App);
+    m_server->open(TableFolder::App);
+    return true;
+}
 
-void TDM1::CloseInventoryTables() { m_files.close(TableFolder::Tables); }
+bool TDM1::OpenInventoryTables() {
+    if (!m_server)
+        return m_files.open(TableFolder::Tables);
+    m_server->open(TableFolder::Tables);
+    return true;
+}
 
-bool TDM1::profileTablesOpen() const { return m_files.allOpen(TableFolder::App); }
+void TDM1::CloseProfileTables() {
+    if (m_server)
+        m_server->close(TableFolder::App);
+    else
+        m_files.close(TableFolder::App);
+}
 
-bool TDM1::inventoryTablesOpen() const { return m_files.allOpen(TableFolder::Tables); }
+void TDM1::CloseInventoryTables() {
+    if (m_server)
+        m_server->close(TableFolder::Tables);
+    else
+        m_files.close(TableFolder::Tables);
+}
 
-bool TDM1::isOpen(const QString& table) const { return m_files.isOpen(table); }
+bool TDM1::profileTablesOpen() const {
+    return m_server ? m_server->allOpen(TableFolder::App) : m_files.allOpen(TableFolder::App);
+}
 
-Connection& TDM1::connection() { return m_files.connection(); }
+bool TDM1::inventoryTablesOpen() const {
+    return m_server ? m_server->allOpen(TableFolder::Tables) : m_files.allOpen(TableFolder::Tables);
+}
 
+bool TDM1::isOpen(const QString& table) const {
+    return m_server ? m_server->isOpen(table) : m_files.isOpen(table);
+}
+
+const QStringList& TDM1::createdFiles() const {
+    return m_server ? m_server->createdTables() : m_files.createdFiles();
+}
+
+QStringList TDM1::damagedFiles() const {
+    if (m_server)
+        return {};
+    return m_files.damagedFiles();
+}
+
+Connection& TDM1::connection() {
+    return m_server ? m_server->connection() : m_files.connection();
+}
 
 void TDM1::stamp(QDate& modDate, QString& clerkField, const QString& clerk) const {
     modDate = workDate();
@@ -373,16 +420,18 @@ void ItemStatusChanger::change(const StatusChange& change) { m_poster->change(ch
 
 void TDM1::changeItemStatuses(const QList<StatusChange>& changes, const QString& clerk,
                               const Progress& progress) {
-    Transaction transaction = connection().transaction();
-    ItemPoster poster(connection(), clerk);
-    const qint64 total = changes.size();
-    qint64 done = 0;
-    for (const StatusChange& change : changes) {
-        poster.change(change);
-        if (progress && (++done % ProgressStep == 0 || done == total) && !progress(done, total))
-            throw Cancelled();
-    }
-    transaction.commit();
+    retryingWrites(connection(), [&] {
+        Transaction transaction = connection().transaction();
+        ItemPoster poster(connection(), clerk);
+        const qint64 total = changes.size();
+        qint64 done = 0;
+        for (const StatusChange& change : changes) {
+            poster.change(change);
+            if (progress && (++done % ProgressStep == 0 || done == total) && !progress(done, total))
+                throw Cancelled();
+        }
+        transaction.commit();
+    });
 }
 
 template <class Post>
@@ -394,24 +443,28 @@ void TDM1::postEachItem(QList<DetailRow>& rows, const QString& clerk, const Prog
     keys.reserve(static_cast<size_t>(rows.size()));
     for (const DetailRow& row : rows)
         keys.push_back(row.DetailIdCode);
-    try {
-        Transaction transaction = connection().transaction();
-        ItemPoster poster(connection(), clerk);
-        const qint64 total = rows.size();
-        qint64 done = 0;
-        for (DetailRow& row : rows) {
-            (poster.*post)(row);
-            // Asked every so many items: often enough for a bar, rarely enough to cost nothing.
-            if (progress && (++done % ProgressStep == 0 || done == total) &&
-                !progress(done, total))
-                throw Cancelled();
+    // A post that lost against another workstation is run again from the keys it came with.
+    retryingWrites(connection(), [&] {
+        try {
+            Transaction transaction = connection().transaction();
+            ItemPoster poster(connection(), clerk);
+            const qint64 total = rows.size();
+            qint64 done = 0;
+            for (DetailRow& row : rows) {
+                (poster.*post)(row);
+                // Asked every so many items: often enough for a bar, rarely enough to cost
+                // nothing.
+                if (progress && (++done % ProgressStep == 0 || done == total) &&
+                    !progress(done, total))
+                    throw Cancelled();
+            }
+            transaction.commit();
+        } catch (...) {
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                rows[i].DetailIdCode = keys[static_cast<size_t>(i)];
+            throw;
         }
-        transaction.commit();
-    } catch (...) {
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            rows[i].DetailIdCode = keys[static_cast<size_t>(i)];
-        throw;
-    }
+    });
 }
 
 int TDM1::postItemWithoutRules(DetailRow& row) { return rowio::post(connection(), row); }

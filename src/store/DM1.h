@@ -1,9 +1,10 @@
 #pragma once
 
 #include "store/Rows.h"
+#include "store/ServerTables.h"
+#include "store/TableFiles.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/Progress.h"
-#include "store/TableFiles.h"
 
 #include <QList>
 #include <QString>
@@ -89,7 +90,15 @@ public:
     // naming the file when it cannot be looked for (an input/output error, a folder that
     // cannot be read, a link to a drive not connected). The log-on asks before it lets the
     // opens create some of the files while others are there.
-    QStringList missingTableFiles() const { return m_files.missingFiles(); }
+    QStringList missingTableFiles() const;
+
+    // Puts the tables on a database server (a URL such as
+    // "postgresql://clerk@server:5432/brl?sslmode=require") in place of the table files of the
+    // two folders, before any table is opened. The opens below then connect, make the tables
+    // the server lacks and open them; a table file is neither looked for nor made, and no
+    // table is missing. The password in the URL appears in no message.
+    void useServer(const QString& url);
+    bool onServer() const { return m_server != nullptr; }
 
     // Agency, dealer, contact and DMV tables in AppDir, in this order: a missing file is
     // created empty (under a name of its own, moved into place only while the place is free;
@@ -113,11 +122,12 @@ public:
     bool isOpen(const QString& table) const;
     // Files created by the last OpenProfileTables / OpenInventoryTables, and the reason the
     // last creation failed (no box is shown for it; the caller decides).
-    const QStringList& createdFiles() const { return m_files.createdFiles(); }
+    // On a server: the tables the last open made there, and never a failure.
+    const QStringList& createdFiles() const;
     const QString& creationError() const { return m_files.creationError(); }
     // Open tables whose file was found damaged (full paths): log off and repair them with
-    // Table Maintenance.
-    QStringList damagedFiles() const { return m_files.damagedFiles(); }
+    // Table Maintenance. None on a server.
+    QStringList damagedFiles() const;
 
     // The connection, for the query files of the subsystems; throws while no table is open.
     Connection& connection();
@@ -191,6 +201,7 @@ private:
     void stamp(QDate& modDate, QString& clerkField, const QString& clerk) const;
 
     TableFiles m_files; // opening, creating and closing the table files (TableFiles.cpp)
+    std::unique_ptr<ServerTables> m_server; // the tables on a server, in place of m_files
 };
 
 } // namespace brl

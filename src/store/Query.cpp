@@ -1,20 +1,89 @@
 #include "store/Query.h"
 
+#include "store/Backend.h"
 #include "store/SqlValues.h"
+#include "store/SqliteBackend.h"
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 namespace brl {
 
-Connection::Connection(std::unique_ptr<SQLite::Database> db) : m_db(std::move(db)) {}
+namespace {
+
+// Binds one value as Query::bind documents it.
+void bindVariant(backend::Statement& statement, int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        statement.bindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        statement.bindInteger(index, value.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::ULongLong:
+        statement.bindInteger(index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        statement.bindReal(index, value.toDouble());
+        return;
+    case QMetaType::QDate:
+        if (!value.toDate().isValid())
+            statement.bindNull(index);
+        else
+            statement.bindText(index, sqlDate(value.toDate()).toStdString());
+        return;
+    case QMetaType::QDateTime:
+        if (!value.toDateTime().isValid())
+            statement.bindNull(index);
+        else
+            statement.bindText(index, sqlTimestamp(value.toDateTime()).toStdString());
+        return;
+    default: {
+        const QString text = value.toString();
+        if (text.isEmpty())
+            statement.bindNull(index);
+        else
+            statement.bindText(index, text.toStdString());
+    }
+    }
+}
+
+} // namespace
+
+Connection::Connection(std::unique_ptr<SQLite::Database> db)
+    : m_backend(backend::sqliteBackend(std::move(db))) {}
+
+Connection::Connection(std::unique_ptr<backend::Backend> backend) : m_backend(std::move(backend)) {}
 
 Connection::~Connection() {
     // Statements go before their database.
     m_kept.clear();
 }
 
-qint64 Connection::lastInsertId() const { return m_db->getLastInsertRowid(); }
+qint64 Connection::lastInsertId() const {
+    return m_backend->lastInsertId();
+}
+
+bool Connection::inTransaction() const {
+    return m_backend->inTransaction();
+}
+
+bool Connection::onServer() const {
+    return m_backend->sqlite() == nullptr;
+}
+
+SQLite::Database& Connection::database() {
+    SQLite::Database* db = m_backend->sqlite();
+    if (!db)
+        throw Error(QStringLiteral("The tables are on a database server, not in table files"));
+    return *db;
+}
 
 void Connection::forgetStatements() {
     for (auto& [sql, list] : m_kept)
@@ -30,7 +99,7 @@ Connection::Kept& Connection::borrow(const QString& sql) {
             return *kept;
         }
     auto kept = std::make_unique<Kept>();
-    kept->statement = std::make_unique<SQLite::Statement>(*m_db, sql.toStdString());
+    kept->statement = m_backend->prepare(sql);
     kept->borrowed = true;
     ++m_prepared;
     list.push_back(std::move(kept));
@@ -43,7 +112,6 @@ Query::Query(Connection& connection, const QString& sql)
 Query::~Query() {
     try {
         m_kept.statement->reset();
-        m_kept.statement->clearBindings();
     } catch (...) {
         // A failed step already reported its error; the statement is reset before its next use.
     }
@@ -51,51 +119,61 @@ Query::~Query() {
 }
 
 Query& Query::bind(int index, const QVariant& value) {
-    bindValue(*m_kept.statement, index, value);
+    bindVariant(*m_kept.statement, index, value);
     return *this;
 }
 
 Query& Query::bindAll(const QVariantList& values) {
-    bindValues(*m_kept.statement, values);
+    for (int i = 0; i < values.size(); ++i)
+        bindVariant(*m_kept.statement, i + 1, values.at(i));
     return *this;
 }
 
-bool Query::next() { return m_kept.statement->executeStep(); }
+bool Query::next() {
+    return m_kept.statement->step();
+}
 
 int Query::exec() { return m_kept.statement->exec(); }
 
 void Query::reset() {
     m_kept.statement->reset();
-    m_kept.statement->clearBindings();
 }
 
-int Query::columnCount() const { return m_kept.statement->getColumnCount(); }
+int Query::columnCount() const {
+    return m_kept.statement->columnCount();
+}
 
 QString Query::columnName(int column) const {
-    return QString::fromUtf8(m_kept.statement->getColumnName(column));
+    return m_kept.statement->columnName(column);
 }
 
-QVariant Query::value(int column) const { return columnValue(m_kept.statement->getColumn(column)); }
+QVariant Query::value(int column) const {
+    return m_kept.statement->value(column);
+}
 
-QString Query::text(int column) const { return columnText(m_kept.statement->getColumn(column)); }
+QString Query::text(int column) const {
+    return m_kept.statement->text(column);
+}
 
 int Query::integer(int column) const {
-    const SQLite::Column c = m_kept.statement->getColumn(column);
-    return c.isNull() ? 0 : c.getInt();
+    return static_cast<int>(m_kept.statement->integer(column));
 }
 
 qint64 Query::integer64(int column) const {
-    const SQLite::Column c = m_kept.statement->getColumn(column);
-    return c.isNull() ? 0 : c.getInt64();
+    return m_kept.statement->integer(column);
 }
 
-bool Query::isNull(int column) const { return m_kept.statement->getColumn(column).isNull(); }
+bool Query::isNull(int column) const {
+    return m_kept.statement->isNull(column);
+}
 
 Query& Query::bindText(int index, const QString& text) {
-    m_kept.statement->bind(index, text.toStdString());
+    m_kept.statement->bindText(index, text.toStdString());
     return *this;
 }
 
-SQLite::Statement& statementOf(Query& query) { return *query.m_kept.statement; }
+backend::Statement& statementOf(Query& query) {
+    return *query.m_kept.statement;
+}
 
 } // namespace brl

@@ -1,9 +1,6 @@
 #include "store/PlainRows.h"
 #include "store/internal/RowIO.h"
 
-#include <SQLiteCpp/Database.h>
-
-
 namespace brl {
 
 namespace rowio {
@@ -70,7 +67,8 @@ void timestampInto(std::string& out, const QDateTime& moment) {
 
 int keyOfLastInsert(Connection& connection, const TableDef& table) {
     const qint64 rowid = connection.lastInsertId();
-    if (!table.primaryKey.isEmpty())
+    // A server numbers the agency table's rows by its identity column, as every other.
+    if (!table.primaryKey.isEmpty() || connection.onServer())
         return static_cast<int>(rowid);
     Query q(connection, insertedKeySql(table));
     q.bind(1, rowid);

@@ -1,9 +1,10 @@
 #include "store/Transaction.h"
 
+#include "store/Backend.h"
 #include "store/Query.h"
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <atomic>
 
@@ -14,14 +15,12 @@ std::atomic<int> savepointNumber{0};
 }
 
 Transaction::Transaction(Connection& connection) : m_connection(connection) {
-    SQLite::Database& db = m_connection.database();
-    if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+    backend::Backend& db = m_connection.backend();
+    if (db.inTransaction()) {
         m_savepoint = QStringLiteral("brl%1").arg(++savepointNumber);
-        db.exec(QStringLiteral("SAVEPOINT %1").arg(m_savepoint).toStdString());
+        db.execute(QStringLiteral("SAVEPOINT %1").arg(m_savepoint));
     } else {
-        // Takes the write locks of every attached file at once: no other copy can slip in
-        // between two of our writes.
-        db.exec("BEGIN IMMEDIATE");
+        db.execute(db.beginSql());
     }
 }
 
@@ -29,26 +28,40 @@ Transaction::~Transaction() {
     if (m_done)
         return;
     try {
-        SQLite::Database& db = m_connection.database();
+        backend::Backend& db = m_connection.backend();
         if (m_savepoint.isEmpty()) {
-            db.exec("ROLLBACK");
+            db.execute(QStringLiteral("ROLLBACK"));
         } else {
-            db.exec(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint).toStdString());
-            db.exec(QStringLiteral("RELEASE %1").arg(m_savepoint).toStdString());
+            db.execute(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
+            db.execute(QStringLiteral("RELEASE %1").arg(m_savepoint));
         }
     } catch (...) {
-        // A failed rollback leaves SQLite to undo the transaction when the file is next
-        // opened; nothing more can be done from a destructor.
+        // A failed rollback leaves the engine to undo the transaction (SQLite when the file is
+        // next opened, a server when the connection ends); nothing more can be done from a
+        // destructor.
     }
 }
 
 void Transaction::commit() {
-    SQLite::Database& db = m_connection.database();
+    backend::Backend& db = m_connection.backend();
     if (m_savepoint.isEmpty())
-        db.exec("COMMIT");
+        db.execute(QStringLiteral("COMMIT"));
     else
-        db.exec(QStringLiteral("RELEASE %1").arg(m_savepoint).toStdString());
+        db.execute(QStringLiteral("RELEASE %1").arg(m_savepoint));
     m_done = true;
+}
+
+int writeAttempts() {
+    return 20;
+}
+
+void afterWriteConflict(int attempt) {
+    if (attempt >= writeAttempts())
+        throw Error(QStringLiteral("Other workstations kept saving the same records at the same "
+                                   "moment, so this was not done and nothing was changed. Try "
+                                   "again in a moment."));
+    const int ceiling = 20 << std::min(attempt, 5);
+    QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, ceiling)));
 }
 
 } // namespace brl

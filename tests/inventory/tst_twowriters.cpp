@@ -1,6 +1,7 @@
-// Two workstations on one data folder: each has its own connection and, at the same time,
-// receives stock into one series and assigns from that series' first batch with stock to its
-// own dealer. No item may be handed out twice and every count must equal its items.
+// Two workstations on one data folder (or one database server): each has its own connection
+// and, at the same time, receives stock into one series and assigns from that series' first
+// batch with stock to its own dealer. No item may be handed out twice and every count must equal
+// its items.
 #include "../store/OpenStore.h"
 
 #include "inventory/core/Assignment.h"
@@ -79,6 +80,7 @@ private slots:
 void TestTwoWriters::assignAndReceiveAtOnce() {
     OpenStore first;
     TDM1 second(first.folder.dirs().AppDir, first.folder.dirs().TablesDir);
+    first.pointAtSameTables(second);
     QVERIFY(second.OpenProfileTables());
     QVERIFY(second.OpenInventoryTables());
 
@@ -116,7 +118,7 @@ void TestTwoWriters::assignAndReceiveAtOnce() {
              a.assigned + b.assigned);
     QCOMPARE(single(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT IvDetailID FROM IvHistry "
                                       "WHERE IvNewStat = 'S' GROUP BY IvDetailID "
-                                      "HAVING COUNT(*) > 1)")),
+                                      "HAVING COUNT(*) > 1) twice")),
              0);
     QCOMPARE(single(c, QStringLiteral("SELECT COUNT(*) FROM IvHistry WHERE IvNewStat = 'S'")),
              a.assigned + b.assigned);

@@ -271,8 +271,18 @@ void TestDm1Rules::failedHistoryUndoesTheItem() {
     OpenStore s;
     DetailRow item = newItem(QStringLiteral("D1"), QStringLiteral("A"));
     s.dm.postItem(item, QStringLiteral("ANNA"));
-    s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvHistry "
-                   "BEGIN SELECT RAISE(ABORT, 'history table locked'); END");
+    if (s.dm.connection().onServer()) {
+        Query(s.dm.connection(), QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ "
+                                                "BEGIN RAISE EXCEPTION 'history table locked'; "
+                                                "END $$ LANGUAGE plpgsql"))
+            .exec();
+        Query(s.dm.connection(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON IvHistry "
+                                                "FOR EACH ROW EXECUTE FUNCTION refuse()"))
+            .exec();
+    } else {
+        s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvHistry "
+                                          "BEGIN SELECT RAISE(ABORT, 'history table locked'); END");
+    }
     DetailRow changed = item;
     changed.IvStat = QStringLiteral("M");
     QVERIFY_THROWS_EXCEPTION(std::exception, s.dm.postItem(changed, QStringLiteral("ANNA")));

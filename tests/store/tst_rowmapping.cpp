@@ -68,6 +68,26 @@ QString expectedText(const Row& row, const RowMember<Row>& member) {
         member);
 }
 
+// The type a field's column is declared with on the table files, or on a server.
+QString typeOnBackend(const FieldDef& field, bool server) {
+    if (!server)
+        return declaredType(field);
+    switch (field.type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return QStringLiteral("integer");
+    case FieldType::Char:
+        return QStringLiteral("text");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Timestamp:
+        return QStringLiteral("timestamp without time zone");
+    case FieldType::Boolean:
+        return QStringLiteral("boolean");
+    }
+    return {};
+}
+
 // Where the member lies in the struct: the structs keep their members in field order, so a
 // field mapped to the wrong member shows as an offset out of order.
 template <class Row>
@@ -93,15 +113,23 @@ QStringList mismatches(OpenStore& store) {
     const TableDecl<Row>& decl = tableDecl<Row>();
     const TableDef& table = tableDef(QLatin1String(decl.fileName));
 
-    // The schema the file was made from is the declaration's, in order.
-    Query columns(connection, QStringLiteral("SELECT name, type FROM pragma_table_info('%1')")
-                                  .arg(table.tableName()));
+    // The schema the table was made from is the declaration's, in order (on a server, in its
+    // own type names and in lower case).
+    const bool server = connection.onServer();
+    Query columns(connection,
+                  server ? QStringLiteral("SELECT column_name, data_type FROM "
+                                          "information_schema.columns WHERE table_name = '%1' "
+                                          "ORDER BY ordinal_position")
+                               .arg(table.tableName().toLower())
+                         : QStringLiteral("SELECT name, type FROM pragma_table_info('%1')")
+                               .arg(table.tableName()));
     for (const FieldDecl<Row>& f : decl.fields) {
         if (!columns.next()) {
             found << f.def.name + QStringLiteral(": no column");
             continue;
         }
-        if (columns.text(0) != f.def.name || columns.text(1) != declaredType(f.def))
+        const QString name = server ? f.def.name.toLower() : f.def.name;
+        if (columns.text(0) != name || columns.text(1) != typeOnBackend(f.def, server))
             found << f.def.name + QStringLiteral(": column ") + columns.text(0) +
                          QLatin1Char(' ') + columns.text(1);
     }

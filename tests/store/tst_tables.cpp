@@ -5,12 +5,12 @@
 
 #include "StoreReads.h"
 #include "maintenance/core/ProfileQueries.h"
+#include "store/Backend.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "store/SqlValues.h"
 #include "store/TableFiles.h"
-#include "store/Query.h"
 #include "toolkit/core/Error.h"
 
 #include <QDir>
@@ -690,7 +690,7 @@ void TestTables::queriesReuseTheirStatementAndNest() {
     for (const QString& name : {QStringLiteral("JOHN'S \"SPECIAL\""), QStringLiteral("B")})
         Query(connection, insert).bind(1, name).exec();
     const QString all = QStringLiteral("SELECT IvDescription FROM IvTplate ORDER BY TemplateIdCode");
-    SQLite::Statement* first = nullptr;
+    backend::Statement* first = nullptr;
     {
         Query outer(connection, all);
         first = &statementOf(outer);

@@ -22,8 +22,8 @@ int AddBatch(TDM1& dm, int templateId, const QDate& received) {
     return dm.postBatch(row, QStringLiteral("ANNA"));
 }
 
-QList<int> AddItems(TDM1& dm, int masterId, const QStringList& serials, int dealerId,
-                    int groupId, const QDate& received) {
+QList<int> AddItems(TDM1& dm, int masterId, const QStringList& serials, int dealerId, int groupId,
+                    const QDate& received) {
     QList<DetailRow> rows;
     for (const QString& item : serials) {
         DetailRow row;

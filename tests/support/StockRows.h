@@ -13,7 +13,8 @@ class TDM1;
 // module as clerk "ANNA".
 
 // A series (IvType "D", tag type "P") with the same mask at both ends; its template id.
-int AddSeries(TDM1& dm, const QString& description, const QString& mask = QStringLiteral("AAA9999"));
+int AddSeries(TDM1& dm, const QString& description,
+              const QString& mask = QStringLiteral("AAA9999"));
 // A received range of the series (agency 1); its id.
 int AddBatch(TDM1& dm, int templateId, const QDate& received = QDate(2004, 2, 3));
 // Items of a range, each "serial:status", in the vault or at a dealer's group; their ids, in

@@ -39,19 +39,22 @@ HistoryEntry HistoryEntryOf(TDM1& dm, const HistoryRow& row, DealerNames names) 
 
 QList<HistoryEntry> HistoryOfItem(TDM1& dm, int detailId, DealerNames names) {
     QList<HistoryEntry> entries;
-    for (const HistoryRow& row : selectRows<HistoryRow>(dm.connection(),
-                                                        QStringLiteral("IvDetailID = ?"),
-                                                        {detailId}))
+    for (const HistoryRow& row :
+         selectRows<HistoryRow>(dm.connection(), QStringLiteral("IvDetailID = ?"), {detailId}))
         entries.append(HistoryEntryOf(dm, row, names));
     return entries;
 }
 
-QList<OrderRow> OrderQueries::orders() { return selectRows<OrderRow>(m_connection); }
+QList<OrderRow> OrderQueries::orders() {
+    return selectRows<OrderRow>(m_connection);
+}
 
 std::optional<OrderRow> OrderQueries::order(int idCode) {
     return findRow<OrderRow>(m_connection, idCode);
 }
 
-int OrderQueries::postOrder(OrderRow& row) { return postRow(m_connection, row); }
+int OrderQueries::postOrder(OrderRow& row) {
+    return postRow(m_connection, row);
+}
 
 } // namespace brl

@@ -170,8 +170,9 @@ OrderRow SplitOrderLine(Connection& connection, OrderRow& line, const OrderRow& 
     return line;
 }
 
-AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, bool manual,
-                                 int quantity, OrderRow* line, const Progress& progress) {
+static AssignmentOutcome assignToDealerOnce(TDM1& dm, const AssignmentParties& parties, bool manual,
+                                            int quantity, OrderRow* line,
+                                            const Progress& progress) {
     AssignmentOutcome outcome;
     if (IsTitleSeries(parties.series)) {
         outcome.refusal = TitlesRefusedText();
@@ -299,6 +300,14 @@ AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, boo
     return outcome;
 }
 
+AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, bool manual,
+                                 int quantity, OrderRow* line, const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server).
+    return retryingWrites(dm.connection(), [&] {
+        return assignToDealerOnce(dm, parties, manual, quantity, line, progress);
+    });
+}
+
 QList<QList<DetailRow>> ConsecutiveRuns(const QList<DetailRow>& items) {
     QList<QList<DetailRow>> runs;
     for (const DetailRow& item : items) {
@@ -310,8 +319,9 @@ QList<QList<DetailRow>> ConsecutiveRuns(const QList<DetailRow>& items) {
     return runs;
 }
 
-AssignmentOutcome FillOrderLine(TDM1& dm, const AssignmentParties& parties, OrderRow& line,
-                                OrderRow* remainder, const Progress& progress) {
+static AssignmentOutcome fillOrderLineOnce(TDM1& dm, const AssignmentParties& parties,
+                                           OrderRow& line, OrderRow* remainder,
+                                           const Progress& progress) {
     Transaction transaction = dm.connection().transaction();
     const OrderRow asRead = line;
     OrderRow work = line;
@@ -330,6 +340,13 @@ AssignmentOutcome FillOrderLine(TDM1& dm, const AssignmentParties& parties, Orde
     return outcome;
 }
 
+AssignmentOutcome FillOrderLine(TDM1& dm, const AssignmentParties& parties, OrderRow& line,
+                                OrderRow* remainder, const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server).
+    return retryingWrites(
+        dm.connection(), [&] { return fillOrderLineOnce(dm, parties, line, remainder, progress); });
+}
+
 void SetGroupOnRange(QList<DetailRow>& run, const QString& beginning, const QString& ending,
                      int groupId) {
     bool inside = false;
@@ -344,8 +361,8 @@ void SetGroupOnRange(QList<DetailRow>& run, const QString& beginning, const QStr
     }
 }
 
-VaultReturnOutcome FillFromVaultReturns(TDM1& dm, const AssignmentParties& parties,
-                                        OrderRow& line, const Progress& progress) {
+static VaultReturnOutcome fillFromVaultReturnsOnce(TDM1& dm, const AssignmentParties& parties,
+                                                   OrderRow& line, const Progress& progress) {
     VaultReturnOutcome outcome;
     if (IsTitleSeries(parties.series)) {
         outcome.refusal = TitlesRefusedText();
@@ -415,6 +432,13 @@ VaultReturnOutcome FillFromVaultReturns(TDM1& dm, const AssignmentParties& parti
     if (!outcome.lines.isEmpty())
         line = outcome.lines.back();
     return outcome;
+}
+
+VaultReturnOutcome FillFromVaultReturns(TDM1& dm, const AssignmentParties& parties, OrderRow& line,
+                                        const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server).
+    return retryingWrites(dm.connection(),
+                          [&] { return fillFromVaultReturnsOnce(dm, parties, line, progress); });
 }
 
 } // namespace brl

@@ -122,9 +122,10 @@ std::optional<ReceiptRefusal> CheckReceipt(Connection& connection, const Templat
     return std::nullopt;
 }
 
-ReceiptOutcome ReceiveBatch(TDM1& dm, const TemplateRow& series, const QString& beginning,
-                            const QString& ending, int quantity, const QString& clerk,
-                            int agencyId, const Progress& progress) {
+static ReceiptOutcome receiveBatchOnce(TDM1& dm, const TemplateRow& series,
+                                       const QString& beginning, const QString& ending,
+                                       int quantity, const QString& clerk, int agencyId,
+                                       const Progress& progress) {
     if (series.TemplateIdCode == 0)
         throw Error(QStringLiteral("No inventory series is chosen."));
     // The checks run inside the transaction: no other copy can receive the same range between
@@ -181,6 +182,15 @@ ReceiptOutcome ReceiveBatch(TDM1& dm, const TemplateRow& series, const QString& 
     transaction.commit();
     outcome.masterId = batch.MasterIdCode;
     return outcome;
+}
+
+ReceiptOutcome ReceiveBatch(TDM1& dm, const TemplateRow& series, const QString& beginning,
+                            const QString& ending, int quantity, const QString& clerk, int agencyId,
+                            const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server).
+    return retryingWrites(dm.connection(), [&] {
+        return receiveBatchOnce(dm, series, beginning, ending, quantity, clerk, agencyId, progress);
+    });
 }
 
 } // namespace brl

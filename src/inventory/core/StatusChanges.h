@@ -33,8 +33,8 @@ class StatusChanges {
 public:
     // `progress` hears every thousand changes (steps `done` + the changes so far, of `total`);
     // answering false throws Cancelled.
-    StatusChanges(TDM1& dm, QString clerk, CountRule rule, Progress progress = {},
-                  qint64 total = 0, qint64 done = 0);
+    StatusChanges(TDM1& dm, QString clerk, CountRule rule, Progress progress = {}, qint64 total = 0,
+                  qint64 done = 0);
     ~StatusChanges();
     StatusChanges(const StatusChanges&) = delete;
     StatusChanges& operator=(const StatusChanges&) = delete;

@@ -1,8 +1,8 @@
 #include "shipping/core/PackCheck.h"
 
+#include "shipping/core/PackCheckQueries.h"
 #include "store/Codes.h"
 #include "store/DM1.h"
-#include "store/Query.h"
 
 #include <QHash>
 
@@ -10,57 +10,18 @@
 
 namespace brl {
 
-namespace {
-
-QString marks(qsizetype count) {
-    QStringList list;
-    for (qsizetype i = 0; i < count; ++i)
-        list << QStringLiteral("?");
-    return list.join(QStringLiteral(", "));
-}
-
-// A dealer without a name is the empty text, as the packing list lists it.
-QVariantList nameValues(const QStringList& names) {
-    QVariantList list;
-    for (const QString& name : names)
-        list << QVariant(name.isNull() ? QStringLiteral("") : name);
-    return list;
-}
-
-struct Item {
-    qint64 id = 0;
-    qint64 groupId = 0;
-    qint64 dealerId = 0;
-    QString status;
-    QString dealerName;
-};
-
-} // namespace
-
 TPackCheck::TPackCheck(TDM1& dm, const QStringList& dealers) : m_dm(dm) {
     if (dealers.isEmpty())
         return;
-    Query query(dm.connection(),
-                QStringLiteral(
-                    "SELECT g.GroupIdCode, d.DealerIdCode, COALESCE(d.Name, ''), g.IvDescription, "
-                    "g.IvSerialBeg, g.IvSerialEnd, "
-                    "(SELECT COUNT(*) FROM IvDetail i WHERE i.IvGroupID = g.GroupIdCode "
-                    "AND i.IvStat = 'S') "
-                    "FROM IvGroups g JOIN BRDealer d ON d.DealerIdCode = g.IvDealerID "
-                    "WHERE g.IvPrint = 0 AND COALESCE(d.Name, '') IN (%1) "
-                    "ORDER BY COALESCE(d.Name, ''), COALESCE(g.IvDescription, ''), "
-                    "COALESCE(g.IvSerialBeg, ''), COALESCE(g.IvSerialEnd, '')")
-                    .arg(marks(dealers.size())));
-    query.bindAll(nameValues(dealers));
-    while (query.next()) {
+    for (const UnprintedGroup& row : UnprintedGroupsOfDealers(dm.connection(), dealers)) {
         Group group;
-        group.groupId = query.integer64(0);
-        group.dealerId = query.integer64(1);
-        group.dealerName = query.text(2);
-        group.description = query.text(3);
-        group.serialBeg = query.text(4);
-        group.serialEnd = query.text(5);
-        group.expected = query.integer(6);
+        group.groupId = row.groupId;
+        group.dealerId = row.dealerId;
+        group.dealerName = row.dealerName;
+        group.description = row.description;
+        group.serialBeg = row.serialBeg;
+        group.serialEnd = row.serialEnd;
+        group.expected = row.onHand;
         m_groups.push_back(std::move(group));
     }
 }
@@ -74,16 +35,7 @@ TPackCheck::Scan TPackCheck::scan(const QString& typed) {
     }
     // The same serial may exist in several series: the item that belongs to this shipment
     // wins; otherwise the refusal names what the nearest match is.
-    std::vector<Item> items;
-    Query query(m_dm.connection(),
-                QStringLiteral("SELECT i.DetailIdCode, i.IvGroupID, i.IvDealerID, i.IvStat, "
-                               "COALESCE(d.Name, '') FROM IvDetail i "
-                               "LEFT JOIN BRDealer d ON d.DealerIdCode = i.IvDealerID "
-                               "WHERE i.IvSerial = ? ORDER BY i.DetailIdCode"));
-    query.bindText(1, serial);
-    while (query.next())
-        items.push_back({query.integer64(0), query.integer64(1), query.integer64(2),
-                         query.text(3), query.text(4)});
+    const QList<ItemOfSerial> items = ItemsOfSerial(m_dm.connection(), serial);
 
     QHash<qint64, int> groupIndex;
     QSet<qint64> dealers;
@@ -91,15 +43,17 @@ TPackCheck::Scan TPackCheck::scan(const QString& typed) {
         groupIndex.insert(m_groups[i].groupId, i);
         dealers.insert(m_groups[i].dealerId);
     }
-    const auto inShipment = [&](const Item& item) { return groupIndex.contains(item.groupId); };
+    const auto inShipment = [&](const ItemOfSerial& item) {
+        return groupIndex.contains(item.groupId);
+    };
 
-    const auto packable = std::find_if(items.begin(), items.end(), [&](const Item& item) {
-        return inShipment(item) && item.status == QLatin1String("S")
-               && !m_scannedItems.contains(item.id);
+    const auto packable = std::find_if(items.begin(), items.end(), [&](const ItemOfSerial& item) {
+        return inShipment(item) && item.status == QLatin1String("S") &&
+               !m_scannedItems.contains(item.detailId);
     });
     if (packable != items.end()) {
         const int index = groupIndex.value(packable->groupId);
-        m_scannedItems.insert(packable->id);
+        m_scannedItems.insert(packable->detailId);
         ++m_groups[index].scanned;
         result.verdict = Verdict::Accepted;
         result.group = index;
@@ -110,9 +64,10 @@ TPackCheck::Scan TPackCheck::scan(const QString& typed) {
                              .arg(m_groups[index].description);
         return result;
     }
-    const auto scannedBefore = std::find_if(items.begin(), items.end(), [&](const Item& item) {
-        return m_scannedItems.contains(item.id);
-    });
+    const auto scannedBefore =
+        std::find_if(items.begin(), items.end(), [&](const ItemOfSerial& item) {
+            return m_scannedItems.contains(item.detailId);
+        });
     if (scannedBefore != items.end()) {
         result.verdict = Verdict::AlreadyScanned;
         result.group = groupIndex.value(scannedBefore->groupId, -1);
@@ -128,11 +83,11 @@ TPackCheck::Scan TPackCheck::scan(const QString& typed) {
     if (wrongStatus != items.end()) {
         result.verdict = Verdict::WrongStatus;
         result.group = groupIndex.value(wrongStatus->groupId);
-        result.message = QStringLiteral("Wrong status: %1 is %2")
-                             .arg(serial, StatusName(wrongStatus->status));
+        result.message =
+            QStringLiteral("Wrong status: %1 is %2").arg(serial, StatusName(wrongStatus->status));
         return result;
     }
-    const auto sameDealer = std::find_if(items.begin(), items.end(), [&](const Item& item) {
+    const auto sameDealer = std::find_if(items.begin(), items.end(), [&](const ItemOfSerial& item) {
         return item.dealerId != 0 && dealers.contains(item.dealerId);
     });
     if (sameDealer != items.end()) {
@@ -141,12 +96,12 @@ TPackCheck::Scan TPackCheck::scan(const QString& typed) {
             QStringLiteral("Other group: %1 is not in the groups being packed").arg(serial);
         return result;
     }
-    const auto otherDealer = std::find_if(items.begin(), items.end(),
-                                          [](const Item& item) { return item.dealerId != 0; });
+    const auto otherDealer = std::find_if(
+        items.begin(), items.end(), [](const ItemOfSerial& item) { return item.dealerId != 0; });
     if (otherDealer != items.end()) {
         result.verdict = Verdict::OtherDealer;
-        result.message = QStringLiteral("Other dealer: %1 belongs to %2")
-                             .arg(serial, otherDealer->dealerName);
+        result.message =
+            QStringLiteral("Other dealer: %1 belongs to %2").arg(serial, otherDealer->dealerName);
         return result;
     }
     result.verdict = Verdict::WrongStatus;

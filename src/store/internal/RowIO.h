@@ -4,6 +4,7 @@
 #error "store/internal is the store's own: post through TDM1 or store/PlainRows.h"
 #endif
 
+#include "store/Backend.h"
 #include "store/Query.h"
 #include "store/Rows.h"
 #include "store/Schema.h"
@@ -14,8 +15,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <SQLiteCpp/Statement.h>
-
 #include <optional>
 #include <string>
 #include <variant>
@@ -24,7 +23,7 @@
 namespace brl {
 
 // The statement beneath a query (Query.cpp): the row mapping binds and reads fields on it.
-SQLite::Statement& statementOf(Query& query);
+backend::Statement& statementOf(Query& query);
 
 // The generic row writers: any row struct in and out of its table, with no rule applied. Only
 // the store uses them; TDM1 wraps the ruled tables' posts around them and store/PlainRows.h
@@ -69,11 +68,11 @@ void timestampInto(std::string& out, const QDateTime& moment);
 
 // Binds the UTF-8 in `text` (NULL when empty). The statement reads the buffer when it runs,
 // so the buffer must outlive the step and stay unchanged until then.
-inline void bindText(SQLite::Statement& q, int index, const std::string& text) {
+inline void bindText(backend::Statement& q, int index, const std::string& text) {
     if (text.empty())
-        q.bind(index);
+        q.bindNull(index);
     else
-        q.bindNoCopy(index, text);
+        q.bindTextRef(index, text);
 }
 
 // Binds the members of a row; one text buffer per field, reused from row to row.
@@ -83,14 +82,14 @@ public:
     RowBinder() : m_buffers(rowMeta<Row>().members.size()) {}
 
     // Fields from `first` on, at parameters `firstParam`, `firstParam` + 1, ...
-    void bind(SQLite::Statement& q, const Row& row, size_t first, int firstParam) {
+    void bind(backend::Statement& q, const Row& row, size_t first, int firstParam) {
         const RowMeta<Row>& meta = rowMeta<Row>();
         for (size_t i = first; i < meta.members.size(); ++i)
             bindField(q, firstParam + static_cast<int>(i - first), row, i, meta);
     }
 
 private:
-    void bindField(SQLite::Statement& q, int index, const Row& row, size_t i,
+    void bindField(backend::Statement& q, int index, const Row& row, size_t i,
                    const RowMeta<Row>& meta) {
         std::visit(
             [&](auto pointer) {
@@ -98,16 +97,16 @@ private:
                 const T& value = row.*pointer;
                 if constexpr (std::is_same_v<T, int>) {
                     if (value == 0)
-                        q.bind(index);
+                        q.bindNull(index);
                     else
-                        q.bind(index, value);
+                        q.bindInteger(index, value);
                 } else if constexpr (std::is_same_v<T, OptInt>) {
                     if (value)
-                        q.bind(index, *value);
+                        q.bindInteger(index, *value);
                     else
-                        q.bind(index);
+                        q.bindNull(index);
                 } else if constexpr (std::is_same_v<T, bool>) {
-                    q.bind(index, value ? 1 : 0);
+                    q.bindInteger(index, value ? 1 : 0);
                 } else {
                     std::string& buffer = m_buffers[i];
                     if constexpr (std::is_same_v<T, QString>)
@@ -128,33 +127,32 @@ private:
 };
 
 template <class Row>
-void readMember(const SQLite::Column& c, Row& row, const RowMember<Row>& member) {
+void readMember(const backend::Statement& q, int c, Row& row, const RowMember<Row>& member) {
     std::visit(
         [&](auto pointer) {
             using T = std::remove_cvref_t<decltype(row.*pointer)>;
             T& value = row.*pointer;
             if constexpr (std::is_same_v<T, int>)
-                value = c.isNull() ? 0 : c.getInt();
+                value = static_cast<int>(q.integer(c));
             else if constexpr (std::is_same_v<T, OptInt>)
-                value = c.isNull() ? OptInt() : OptInt(c.getInt());
+                value = q.isNull(c) ? OptInt() : OptInt(static_cast<int>(q.integer(c)));
             else if constexpr (std::is_same_v<T, QString>)
-                value = columnText(c);
+                value = q.text(c);
             else if constexpr (std::is_same_v<T, bool>)
-                value = !c.isNull() && c.getInt() != 0;
+                value = q.integer(c) != 0;
             else if constexpr (std::is_same_v<T, QDate>)
-                value = dateFromSql(columnText(c));
+                value = dateFromSql(q.text(c));
             else
-                value = timestampFromSql(columnText(c));
+                value = timestampFromSql(q.text(c));
         },
         member);
 }
 
-template <class Row>
-Row rowFrom(const SQLite::Statement& q, int first) {
+template <class Row> Row rowFrom(const backend::Statement& q, int first) {
     Row row;
     const auto& meta = rowMeta<Row>();
     for (size_t i = 0; i < meta.members.size(); ++i)
-        readMember(q.getColumn(first + static_cast<int>(i)), row, meta.members[i]);
+        readMember(q, first + static_cast<int>(i), row, meta.members[i]);
     return row;
 }
 
@@ -206,7 +204,7 @@ public:
     int insert(Row& row) {
         if (!m_insert)
             m_insert.emplace(m_connection, rowio::insertSql<Row>());
-        SQLite::Statement& q = statementOf(*m_insert);
+        backend::Statement& q = statementOf(*m_insert);
         q.reset();
         m_binder.bind(q, row, 1, 1);
         q.exec();
@@ -218,11 +216,11 @@ public:
     void update(const Row& row) {
         if (!m_update)
             m_update.emplace(m_connection, rowio::updateSql<Row>());
-        SQLite::Statement& q = statementOf(*m_update);
+        backend::Statement& q = statementOf(*m_update);
         q.reset();
         const int n = static_cast<int>(rowMeta<Row>().members.size());
         m_binder.bind(q, row, 1, 1);
-        q.bind(n, rowKey(row));
+        q.bindInteger(n, rowKey(row));
         if (q.exec() == 0)
             throw rowio::recordNotFound(*rowMeta<Row>().table, rowKey(row));
     }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "toolkit/core/Error.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <string>
+
+namespace SQLite {
+class Database;
+}
+
+namespace brl::backend {
+
+// What stands behind the store's statement interface (Query.h): the embedded table files
+// (SqliteBackend) or a database server (PgBackend). Only the store itself sees these types.
+
+// One prepared statement. Parameters are 1-based, columns 0-based.
+class Statement {
+public:
+    virtual ~Statement() = default;
+
+    virtual void bindNull(int index) = 0;
+    virtual void bindInteger(int index, qint64 value) = 0;
+    virtual void bindReal(int index, double value) = 0;
+    // UTF-8 text, read when the statement runs: the caller keeps `utf8` alive and unchanged
+    // until then (the row writers reuse one buffer per field from row to row).
+    virtual void bindTextRef(int index, const std::string& utf8) = 0;
+    // UTF-8 text copied at once.
+    virtual void bindText(int index, const std::string& utf8) = 0;
+
+    // The next result row; false once they are used up.
+    virtual bool step() = 0;
+    // Runs a statement without result rows; the number of rows changed.
+    virtual int exec() = 0;
+    // Ready to run again; the bound values are cleared.
+    virtual void reset() = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    // NULL reads as 0; a yes/no column as 1 or 0.
+    virtual qint64 integer(int column) const = 0;
+    // NULL reads as empty text; dates as "yyyy-mm-dd", moments as "yyyy-mm-dd hh:mm:ss".
+    virtual QString text(int column) const = 0;
+    // NULL gives an invalid QVariant, integers (and yes/no) qlonglong, reals double, the rest
+    // QString as text() reads it.
+    virtual QVariant value(int column) const = 0;
+};
+
+// One connection.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
+    // Runs statements without parameters or rows (transaction control).
+    virtual void execute(const QString& sql) = 0;
+    virtual qint64 lastInsertId() = 0;
+    virtual bool inTransaction() = 0;
+    // The statement that opens an outermost write transaction.
+    virtual QString beginSql() const = 0;
+    // The table files beneath, or null on a server.
+    virtual SQLite::Database* sqlite() { return nullptr; }
+};
+
+} // namespace brl::backend
