@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace brl {
 
@@ -302,8 +303,13 @@ static AssignmentOutcome assignToDealerOnce(TDM1& dm, const AssignmentParties& p
 
 AssignmentOutcome AssignToDealer(TDM1& dm, const AssignmentParties& parties, bool manual,
                                  int quantity, OrderRow* line, const Progress& progress) {
-    // Run again whole when it lost against another workstation's write (on a server).
+    // Run again whole when it lost against another workstation's write (on a server), each
+    // time from the line as it was given: a run that lost may have filled it in already.
+    const std::optional<OrderRow> asGiven =
+        line ? std::optional<OrderRow>(*line) : std::nullopt;
     return retryingWrites(dm.connection(), [&] {
+        if (line)
+            *line = *asGiven;
         return assignToDealerOnce(dm, parties, manual, quantity, line, progress);
     });
 }

@@ -19,15 +19,16 @@ bool entersOrLeaves(const StatusChange& change, QLatin1String status) {
     return (change.from.left(1) == status) != (change.to.left(1) == status);
 }
 
-} // namespace
-
-int HostLettersAvailableChange(const QString& oldStatus, const QString& newStatus) {
+// What one item's change does to its group's IvAvailable as the host's letters count it.
+int hostLettersAvailableChange(const QString& oldStatus, const QString& newStatus) {
     if (pendingOrGone(newStatus))
         return pendingOrGone(oldStatus) ? 0 : -1;
     if (newStatus == QLatin1String("S"))
         return oldStatus == QLatin1String("G") || oldStatus == QLatin1String("S") ? 0 : 1;
     return 0;
 }
+
+} // namespace
 
 StatusChanges::StatusChanges(TDM1& dm, QString clerk, CountRule rule, Progress progress,
                              qint64 total, qint64 done)
@@ -50,7 +51,7 @@ void StatusChanges::change(const StatusChange& change, int masterId, int groupId
             countGroup(groupId);
         break;
     case CountRule::HostLetters:
-        m_groups[groupId] += HostLettersAvailableChange(change.from.left(1), change.to.left(1));
+        m_groups[groupId] += hostLettersAvailableChange(change.from.left(1), change.to.left(1));
         break;
     }
 }

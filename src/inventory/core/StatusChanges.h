@@ -73,7 +73,4 @@ private:
     QHash<int, int> m_groupAvailable;
 };
 
-// What one item's change does to its group's IvAvailable as the host's letters count it.
-int HostLettersAvailableChange(const QString& oldStatus, const QString& newStatus);
-
 } // namespace brl
