@@ -1,5 +1,7 @@
 #include "store/Codes.h"
 
+#include <array>
+
 namespace brl {
 
 namespace {
@@ -22,11 +24,21 @@ constexpr Code actionNames[] = {
     {'M', "Moved"},    {'P', "Not Rcvd"}, {'R', "Returned"}, {'T', "Used"}, {'V', "Reserved"},
 };
 
+// The names as shared texts, made once: grids and reports name a status on every row.
 template <size_t N>
-const char* lookup(const Code (&codes)[N], QChar letter) {
-    for (const Code& c : codes)
-        if (letter == QLatin1Char(c.letter))
-            return c.name;
+std::array<QString, N> namesOf(const Code (&codes)[N]) {
+    std::array<QString, N> names;
+    for (size_t i = 0; i < N; ++i)
+        names[i] = QLatin1String(codes[i].name);
+    return names;
+}
+
+template <size_t N>
+const QString* sharedName(const Code (&codes)[N], const std::array<QString, N>& names,
+                          QChar letter) {
+    for (size_t i = 0; i < N; ++i)
+        if (letter == QLatin1Char(codes[i].letter))
+            return &names[i];
     return nullptr;
 }
 
@@ -35,16 +47,18 @@ const char* lookup(const Code (&codes)[N], QChar letter) {
 QString StatusName(const QString& code) {
     if (code.isEmpty())
         return {};
-    if (const char* name = lookup(statusNames, code.front()))
-        return QLatin1String(name);
+    static const auto names = namesOf(statusNames);
+    if (const QString* name = sharedName(statusNames, names, code.front()))
+        return *name;
     return QStringLiteral("IvStat ? ") + code;
 }
 
 QString ActionName(const QString& code) {
     if (code.isEmpty())
         return {};
-    const char* name = lookup(actionNames, code.front());
-    return name ? QLatin1String(name) : QString();
+    static const auto names = namesOf(actionNames);
+    const QString* name = sharedName(actionNames, names, code.front());
+    return name ? *name : QString();
 }
 
 QString ActionFor(const QString& oldStatus, const QString& newStatus) {

@@ -18,14 +18,4 @@ QString columnText(const SQLite::Column& column) {
     return QString::fromUtf8(column.getText(), column.getBytes());
 }
 
-QVariant columnValue(const SQLite::Column& column) {
-    if (column.isNull())
-        return {};
-    if (column.isInteger())
-        return QVariant(static_cast<qlonglong>(column.getInt64()));
-    if (column.isFloat())
-        return QVariant(column.getDouble());
-    return QVariant(columnText(column));
-}
-
 } // namespace brl

@@ -17,8 +17,4 @@ namespace brl {
 
 QString columnText(const SQLite::Column& column); // NULL reads as empty text
 
-// The column's value: NULL gives an invalid QVariant, integers qlonglong, reals double,
-// text QString.
-QVariant columnValue(const SQLite::Column& column);
-
 } // namespace brl

@@ -207,23 +207,33 @@ QString SqlView::restartCondition(const QVariantList& sortValues, Towards toward
     return condition;
 }
 
-SqlPage SqlView::read(const QString& sql, const QVariantList& values, bool reversed) const {
+SqlPage SqlView::read(const QString& sql, const QVariantList& values, int limit,
+                      bool reversed) const {
     SqlPage page;
     Query q(m_dm->connection(), sql);
     bindExactly(q, values);
     const int columns = static_cast<int>(m_columns.size());
     const int sorts = static_cast<int>(m_order.size()) + 1;
+    page.rows.reserve(static_cast<std::size_t>(std::max(0, limit)));
     while (q.next()) {
         QVariantList rowValues;
         rowValues.reserve(m_names.size());
         for (int c = 0; c < columns; ++c)
             rowValues << typed(q.value(c), m_columns[c].type);
         if (!m_calculated.empty()) {
-            const Row selected(m_columnNames, rowValues);
-            for (const auto& calc : m_calculated)
-                rowValues << calc(selected);
+            // Worked out from a row that shares the selected values, then appended once that
+            // row is gone: appending while it still shares them would copy them all.
+            QVariantList calculated;
+            calculated.reserve(static_cast<qsizetype>(m_calculated.size()));
+            {
+                const Row selected(m_columnNames, rowValues);
+                for (const auto& calc : m_calculated)
+                    calculated << calc(selected);
+            }
+            rowValues.append(std::move(calculated));
         }
         QVariantList sortValues;
+        sortValues.reserve(sorts);
         for (int s = 0; s < sorts; ++s)
             sortValues << q.value(columns + s);
         if (page.rows.empty())
@@ -261,7 +271,7 @@ SqlPage SqlView::first(int limit) const {
     values << limit;
     return read(selectList() + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
                     orderList(false) + QStringLiteral(" LIMIT ?"),
-                values, false);
+                values, limit, false);
 }
 
 SqlPage SqlView::after(const QVariantList& sortValues, int limit) const {
@@ -274,7 +284,7 @@ SqlPage SqlView::after(const QVariantList& sortValues, int limit) const {
     values << limit;
     return read(selectList() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
                     orderList(false) + QStringLiteral(" LIMIT ?"),
-                values, false);
+                values, limit, false);
 }
 
 SqlPage SqlView::startingAt(const QVariantList& sortValues, int limit) const {
@@ -287,7 +297,7 @@ SqlPage SqlView::startingAt(const QVariantList& sortValues, int limit) const {
     values << limit;
     return read(selectList() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
                     orderList(false) + QStringLiteral(" LIMIT ?"),
-                values, false);
+                values, limit, false);
 }
 
 SqlPage SqlView::before(const QVariantList& sortValues, int limit) const {
@@ -300,7 +310,7 @@ SqlPage SqlView::before(const QVariantList& sortValues, int limit) const {
     values << limit;
     return read(selectList() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
                     orderList(true) + QStringLiteral(" LIMIT ?"),
-                values, true);
+                values, limit, true);
 }
 
 SqlPage SqlView::at(int offset, int limit) const {
@@ -311,7 +321,7 @@ SqlPage SqlView::at(int offset, int limit) const {
     values << limit << offset;
     return read(selectList() + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
                     orderList(false) + QStringLiteral(" LIMIT ? OFFSET ?"),
-                values, false);
+                values, limit, false);
 }
 
 std::optional<SqlView::Position> SqlView::locate(const QVariant& key) const {

@@ -108,7 +108,7 @@ private:
     QString restartCondition(const QVariantList& sortValues, Towards towards,
                              QVariantList& values) const;
     QList<SqlSortKey> sortKeys() const;
-    SqlPage read(const QString& sql, const QVariantList& values, bool reversed) const;
+    SqlPage read(const QString& sql, const QVariantList& values, int limit, bool reversed) const;
 
     TDM1* m_dm;
     const TableDef* m_table;

@@ -39,7 +39,24 @@ public:
         return c.isNull() ? 0 : c.getInt64();
     }
     QString text(int column) const override { return columnText(m_q.getColumn(column)); }
-    QVariant value(int column) const override { return columnValue(m_q.getColumn(column)); }
+    // One type call per value, where asking isNull, isInteger and isFloat in turn asks the
+    // type again for each (every call takes the connection's lock). Grids and reports read
+    // every value of every row through here.
+    QVariant value(int column) const override {
+        const SQLite::Column c = m_q.getColumn(column);
+        switch (c.getType()) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qlonglong>(c.getInt64()));
+        case SQLITE_FLOAT:
+            return QVariant(c.getDouble());
+        default: {
+            const char* text = c.getText();
+            return QVariant(QString::fromUtf8(text, c.getBytes()));
+        }
+        }
+    }
 
 private:
     SQLite::Statement m_q;

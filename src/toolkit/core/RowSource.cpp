@@ -1,5 +1,7 @@
 #include "toolkit/core/RowSource.h"
 
+#include <algorithm>
+
 #include "toolkit/core/Dates.h"
 
 #include <cmath>
@@ -10,7 +12,12 @@ Row::Row(QStringList names, QVariantList values)
     : m_names(std::move(names)), m_values(std::move(values)) {}
 
 QVariant Row::value(const QString& field) const {
-    for (qsizetype i = 0; i < m_names.size() && i < m_values.size(); ++i)
+    const qsizetype size = std::min(m_names.size(), m_values.size());
+    // Callers mostly spell a name as the row does: that costs one comparison of equal texts.
+    for (qsizetype i = 0; i < size; ++i)
+        if (m_names[i] == field)
+            return m_values[i];
+    for (qsizetype i = 0; i < size; ++i)
         if (m_names[i].compare(field, Qt::CaseInsensitive) == 0)
             return m_values[i];
     return {};
