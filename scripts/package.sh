@@ -54,6 +54,13 @@ if [ "${1:-}" = "--try" ]; then
   # differ between machines, so what it reached is reported, not required.
   BRLMB_APPDIR="$data/shown" xvfb-run -a sh -c '
     openbox >/dev/null 2>&1 & wm=$!
+    # A window asked to show while the window manager is still taking over the display can
+    # stay unmapped: start only once it has announced itself, and give it a moment more.
+    for i in $(seq 1 40); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.25
+    done
+    sleep 1
     /usr/bin/brlmb & pid=$!
     trap "kill $wm 2>/dev/null" EXIT
     # The main window comes up first and opens the log-on by itself. No key is pressed: a key

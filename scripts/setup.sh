@@ -12,7 +12,7 @@ packages=(
   openssh-server openssh-client lintian dpkg-dev
   postgresql-15 libpq-dev
   libzint-dev zbar-tools
-  poppler-utils xvfb xauth xdotool imagemagick openbox
+  poppler-utils xvfb xauth xdotool x11-utils imagemagick openbox
 )
 
 missing=()
