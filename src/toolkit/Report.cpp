@@ -64,6 +64,11 @@ void checkReportFields(const Report& report, const Row& first) {
     for (const Band* band : {&report.pageHeader, &report.titleBand, &report.columnHeader})
         checkBand(report, *band, first);
     for (const ReportGroup& group : report.groups) {
+        // A group on a field the rows lack would never break: one group for the whole report.
+        if (!first.has(group.field))
+            throw Error(QStringLiteral("The report \"%1\" cannot be laid out: it groups on the "
+                                       "field \"%2\", which its rows do not have.")
+                            .arg(report.title, group.field));
         checkBand(report, group.header, first);
         checkBand(report, group.footer, first);
     }

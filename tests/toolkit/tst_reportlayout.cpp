@@ -68,6 +68,7 @@ private slots:
     void wrappedFooterKeepsTheBodyAbove();
     void missingFieldIsAnError_data();
     void missingFieldIsAnError();
+    void groupOnMissingFieldIsAnError();
     void fieldsTheRowsHavePass();
     void frameStyle_data();
     void frameStyle();
@@ -436,6 +437,22 @@ void TestReportLayout::missingFieldIsAnError() {
         QCOMPARE(error.message(), QString("The report \"List\" cannot be laid out: %1 shows the "
                                           "field \"%2\", which its rows do not have.")
                                       .arg(element, field));
+    }
+}
+
+void TestReportLayout::groupOnMissingFieldIsAnError() {
+    Report report = listReport();
+    ReportGroup group;
+    group.field = "Delaer";
+    report.groups.push_back(std::move(group));
+    auto source = rows(numbered("A", 3));
+    ReportLayout layout(report, *source, PrintedAt);
+    try {
+        layout.nextPage();
+        QFAIL("laid out without complaint");
+    } catch (const Error& error) {
+        QCOMPARE(error.message(), QString("The report \"List\" cannot be laid out: it groups on "
+                                          "the field \"Delaer\", which its rows do not have."));
     }
 }
 
