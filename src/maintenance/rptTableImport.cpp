@@ -87,7 +87,7 @@ std::vector<QVariantList> importReportLines(const ImportResult& r) {
     return lines;
 }
 
-TrptTableImport::TrptTableImport() : m_report(std::make_shared<Report>()) {
+TrptTableImport::TrptTableImport() {
     FrameDealerReport(*m_report, Title);
 
     Band& headings = m_report->columnHeader;
@@ -126,11 +126,8 @@ TrptTableImport::TrptTableImport() : m_report(std::make_shared<Report>()) {
 
 ReportJob TrptTableImport::job(const ImportResult& result) const {
     auto lines = std::make_shared<const std::vector<QVariantList>>(importReportLines(result));
-    return ReportJob{m_report,
-                     [lines] {
-                         return std::make_unique<ListRowSource>(importReportFields(), *lines);
-                     },
-                     {}};
+    return ReportDefinition::job(
+        [lines] { return std::make_unique<ListRowSource>(importReportFields(), *lines); });
 }
 
 void TrptTableImport::preview(const ImportResult& result, QWidget* parent) const {

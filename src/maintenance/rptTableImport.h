@@ -1,7 +1,7 @@
 #pragma once
 
 #include "maintenance/core/TableImport.h"
-#include "toolkit/ReportOutput.h"
+#include "toolkit/ReportDefinition.h"
 
 class QWidget;
 
@@ -11,19 +11,15 @@ namespace brl {
 // source and outcome, the rows read, written and refused per table, every refused record with
 // its reason, the cross-checks with their mismatches, and remarks on the files. Previewed,
 // printed, saved as PDF and its lines as CSV.
-class TrptTableImport {
+class TrptTableImport : public ReportDefinition {
 public:
     static const QString Title;
 
     TrptTableImport();
 
-    std::shared_ptr<const Report> report() const { return m_report; }
     // The report of one result (copied: the job outlives the caller's result).
     ReportJob job(const ImportResult& result) const;
     void preview(const ImportResult& result, QWidget* parent = nullptr) const;
-
-private:
-    std::shared_ptr<Report> m_report;
 };
 
 // The report's lines: Section, Subject, Read, Written, Refused, Detail.
