@@ -1,65 +1,113 @@
 #include "store/SqliteBackend.h"
 
-#include "store/SqlValues.h"
-
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 namespace brl::backend {
 
 namespace {
 
+// A statement straight over the C interface. Grids and reports read every value of every row
+// through here, and the C++ wrapper's column objects each share the statement (a counted
+// reference taken and dropped per value) and ask a value's type again for each question, every
+// call taking the connection's lock. Errors throw SQLite::Exception as the wrapper's do.
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(SQLite::Database& db, const QString& sql) : m_q(db, sql.toStdString()) {}
+    SqliteStatement(SQLite::Database& db, const QString& sql) : m_db(db.getHandle()) {
+        const QByteArray text = sql.toUtf8();
+        check(sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()),
+                                 &m_statement, nullptr));
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_statement); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-    void bindNull(int index) override { m_q.bind(index); }
+    void bindNull(int index) override { check(sqlite3_bind_null(m_statement, index)); }
     void bindInteger(int index, qint64 value) override {
-        m_q.bind(index, static_cast<int64_t>(value));
+        check(sqlite3_bind_int64(m_statement, index, static_cast<sqlite3_int64>(value)));
     }
-    void bindReal(int index, double value) override { m_q.bind(index, value); }
-    void bindTextRef(int index, const std::string& utf8) override { m_q.bindNoCopy(index, utf8); }
-    void bindText(int index, const std::string& utf8) override { m_q.bind(index, utf8); }
+    void bindReal(int index, double value) override {
+        check(sqlite3_bind_double(m_statement, index, value));
+    }
+    void bindTextRef(int index, const std::string& utf8) override {
+        check(sqlite3_bind_text(m_statement, index, utf8.data(), static_cast<int>(utf8.size()),
+                                SQLITE_STATIC));
+    }
+    void bindText(int index, const std::string& utf8) override {
+        check(sqlite3_bind_text(m_statement, index, utf8.data(), static_cast<int>(utf8.size()),
+                                SQLITE_TRANSIENT));
+    }
 
-    bool step() override { return m_q.executeStep(); }
-    int exec() override { return m_q.exec(); }
+    bool step() override {
+        // Once its rows are used up a statement stays done until reset: stepping it again
+        // would start it over.
+        if (m_done)
+            return false;
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result == SQLITE_DONE) {
+            m_done = true;
+            return false;
+        }
+        throw SQLite::Exception(m_db, result);
+    }
+    int exec() override {
+        const int result = m_done ? SQLITE_DONE : sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            throw SQLite::Exception("A statement run for its changes gave rows.");
+        if (result != SQLITE_DONE)
+            throw SQLite::Exception(m_db, result);
+        m_done = true;
+        return sqlite3_changes(m_db);
+    }
     void reset() override {
-        m_q.reset();
-        m_q.clearBindings();
+        // The code it answers is the failed step's, which that step has reported already.
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_done = false;
     }
 
-    int columnCount() const override { return m_q.getColumnCount(); }
+    int columnCount() const override { return sqlite3_column_count(m_statement); }
     QString columnName(int column) const override {
-        return QString::fromUtf8(m_q.getColumnName(column));
+        return QString::fromUtf8(sqlite3_column_name(m_statement, column));
     }
-    bool isNull(int column) const override { return m_q.isColumnNull(column); }
-    qint64 integer(int column) const override {
-        const SQLite::Column c = m_q.getColumn(column);
-        return c.isNull() ? 0 : c.getInt64();
+    bool isNull(int column) const override {
+        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
     }
-    QString text(int column) const override { return columnText(m_q.getColumn(column)); }
-    // One type call per value, where asking isNull, isInteger and isFloat in turn asks the
-    // type again for each (every call takes the connection's lock). Grids and reports read
-    // every value of every row through here.
+    qint64 integer(int column) const override { // NULL reads as 0
+        return sqlite3_column_int64(m_statement, column);
+    }
+    QString text(int column) const override {
+        const auto* text = sqlite3_column_text(m_statement, column); // NULL for NULL
+        if (!text)
+            return {};
+        return QString::fromUtf8(reinterpret_cast<const char*>(text),
+                                 sqlite3_column_bytes(m_statement, column));
+    }
     QVariant value(int column) const override {
-        const SQLite::Column c = m_q.getColumn(column);
-        switch (c.getType()) {
+        switch (sqlite3_column_type(m_statement, column)) {
         case SQLITE_NULL:
             return {};
         case SQLITE_INTEGER:
-            return QVariant(static_cast<qlonglong>(c.getInt64()));
+            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_statement, column)));
         case SQLITE_FLOAT:
-            return QVariant(c.getDouble());
-        default: {
-            const char* text = c.getText();
-            return QVariant(QString::fromUtf8(text, c.getBytes()));
-        }
+            return QVariant(sqlite3_column_double(m_statement, column));
+        default:
+            return QVariant(text(column));
         }
     }
 
 private:
-    SQLite::Statement m_q;
+    void check(int result) const {
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(m_db, result);
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_done = false;
 };
 
 class SqliteBackend final : public Backend {
