@@ -513,23 +513,17 @@ void TestCommandLine::databaseOption() {
         QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
         test::postShippedGroup(dm, Clerk);
     }
-    writeAll(folder.dirs().ReportsDir + "BRINVOrder",
-             orderRecord("CMF1", "PL1", 5, "PO1") + orderRecord("CMF1", "PL1", 2, "PO2"));
     QUrl named(url);
     named.setPassword(QString());
     // The password the way a script gives it.
     qputenv("PGPASSWORD", cluster.password().toUtf8());
-    const Ran ran = brlmb({"import-orders", "--database", named.toString()});
+    const QString csv = folder.path(QStringLiteral("dealers.csv"));
+    const Ran ran = brlmb({"report", "dealer-list", "--csv", csv, "--database", named.toString()});
     qunsetenv("PGPASSWORD");
     QVERIFY2(ran.status == 0, qPrintable(ran.err));
-    QVERIFY(ran.out.contains(QLatin1String("2 order lines imported.")));
-    QVERIFY(!QFileInfo::exists(folder.dirs().TablesDir + "IvOrders.db"));
-    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
-    dm.useServer(url);
-    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
-    Query orders(dm.connection(), QStringLiteral("SELECT COUNT(*) FROM IvOrders"));
-    QVERIFY(orders.next());
-    QCOMPARE(orders.integer(0), 2);
+    // The dealer on the server, not a table file made in the data folder.
+    QVERIFY(readAll(csv).contains("Alpha Motors"));
+    QVERIFY(!QFileInfo::exists(folder.dirs().AppDir + "BRDealer.db"));
     // The log names the server the run worked on, without its password.
     const QByteArray log = readAll(folder.dirs().LogsDir + "OvrNight.Log");
     QVERIFY(log.contains("Server: brl@127.0.0.1:"));

@@ -160,8 +160,8 @@ void TestDatabase::urlBothWays() {
 void TestDatabase::urlsTheProgramRefuses_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("password after the user") << "postgresql://clerk:secret@db/brl" << "must not carry the password";
-    QTest::newRow("password as a setting") << "postgresql://clerk@db/brl?password=secret" << "must not carry the password";
+    QTest::newRow("password after the user") << "postgresql://clerk:Pw-xyz-9@db/brl" << "must not carry the password";
+    QTest::newRow("password as a setting") << "postgresql://clerk@db/brl?password=Pw-xyz-9" << "must not carry the password";
     QTest::newRow("another scheme") << "mysql://clerk@db/brl" << "postgresql://user@host:port/database";
     QTest::newRow("no user") << "postgresql://db/brl" << "names the user";
     QTest::newRow("unknown setting") << "postgresql://clerk@db/brl?options=-c%20x" << "not \"options\"";
@@ -175,7 +175,7 @@ void TestDatabase::urlsTheProgramRefuses() {
     QString error;
     QVERIFY(!DatabaseSettingFromUrl(url, error));
     QVERIFY2(error.contains(refusal), qPrintable(error));
-    QVERIFY(!error.contains(QLatin1String("secret")));
+    QVERIFY(!error.contains(QLatin1String("Pw-xyz-9")));
 }
 
 void TestDatabase::passwordFileRules_data() {
@@ -252,13 +252,16 @@ void TestDatabase::windowRefusesBadInputAndSaves() {
     port->selectAll();
     QTest::keyClicks(port, QStringLiteral("70000"));
     window.findChild<QLineEdit*>(QStringLiteral("DatabaseName"))->setText(QStringLiteral("brl"));
-    window.findChild<QLineEdit*>(QStringLiteral("User"))->setText(QStringLiteral("o\"brien"));
+    auto* user = window.findChild<QLineEdit*>(QStringLiteral("User"));
+    user->setText(QStringLiteral("clerk1"));
     window.accept();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The port is a number from 1 to 65535.")});
     QVERIFY(port->hasFocus());
     QVERIFY(window.isVisible());
     port->setText(QStringLiteral("5433"));
+    user->setText(QStringLiteral("o\"brien"));
     window.accept();
+    QVERIFY(user->hasFocus());
     QVERIFY(boxes.texts().last().contains(QLatin1String("user name \"o\"brien\"")));
     QCOMPARE(ReadDatabaseSetting(registry), DatabaseSetting{}); // nothing saved so far
     QVERIFY(copiedTo.isEmpty());

@@ -89,7 +89,7 @@ AttemptRecord AttemptsOf(Connection& file, const QString& subject) {
 void RecordAttemptFailure(Connection& file, const QString& subject, qint64 at) {
     Query q(file, QStringLiteral("INSERT INTO Attempts (Subject, Failures, LastFailure) "
                                  "VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE SET "
-                                 "Failures = Failures + 1, LastFailure = excluded.LastFailure"));
+                                 "Failures = Attempts.Failures + 1, LastFailure = excluded.LastFailure"));
     q.bindText(1, subject).bind(2, static_cast<qlonglong>(at));
     q.exec();
 }
