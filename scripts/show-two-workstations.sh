@@ -5,13 +5,13 @@
 # password in each user's ~/.pgpass), both logged on; one receives a batch into the vault
 # while the other processes the dealers' purchase orders. Screenshots go to OUTDIR.
 #   scripts/show-two-workstations.sh [OUTDIR] [BRLMB]
-# Needs Debian's postgresql-15, xvfb, xdotool, imagemagick and openbox. Run as root, the
+# Needs Debian's postgresql-15, xvfb, x11-utils, xdotool, imagemagick and openbox. Run as root, the
 # server runs as the postgres account.
 set -euo pipefail
 
 out=$(realpath -m "${1:-show-two-workstations}")
 here=$(cd "$(dirname "$0")/.." && pwd)
-brlmb=$(realpath "${2:-$here/build/dev/src/app/brlmb}")
+brlmb=$(realpath "${2:-$here/build/dev/bin/brlmb}")
 pgbin=/usr/lib/postgresql/15/bin
 mkdir -p "$out"
 work=$(mktemp -d /tmp/brl-show.XXXXXX)
@@ -19,7 +19,7 @@ chmod 755 "$work"
 declare -a pids=()
 
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -83,6 +83,12 @@ window_of() { # title pattern, nth (1-based) -> window id
 }
 keys() { xdotool key --delay 120 "$@"; }
 typed() { xdotool type --delay 40 "$1"; }
+# A box the log-on may show (work on host files left over) is answered with its OK button.
+dismiss_box() {
+  local box
+  box=$(xdotool search --onlyvisible --name "^BR Ri-Zevu Razoza$" 2>/dev/null | tail -1 || true)
+  if [ -n "$box" ]; then xdotool windowactivate --sync "$box" 2>/dev/null || true; keys Return; sleep 1; fi
+}
 
 show() {
   command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & pids+=($!); sleep 0.5; }
@@ -95,6 +101,7 @@ show() {
   xdotool windowactivate --sync "$logon"
   typed "anna"; keys Tab; typed "anna-pass-1"; keys Tab; typed "anna-pass-1"; keys Return
   sleep 3
+  dismiss_box
   shot 1-first-workstation-logged-on
 
   # The agency's stock as the server holds it: a series, a dealer with two purchase orders
@@ -127,44 +134,49 @@ EOF
   xdotool windowactivate --sync "$logon"
   typed "bob"; keys Tab; typed "anna-pass-1"; keys Return
   sleep 3
+  dismiss_box
   mains=$(xdotool search --onlyvisible --name "Qel - Brastia Ri-Zevu Razoza")
   w1=$(echo "$mains" | sed -n 1p); w2=$(echo "$mains" | sed -n 2p)
-  # Side by side: workstation 1 on the left, workstation 2 on the right.
-  for w in $w1 $w2; do xdotool windowstate --remove MAXIMIZED_VERT,MAXIMIZED_HORZ "$w" 2>/dev/null || true; done
-  xdotool windowsize "$w1" 640 1000 windowmove "$w1" 0 0
-  xdotool windowsize "$w2" 640 1000 windowmove "$w2" 640 0
-  sleep 1
-  shot 2-both-logged-on
+  # Each copy fills the screen: each is shown in turn, in front.
+  shot 2-second-workstation-logged-on
 
   # Workstation 1 (ANNA): Inventory > Vault, Receive a batch of 1,000 plates.
   xdotool windowactivate --sync "$w1"
   keys alt+i v; sleep 2
   keys alt+r; sleep 2
-  keys alt+b; typed "C200000"; keys alt+e; typed "C200999"; sleep 1
+  keys alt+b; typed "C200000"; keys alt+e; typed "C200999"; keys alt+q; typed "1000"; keys Tab; sleep 1
   shot 3-receiving-on-workstation-1
 
-  # Workstation 2 (BOB): Inventory > Dealer, Purchase Orders, select all, Process.
+  # Workstation 2 (BOB): Inventory > Dealer, Purchase Orders, select all.
   xdotool windowactivate --sync "$w2"
   keys alt+i d; sleep 2
-  keys ctrl+Tab ctrl+Tab; sleep 1
-  keys alt+s; sleep 1
+  xdotool mousemove 294 132 click 1; sleep 1
+  # Both dealers' orders: the first row, then the last with Shift.
+  xdotool mousemove 145 208 click 1; xdotool keydown shift mousemove 110 226 click 1 keyup shift
+  sleep 1
   shot 4-orders-on-workstation-2
 
   # Both at once: ANNA saves the new batch while BOB processes the orders.
   xdotool windowactivate --sync "$w1"; keys alt+s
   xdotool windowactivate --sync "$w2"; keys alt+p
   sleep 6
-  shot 5-after-receiving-and-assigning
-  xdotool windowactivate --sync "$w1"; keys Return; sleep 1
-  xdotool windowactivate --sync "$w2"; keys Return; sleep 1
-  shot 6-both-done
+  xdotool windowactivate --sync "$w2"; sleep 1
+  shot 5-workstation-2-after-processing
+  xdotool windowactivate --sync "$w1"; sleep 1
+  shot 6-workstation-1-after-receiving
 
-  sql -c "SELECT ivstat, count(*) FROM ivdetail GROUP BY ivstat ORDER BY ivstat" \
+  sql -c "SELECT ivstat, ivmasterid, ivdealerid, count(*) FROM ivdetail GROUP BY 1, 2, 3 ORDER BY 1, 2, 3" \
+      -c "SELECT ivaction, ivclerk, count(*) FROM ivhistry GROUP BY 1, 2 ORDER BY 1, 2" \
       -c "SELECT masterid_count FROM (SELECT count(*) AS masterid_count FROM ivmaster) m" \
-      -c "SELECT ivdealerid, ivcount, ivclerk FROM ivgroups ORDER BY groupidcode" \
+      -c "SELECT ivmasterid, ivdealerid, ivserialbeg, ivserialend, ivcount, ivavailable, ivclerk FROM ivgroups ORDER BY groupidcode" \
       -c "SELECT ponum, orderqty, shipqty FROM ivorders ORDER BY idcode" | tee "$out/tables.txt"
 }
 
-export -f show run_copy shot window_of keys typed sql workstation as_pg
-export work port password brlmb out server pgbin
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'pids=(); show'
+# A display of its own (the first free number from 90).
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+show
