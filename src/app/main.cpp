@@ -4,6 +4,7 @@
 #include "shell/BR_Main.h"
 #include "shell/BrlApplication.h"
 #include "shell/Emblem.h"
+#include "shell/core/DatabaseSetting.h"
 #include "shell/SingleInstance.h"
 #include "toolkit/core/Dates.h"
 #include "toolkit/core/Memory.h"
@@ -15,6 +16,30 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+namespace {
+
+// "--database URL" or "--database=URL": the server for this run. nullopt when not given;
+// `error` says why a given one cannot be used.
+std::optional<QString> databaseArgument(const QStringList& arguments, QString& error) {
+    std::optional<QString> url;
+    for (qsizetype k = 0; k < arguments.size(); ++k) {
+        const QString& argument = arguments[k];
+        if (argument == QLatin1String("--database")) {
+            if (k + 1 >= arguments.size()) {
+                error = QStringLiteral("--database needs the server's URL.");
+                return std::nullopt;
+            }
+            url = arguments[++k];
+        } else if (argument.startsWith(QLatin1String("--database="))) {
+            url = argument.mid(11);
+        }
+    }
+    return url;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     brl::settleLocalTimeZone();
@@ -52,6 +77,19 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
 
     brl::TMain main;
+    QString databaseError;
+    if (const std::optional<QString> url = databaseArgument(arguments, databaseError)) {
+        const std::optional<brl::DatabaseSetting> setting =
+            brl::DatabaseSettingFromUrl(*url, databaseError);
+        if (!setting) {
+            brl::messageBoxes().error(QStringLiteral("--database: ") + databaseError);
+            return 2;
+        }
+        main.overrideDatabase(*setting);
+    } else if (!databaseError.isEmpty()) {
+        brl::messageBoxes().error(databaseError);
+        return 2;
+    }
     if (!main.initialise())
         return 1;
     QObject::connect(&instance, &brl::SingleInstance::activationRequested, &main,

@@ -84,6 +84,7 @@ QString verifyStatusText(int status) {
 } // namespace
 
 ExitStatus runBackup(const CommandRun& run) {
+    requireTableFiles(run);
     QString archive = run.line.arguments.value(0);
     if (archive.isEmpty())
         archive = run.dirs.ArchiveDir +
@@ -96,6 +97,7 @@ ExitStatus runBackup(const CommandRun& run) {
 }
 
 ExitStatus runRestore(const CommandRun& run) {
+    requireTableFiles(run);
     const QString archive = run.line.arguments.value(0);
     // Support staff must be on the line before table files are replaced, as in the window.
     if (!run.line.has(QStringLiteral("support-code-file")))
@@ -125,6 +127,7 @@ ExitStatus runRestore(const CommandRun& run) {
 }
 
 ExitStatus runVerify(const CommandRun& run) {
+    requireTableFiles(run);
     // As Table Maintenance: the tables stay closed while their files are checked.
     QStringList damaged;
     for (const TableDef& table : tableDefs()) {

@@ -90,7 +90,15 @@ QString readSecretFile(const QString& path, const QString& what) {
     return QString::fromUtf8(first);
 }
 
+void requireTableFiles(const CommandRun& run) {
+    if (run.database.onServer())
+        throw Refused(QStringLiteral("The tables are on the database server %1: \"brlmb %2\" "
+                                     "works on the table files of a data folder only.")
+                          .arg(run.database.setting.address(), run.line.command));
+}
+
 void openTablesForCommand(const CommandRun& run, TDM1& dm, bool readOnlyWork) {
+    UseDatabase(dm, run.database);
     // The log-on's own routine, its boxes answered by the command's (told things go to the
     // log; questions are answered No).
     const LogOnResult opened = OpenTablesFor(run.clerk, dm);

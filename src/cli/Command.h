@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "shell/DatabaseChoice.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/WorkingDirs.h"
 
@@ -52,6 +53,8 @@ struct CommandRun {
     WorkingDirs dirs;
     QString clerk;
     NightLog& log;
+    // The tables' database: the machine's setting, or --database.
+    DatabaseChoice database = {};
 
     // A step: to the log and to standard output.
     void step(const QString& text) const;
@@ -63,6 +66,10 @@ struct CommandRun {
 // the file belongs to the user running the command and no one else may read or write it.
 // Throws Refused naming the file and `what` it should hold.
 QString readSecretFile(const QString& path, const QString& what);
+
+// Refuses work on the table files themselves (backup, restore, verify) when the tables are on
+// a database server: the files of the data folder are not the agency's tables then.
+void requireTableFiles(const CommandRun& run);
 
 // Opens the eleven tables as a clerk's log-on does, after finishing work a process cut off.
 // A folder without any table file gets them all; one where only some are missing is refused

@@ -23,7 +23,8 @@ struct CommandSpec {
 // Options every command that works on the data folder accepts.
 const std::vector<OptionSpec>& commonOptions() {
     static const std::vector<OptionSpec> common = {
-        {"data", true}, {"clerk", true}, {"clerk-password-file", true}, {"wait", true},
+        {"data", true}, {"database", true}, {"clerk", true}, {"clerk-password-file", true},
+        {"wait", true},
         {"password-file", true},
     };
     return common;
@@ -219,6 +220,10 @@ QString helpText(const QString& command) {
     text += QStringLiteral(
         "Options of every command that works on a data folder:\n"
         "  --data DIR            the data folder (default: as the program chooses it)\n"
+        "  --database URL        the tables on this server for the run, in place of the\n"
+        "                        machine's setting: postgresql://user@host:port/db?sslmode=...\n"
+        "                        (never with a password: PGPASSWORD, ~/.pgpass or the secret\n"
+        "                        store gives it)\n"
         "  --clerk ID            stamp the work with this clerk; the clerk's password comes from\n"
         "                        --clerk-password-file (or --password-file outside exchange)\n"
         "  --wait SECONDS        wait this long for a clerk's session to end (default 0)\n"

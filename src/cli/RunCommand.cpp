@@ -6,6 +6,7 @@
 #include "shell/core/Clerk.h"
 #include "shell/core/ClerkAccounts.h"
 #include "shell/core/DataSession.h"
+#include "shell/core/QelRegistry.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Progress.h"
 
@@ -58,9 +59,17 @@ QString shownCommandLine(const CommandLine& line) {
     QStringList names = line.options.keys();
     names.sort();
     for (const QString& name : names)
-        for (const QString& value : line.options.value(name))
+        for (QString value : line.options.value(name)) {
+            // A server's URL is shown as the program reads it: a password typed into it
+            // (which the run then refuses) stays out of the log.
+            if (name == QLatin1String("database")) {
+                QString error;
+                const std::optional<DatabaseSetting> setting = DatabaseSettingFromUrl(value, error);
+                value = setting ? setting->url() : QStringLiteral("(a URL the program refuses)");
+            }
             parts << (value.isEmpty() ? QStringLiteral("--%1").arg(name)
                                       : QStringLiteral("--%1 %2").arg(name, value));
+        }
     return parts.join(QLatin1Char(' '));
 }
 
@@ -76,7 +85,8 @@ int waitSeconds(const CommandLine& line) {
 
 // The clerk of --clerk, whose password must be given in a file: checked like a log-on, with
 // its failures counted.
-QString clerkOf(const CommandLine& line) {
+QString clerkOf(const CommandRun& run) {
+    const CommandLine& line = run.line;
     if (!line.has(QStringLiteral("clerk")))
         return CommandClerk;
     const QString id = line.value(QStringLiteral("clerk")).toUpper();
@@ -90,7 +100,7 @@ QString clerkOf(const CommandLine& line) {
         throw Refused(QStringLiteral("--clerk needs the clerk's password in a file: "
                                      "--clerk-password-file FILE."));
     const QString password = readSecretFile(file, QStringLiteral("the clerk's password"));
-    TClerkAccounts accounts(TClerkAccounts::defaultFile());
+    TClerkAccounts accounts = ClerkAccountsOf(run.database);
     const TClerkAccounts::Attempt attempt = accounts.logOn(id, password);
     switch (attempt.outcome) {
     case TClerkAccounts::Outcome::Accepted:
@@ -103,6 +113,18 @@ QString clerkOf(const CommandLine& line) {
         break;
     }
     throw Refused(QStringLiteral("The clerk id or the password is not right."));
+}
+
+// The server of --database, else the machine's setting.
+DatabaseSetting databaseOf(const CommandLine& line) {
+    if (!line.has(QStringLiteral("database")))
+        return ReadDatabaseSetting(TQelRegistry(machineSettingsFile()));
+    QString error;
+    const std::optional<DatabaseSetting> setting =
+        DatabaseSettingFromUrl(line.value(QStringLiteral("database")), error);
+    if (!setting)
+        throw Refused(QStringLiteral("--database: ") + error);
+    return *setting;
 }
 
 ExitStatus dispatch(const CommandRun& run) {
@@ -158,6 +180,9 @@ ExitStatus runOnDataFolder(const CommandLine& line) {
                  .arg(QCoreApplication::applicationPid()));
     ExitStatus status = ExitStatus::Failed;
     try {
+        run.database = ChooseDatabase(databaseOf(line));
+        if (run.database.onServer())
+            log.line(run.database.description(dirs.AppDir));
         const int wait = waitSeconds(line);
         const DataSession session(
             dirs.AppDir,
@@ -171,7 +196,7 @@ ExitStatus runOnDataFolder(const CommandLine& line) {
                             .arg(session.holder()));
             status = ExitStatus::InUse;
         } else {
-            run.clerk = clerkOf(line);
+            run.clerk = clerkOf(run);
             setClerkId(run.clerk);
             DCommInit();
             status = dispatch(run);

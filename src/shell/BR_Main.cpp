@@ -35,6 +35,7 @@
 #include "shell/core/Clerk.h"
 #include "shell/core/ClerkAccounts.h"
 #include "shell/ClerksDlg.h"
+#include "shell/DatabaseDlg.h"
 #include "shell/core/DataSession.h"
 #include "toolkit/core/FileOps.h"
 #include "toolkit/Help.h"
@@ -45,6 +46,7 @@
 #include "toolkit/core/WorkingDirs.h"
 #include "store/DM1.h"
 #include "toolkit/core/Dates.h"
+#include "toolkit/BusyCursor.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -106,7 +108,10 @@ bool TMain::initialise() {
     const Outcome priv = EnsureDirectory(workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"));
     if (!priv.failure.isEmpty())
         messageBoxes().error(priv.failure);
-    m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
+    // The server is first reached at the log-on that follows start-up, which says so when it
+    // cannot be.
+    useDatabase(ChooseDatabase(m_databaseOverride ? *m_databaseOverride
+                                                  : ReadDatabaseSetting(*m_registry)));
     m_lockWait = new TLockWaitWindow(this);
     // The communication library's log lives in the logs folder, known only now.
     m_comm = std::make_unique<TCommDesktop>();
@@ -230,6 +235,9 @@ void TMain::createMenus() {
         separator,
         {"Clerks1", "&Clerks", {}, ClerksHelpContext, "Add, reset or remove clerk accounts",
          [this] { clerks(); }},
+        {"Database1", "Data&base...", {}, 1250,
+         "Choose where the agency's tables are kept: this workstation or a database server",
+         [this] { databaseSetting(); }},
     });
     QMenu* logs = addMenu(maintenance, "ViewLogs1", "View &Logs", 1250);
     logs->menuAction()->setStatusTip(QStringLiteral("Select a log file to view"));
@@ -245,8 +253,10 @@ void TMain::createMenus() {
          [this] { DCommViewLog(this, action(QStringLiteral("LogComm1"))); }},
     });
     // The clerk item sits after the log viewer, at the end of the menu.
-    maintenance->removeAction(action(QStringLiteral("Clerks1")));
-    maintenance->addAction(action(QStringLiteral("Clerks1")));
+    for (const char* last : {"Clerks1", "Database1"}) {
+        maintenance->removeAction(action(QString::fromLatin1(last)));
+        maintenance->addAction(action(QString::fromLatin1(last)));
+    }
 
     QMenu* communications = addMenu(nullptr, "Communications1", "&Communications", 1260);
     addItems(communications, {
@@ -291,6 +301,9 @@ void TMain::createStatusBar() {
     m_panels[1]->setMinimumWidth(1);
     statusBar()->addWidget(m_panels[0]);
     statusBar()->addWidget(m_panels[1], 1);
+    m_databasePanel = makePanel(QString(), Qt::AlignLeft, true);
+    m_databasePanel->setObjectName(QStringLiteral("DatabasePanel"));
+    statusBar()->addWidget(m_databasePanel);
     statusBar()->addWidget(m_panels[2]);
     statusBar()->addWidget(m_panels[3]);
     statusBar()->setSizeGripEnabled(false);
@@ -330,9 +343,29 @@ bool TMain::takeSession() {
 void TMain::LogOn() {
     if (!ClerkId().isEmpty() || !m_dm)
         return;
+    // A database chosen in Maintenance > Database... is used from the next log-on, when no
+    // table is open.
+    if (!m_databaseOverride) {
+        const DatabaseSetting chosen = ReadDatabaseSetting(*m_registry);
+        if (!(chosen == m_database.setting))
+            useDatabase(ChooseDatabase(chosen));
+    }
+    // Without its server the program cannot tell who may log on, and it never takes the
+    // workstation's own tables in its place.
+    if (m_database.onServer()) {
+        try {
+            BusyCursor busy;
+            CheckServerReachable(m_database);
+        } catch (const Error& e) {
+            if (!serverUnreachable(e.message()))
+                return;
+            if (m_database.onServer())
+                return; // another server: the clerk logs on when it answers (F12)
+        }
+    }
     if (!takeSession())
         return;
-    TClerkAccounts accounts(TClerkAccounts::defaultFile());
+    TClerkAccounts accounts = ClerkAccountsOf(m_database);
     LogOnResult result = LogOnResult::Cancelled;
     try {
         result = RunLogOn(this, *m_dm, accounts);
@@ -354,6 +387,48 @@ void TMain::LogOff() {
     m_session.reset();
 }
 
+void TMain::useDatabase(const DatabaseChoice& choice) {
+    m_dm = std::make_unique<TDM1>(workingDirs().AppDir, workingDirs().TablesDir);
+    UseDatabase(*m_dm, choice);
+    m_database = choice;
+    m_databasePanel->setText(choice.description(workingDirs().AppDir));
+    m_databasePanel->setToolTip(choice.onServer() ? choice.setting.url() : QString());
+}
+
+bool TMain::serverUnreachable(const QString& reason) {
+    messageBoxes().error(
+        QStringLiteral("The database server %1 cannot be reached:\n%2\n\nThe agency's tables are "
+                       "kept there, so nobody can log on until it answers. The tables of this "
+                       "workstation's data folder are not used in its place.")
+            .arg(m_database.setting.address(), reason));
+    if (!messageBoxes().yesNo(QStringLiteral("Change the database setting of this workstation "
+                                             "now?")))
+        return false;
+    if (!AskSupportPassword(this, QStringLiteral("Database")))
+        return false;
+    TfrmDatabase dialog(*m_registry, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.changed())
+        return false;
+    m_databaseOverride.reset();
+    useDatabase(ChooseDatabase(ReadDatabaseSetting(*m_registry)));
+    return true;
+}
+
+void TMain::databaseSetting() {
+    if (!AskSupportPassword(this, QStringLiteral("Database")))
+        return;
+    TfrmDatabase dialog(*m_registry, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.changed())
+        return;
+    const DatabaseSetting chosen = dialog.setting();
+    messageBoxes().information(
+        QStringLiteral("The program uses %1 from the next log-on.")
+            .arg(chosen.onServer()
+                     ? QStringLiteral("the database server %1").arg(chosen.address())
+                     : QStringLiteral("the tables of this workstation's data folder")));
+    m_databaseOverride.reset();
+}
+
 void TMain::closeTables() {
     if (ClerkId().isEmpty())
         return;
@@ -371,7 +446,7 @@ void TMain::closeTables() {
 void TMain::clerks() {
     if (!AskSupportPassword(this, QStringLiteral("Clerks")))
         return;
-    TClerkAccounts accounts(TClerkAccounts::defaultFile());
+    TClerkAccounts accounts = ClerkAccountsOf(m_database);
     TfrmClerks dialog(accounts, this);
     dialog.exec();
 }

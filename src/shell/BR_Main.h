@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/core/Log.h"
+#include "shell/DatabaseChoice.h"
 #include "shell/core/QelRegistry.h"
 
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -34,9 +36,19 @@ public:
     TMain();
     ~TMain() override;
 
-    // Makes the working folders and the engine's private folder. False when the program
-    // cannot run (the folder failure has been shown).
+    // The server to use for this run in place of the machine's database setting (the
+    // program's --database option), before initialise().
+    void overrideDatabase(const DatabaseSetting& setting) { m_databaseOverride = setting; }
+
+    // Makes the working folders and the engine's private folder, and puts the data module on
+    // the database of the machine's setting (or the override). False when the program cannot
+    // run (the folder failure has been shown). A server that cannot be reached is said at
+    // once; the program then offers to change the setting and never falls back to the data
+    // folder's tables by itself.
     bool initialise();
+
+    // The database this run works on.
+    const DatabaseChoice& database() const { return m_database; }
 
     // Refreshes the menus and panels 0 and 1 from the logged-on clerk.
     void SetMenuItems();
@@ -82,6 +94,12 @@ private:
     void tick();
     void purge();
     void tableMaintenance();
+    // Maintenance > Database...: after the support password, the database setting.
+    void databaseSetting();
+    // Puts a new data module on `choice` while nobody is logged on, and tells the status bar.
+    void useDatabase(const DatabaseChoice& choice);
+    // Tells the clerk the server cannot be reached; true when the setting was changed then.
+    bool serverUnreachable(const QString& reason);
     void importTables();
     // Backup and restore: both log the clerk off before they touch the table files.
     // PromptBackup asks where to write the archive and writes it; the menu's backup asks before
@@ -115,6 +133,8 @@ private:
 
     std::unique_ptr<TQelRegistry> m_registry;
     std::unique_ptr<TDM1> m_dm;
+    std::optional<DatabaseSetting> m_databaseOverride;
+    DatabaseChoice m_database;
     // Held from log-on to log-off, and across the log-offs of backup, restore and repair.
     std::unique_ptr<DataSession> m_session;
     std::unique_ptr<TCommDesktop> m_comm; // the communication library's windows
@@ -123,6 +143,7 @@ private:
     QMdiArea* m_mdi;
     std::array<QPointer<QMdiSubWindow>, 2> m_singleWindows;
     std::array<QLabel*, 4> m_panels{};
+    QLabel* m_databasePanel = nullptr; // "Data: <folder>" or "Server: user@host:port/db"
     QTimer* m_clock;
     QAction* m_logOnAction = nullptr;
     QAction* m_logOutAction = nullptr;

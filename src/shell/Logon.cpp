@@ -96,7 +96,7 @@ void installClerkIdKeyFilter(QLineEdit* edit) {
 
 TLoginForm::TLoginForm(TClerkAccounts& accounts, QWidget* parent)
     : QDialog(parent), m_accounts(accounts), m_firstAccount(noAccountYet(accounts)),
-      m_needsSupport(m_firstAccount && !IsNewInstallation(accounts.fileName())),
+      m_needsSupport(m_firstAccount && !accounts.isNewInstallation()),
       m_waitTimer(new QTimer(this)), m_status(new QLabel(logonPrompt(), this)),
       m_support(new QPushButton(QStringLiteral("&Support Password..."), this)),
       m_userId(new QLineEdit(this)), m_password(new QLineEdit(this)),

@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QUrl>
 #include <QtTest>
 
 using namespace brl;
@@ -144,6 +145,7 @@ private slots:
     void killedCommandLeavesNoLockBehind();
     void backupRestoreAndVerify();
     void importOrders();
+    void databaseOption();
     void reportsMatchThePreview_data();
     void reportsMatchThePreview();
     void importTables();
@@ -194,6 +196,9 @@ void TestCommandLine::parsesArguments_data() {
                                         << QStringList{} << "" << "Usage: brlmb restore";
     QTest::newRow("argument missing") << QStringList{"report"} << "" << QStringList{} << ""
                                       << "Usage: brlmb report";
+    QTest::newRow("a server for the run")
+        << QStringList{"verify", "--database", "postgresql://clerk@db:5432/brl?sslmode=require"}
+        << "verify" << QStringList{} << "database=postgresql://clerk@db:5432/brl?sslmode=require" << "";
     QTest::newRow("sample takes no data folder") << QStringList{"sample", "d", "--data", "x"} << ""
                                                  << QStringList{} << "" << "has no option --data";
 }
@@ -472,6 +477,57 @@ void TestCommandLine::importOrders() {
     QCOMPARE(readAll(a.reports() + "BRINVOrder"), orderRecord("CMF9", "PL1", 1, "PO4"));
     a.open();
     QCOMPARE(a.count("SELECT COUNT(*) FROM IvOrders"), 3);
+}
+
+void TestCommandLine::databaseOption() {
+    TestFolder folder;
+    // A password on the command line is refused before anything is done, and kept out of
+    // the log.
+    const Ran withPassword = brlmb({"import-orders", "--database",
+                                    "postgresql://clerk:Pw-on-line-9@127.0.0.1:1/brl"});
+    QCOMPARE(withPassword.status, 2);
+    QVERIFY2(withPassword.err.contains(QLatin1String("must not carry the password")),
+             qPrintable(withPassword.err));
+    QVERIFY(!readAll(folder.dirs().LogsDir + "OvrNight.Log").contains("Pw-on-line-9"));
+    // Backup, restore and verify work on table files: not while the tables are on a server.
+    const Ran backup = brlmb({"backup", "--database", "postgresql://clerk@127.0.0.1:1/brl"});
+    QCOMPARE(backup.status, 2);
+    QVERIFY2(backup.err.contains(QLatin1String("The tables are on the database server "
+                                               "clerk@127.0.0.1:1/brl")),
+             qPrintable(backup.err));
+    // A server that does not answer fails the run; the data folder's tables are not used.
+    const Ran unreachable = brlmb({"import-orders", "--database", "postgresql://clerk@127.0.0.1:1/brl"});
+    QCOMPARE(unreachable.status, 1);
+    QVERIFY2(unreachable.err.contains(QLatin1String("Cannot connect to the database server")),
+             qPrintable(unreachable.err));
+    QVERIFY(!QFileInfo::exists(folder.dirs().TablesDir + "IvOrders.db"));
+
+    if (!PgCluster::unavailable().isEmpty())
+        QSKIP("no database server can be started here");
+    PgCluster cluster;
+    QVERIFY2(cluster.problem().isEmpty(), qPrintable(cluster.problem()));
+    const QString url = cluster.newDatabase();
+    {
+        TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+        dm.useServer(url);
+        QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+        test::postShippedGroup(dm, Clerk);
+    }
+    QUrl named(url);
+    named.setPassword(QString());
+    // The password the way a script gives it.
+    qputenv("PGPASSWORD", cluster.password().toUtf8());
+    const QString csv = folder.path(QStringLiteral("dealers.csv"));
+    const Ran ran = brlmb({"report", "dealer-list", "--csv", csv, "--database", named.toString()});
+    qunsetenv("PGPASSWORD");
+    QVERIFY2(ran.status == 0, qPrintable(ran.err));
+    // The dealer on the server, not a table file made in the data folder.
+    QVERIFY(readAll(csv).contains("Alpha Motors"));
+    QVERIFY(!QFileInfo::exists(folder.dirs().AppDir + "BRDealer.db"));
+    // The log names the server the run worked on, without its password.
+    const QByteArray log = readAll(folder.dirs().LogsDir + "OvrNight.Log");
+    QVERIFY(log.contains("Server: brl@127.0.0.1:"));
+    QVERIFY(!log.contains(cluster.password().toUtf8()));
 }
 
 void TestCommandLine::reportsMatchThePreview_data() {

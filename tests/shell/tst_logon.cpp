@@ -1,10 +1,13 @@
 // Clerk log-on: the dialog's key filter and enabling, passwords and the first account, opening
 // the tables at log-on and what a failure leaves, the clerk accounts window, the support code
 // and its dialog, and log-on and log-off through the main window.
+#include "PgCluster.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
 
+#include "shell/core/AccountPlace.h"
 #include "shell/core/AttemptGuard.h"
+#include "shell/core/DatabaseSetting.h"
 #include "shell/BR_Main.h"
 #include "shell/core/Clerk.h"
 #include "shell/core/ClerkAccounts.h"
@@ -35,6 +38,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QUrl>
 #include <QTest>
 #include <QTimer>
 
@@ -47,13 +52,32 @@
 #include <ctime>
 
 using namespace brl;
+using brl::test::PgCluster;
 using brl::test::ScriptedMessageBoxes;
 using brl::test::TestFolder;
+using brl::test::serverForTests;
 
 namespace {
 
 QString accountsFile(const TestFolder& folder) {
     return folder.dirs().AppDir + QStringLiteral("BRClerks.db");
+}
+
+// Where a test keeps its clerk accounts: the folder's file, or a fresh database of the test
+// program's server when it runs on one. Accounts made on the same place stand for two
+// workstations (or a reopened program).
+QString accountsPlace(const TestFolder& folder) {
+    if (PgCluster* server = serverForTests())
+        return server->newDatabase();
+    return accountsFile(folder);
+}
+
+bool onServer(const QString& place) { return place.startsWith(QLatin1String("postgresql://")); }
+
+TClerkAccounts accountsAt(const QString& place, MillisClock clock = {}) {
+    if (onServer(place))
+        return TClerkAccounts(AccountServer(place, QStringLiteral("test server")), std::move(clock));
+    return TClerkAccounts(place, std::move(clock));
 }
 
 // A table file of the given name holding one table, with `rows` rows.
@@ -131,11 +155,13 @@ private slots:
     void supportDialogWaitsAfterWrongCodes();
 
     void mainWindowLogOnAndLogOff();
+    void unreachableServerIsSaidAndNotReplaced();
 };
 
 void TestLogon::keyFilterAndEnabling() {
     TestFolder folder;
-    TClerkAccounts accounts(accountsFile(folder));
+    const QString place = accountsPlace(folder);
+    TClerkAccounts accounts = accountsAt(place);
     accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
     TLoginForm form(accounts);
     form.show();
@@ -179,7 +205,8 @@ void TestLogon::passwordsDecide() {
     QFETCH(bool, accepted);
     TestFolder folder;
     ScriptedMessageBoxes boxes;
-    TClerkAccounts accounts(accountsFile(folder));
+    const QString place = accountsPlace(folder);
+    TClerkAccounts accounts = accountsAt(place);
     accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
     accounts.addClerk(QStringLiteral("BOB"), QStringLiteral("other22"));
     TLoginForm form(accounts);
@@ -203,7 +230,8 @@ void TestLogon::passwordsDecide() {
 void TestLogon::firstLogOnCreatesTheFirstAccount() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
-    TClerkAccounts accounts(accountsFile(folder));
+    const QString place = accountsPlace(folder);
+    TClerkAccounts accounts = accountsAt(place);
     TLoginForm form(accounts);
     form.show();
     QVERIFY(form.creatingFirstAccount());
@@ -349,7 +377,8 @@ void TestLogon::guessingIsBrakedPerId() {
 
     TestFolder folder;
     FakeClock time;
-    TClerkAccounts accounts(accountsFile(folder), time.clock());
+    const QString place = accountsPlace(folder);
+    TClerkAccounts accounts = accountsAt(place, time.clock());
     accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
     accounts.addClerk(QStringLiteral("BOB"), QStringLiteral("other22"));
     using Outcome = TClerkAccounts::Outcome;
@@ -367,7 +396,7 @@ void TestLogon::guessingIsBrakedPerId() {
     }
     // The right password straight after is refused unchecked, also by a fresh instance (as
     // after closing and reopening the dialog or the program).
-    TClerkAccounts reopened(accountsFile(folder), time.clock());
+    TClerkAccounts reopened = accountsAt(place, time.clock());
     QCOMPARE(reopened.waitBeforeLogOn(QStringLiteral("ANNA")), LongestWait);
     QCOMPARE(reopened.logOn(QStringLiteral("ANNA"), QStringLiteral("secret1")).outcome,
              Outcome::MustWait);
@@ -390,6 +419,8 @@ void TestLogon::guessingIsBrakedPerId() {
     QVERIFY(log.contains("Log-on: user ID \"ANNA\""));
     QVERIFY(log.contains("Log-on: user ID \"BOB\""));
     QVERIFY(!log.contains("secret1") && !log.contains("guess") && !log.contains("other22"));
+    if (onServer(place))
+        return;
     // The attempts file is the owner's alone.
     const auto perms = QFileInfo(folder.dirs().AppDir + QStringLiteral("BRLogon.db")).permissions();
     QCOMPARE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
@@ -400,7 +431,8 @@ void TestLogon::guessingBrakeInTheDialog() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
     FakeClock time;
-    TClerkAccounts accounts(accountsFile(folder), time.clock());
+    const QString place = accountsPlace(folder);
+    TClerkAccounts accounts = accountsAt(place, time.clock());
     accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
     {
         TLoginForm form(accounts);
@@ -468,7 +500,8 @@ void TestLogon::supportCodeGuessingIsBraked() {
 
 void TestLogon::unknownIdCostsAsMuchAsKnown() {
     TestFolder folder;
-    TClerkAccounts accounts(accountsFile(folder));
+    const QString place = accountsPlace(folder);
+    TClerkAccounts accounts = accountsAt(place);
     accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
     // Processor time of this thread, not the wall clock: other test programs running beside
     // this one must not make two equal costs look different.
@@ -491,6 +524,8 @@ void TestLogon::unknownIdCostsAsMuchAsKnown() {
              qPrintable(QStringLiteral("known %1 us, unknown %2 us")
                             .arg(medianMs(known))
                             .arg(medianMs(unknown))));
+    if (onServer(place))
+        return;
     // The accounts file is its owner's alone.
     QCOMPARE(QFileInfo(accountsFile(folder)).permissions() &
                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
@@ -687,7 +722,8 @@ void TestLogon::damagedTableLogsNobodyOn() {
 void TestLogon::clerksWindowAddsResetsRemoves() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
-    TClerkAccounts accounts(accountsFile(folder));
+    const QString place = accountsPlace(folder);
+    TClerkAccounts accounts = accountsAt(place);
     accounts.addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
     TfrmClerks window(accounts);
     window.show();
@@ -879,10 +915,27 @@ void TestLogon::supportDialogWaitsAfterWrongCodes() {
 void TestLogon::mainWindowLogOnAndLogOff() {
     TestFolder folder;
     ScriptedMessageBoxes boxes;
-    TClerkAccounts(TClerkAccounts::defaultFile())
-        .addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
+    const QString place = accountsPlace(folder);
+    QString serverAddress;
+    if (onServer(place)) {
+        // The workstation set to the server, its password where the server library finds it.
+        QUrl url(place);
+        qputenv("PGPASSWORD", url.password().toUtf8());
+        url.setPassword(QString());
+        QString error;
+        const std::optional<DatabaseSetting> setting = DatabaseSettingFromUrl(url.toString(), error);
+        QVERIFY2(setting, qPrintable(error));
+        WriteDatabaseSetting(TQelRegistry(machineSettingsFile()), *setting);
+        serverAddress = setting->address();
+    }
+    const auto forgetPassword = qScopeGuard([] { qunsetenv("PGPASSWORD"); });
+    accountsAt(place).addClerk(QStringLiteral("ANNA"), QStringLiteral("secret1"));
     TMain main;
     QVERIFY(main.initialise());
+    QCOMPARE(main.findChild<QLabel*>(QStringLiteral("DatabasePanel"))->text(),
+             serverAddress.isEmpty()
+                 ? QStringLiteral("Data: ") + QDir::toNativeSeparators(folder.dirs().AppDir)
+                 : QStringLiteral("Server: ") + serverAddress);
     // The first activation opens the log-on dialog by itself; cancel it.
     bool cancelled = false;
     whenShown<TLoginForm>([&](TLoginForm* form) {
@@ -906,7 +959,10 @@ void TestLogon::mainWindowLogOnAndLogOff() {
     QCOMPARE(main.panelText(0), QStringLiteral("ANNA"));
     QCOMPARE(main.panelText(1), QStringLiteral("Press F11 key to log out"));
     QVERIFY(main.DM1().profileTablesOpen() && main.DM1().inventoryTablesOpen());
-    QVERIFY(QFileInfo::exists(folder.dirs().TablesDir + QStringLiteral("IvDetail.db")));
+    // On a server no table file is made beside the program.
+    QCOMPARE(QFileInfo::exists(folder.dirs().TablesDir + QStringLiteral("IvDetail.db")),
+             serverAddress.isEmpty());
+    QCOMPARE(main.DM1().onServer(), !serverAddress.isEmpty());
 
     main.mdiArea()->addSubWindow(new QWidget)->show();
     main.mdiArea()->addSubWindow(new QWidget)->show();
@@ -916,6 +972,38 @@ void TestLogon::mainWindowLogOnAndLogOff() {
     QCOMPARE(main.panelText(0), QString());
     QVERIFY(!main.DM1().isOpen(QStringLiteral("BRAgency")));
     QVERIFY_THROWS_EXCEPTION(Error, main.DM1().connection());
+}
+
+void TestLogon::unreachableServerIsSaidAndNotReplaced() {
+    TestFolder folder;
+    ScriptedMessageBoxes boxes;
+    DatabaseSetting setting;
+    setting.kind = DatabaseKind::Server;
+    setting.host = QStringLiteral("127.0.0.1");
+    setting.port = 1; // nothing listens there
+    setting.database = QStringLiteral("brl");
+    setting.user = QStringLiteral("clerk");
+    setting.tls = TlsMode::Disable;
+    WriteDatabaseSetting(TQelRegistry(machineSettingsFile()), setting);
+    TMain main;
+    QVERIFY(main.initialise());
+    QCOMPARE(main.findChild<QLabel*>(QStringLiteral("DatabasePanel"))->text(),
+             QStringLiteral("Server: clerk@127.0.0.1:1/brl"));
+    boxes.answer(Answer::No);
+    main.LogOn();
+    const QStringList texts = boxes.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[0].startsWith(QLatin1String("The database server clerk@127.0.0.1:1/brl cannot "
+                                               "be reached")),
+             qPrintable(texts[0]));
+    QVERIFY(texts[0].contains(QLatin1String("not used in its place")));
+    QCOMPARE(texts[1], QStringLiteral("Change the database setting of this workstation now?"));
+    // Nobody logged on, and nothing of the data folder was made or used instead.
+    QCOMPARE(ClerkId(), QString());
+    QVERIFY(!main.DM1().profileTablesOpen());
+    QVERIFY(!QFileInfo::exists(folder.dirs().TablesDir + QStringLiteral("IvDetail.db")));
+    QVERIFY(!QFileInfo::exists(folder.dirs().AppDir + QStringLiteral("BRClerks.db")));
+    QVERIFY(!QFileInfo::exists(folder.dirs().AppDir + QStringLiteral("BRLogon.db")));
 }
 
 QTEST_MAIN(TestLogon)

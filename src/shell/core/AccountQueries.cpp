@@ -1,20 +1,29 @@
 #include "shell/core/AccountQueries.h"
 
 #include "store/Query.h"
+#include "store/ServerConnection.h"
 #include "store/SideFile.h"
 
 namespace brl {
 
+namespace {
+
+bool hasTable(Connection& file, const QString& table) {
+    return file.onServer() ? ServerHasTable(file, table) : SideFileHasTable(file, table);
+}
+
+} // namespace
+
 void CreateClerksTable(Connection& file) {
     Query(file, QStringLiteral("CREATE TABLE IF NOT EXISTS Clerks ("
-                               "ClerkId CHAR(8) PRIMARY KEY, "
+                               "ClerkId VARCHAR(8) PRIMARY KEY, "
                                "PasswordHash TEXT NOT NULL)"))
         .exec();
 }
 
 QStringList ClerkIdsOf(Connection& file) {
     QStringList ids;
-    if (!SideFileHasTable(file, QStringLiteral("Clerks")))
+    if (!hasTable(file, QStringLiteral("Clerks")))
         return ids;
     Query q(file, QStringLiteral("SELECT ClerkId FROM Clerks ORDER BY ClerkId"));
     while (q.next())
@@ -63,12 +72,12 @@ void CreateAttemptsTable(Connection& file) {
     Query(file, QStringLiteral("CREATE TABLE IF NOT EXISTS Attempts ("
                                "Subject TEXT PRIMARY KEY, "
                                "Failures INTEGER NOT NULL, "
-                               "LastFailure INTEGER NOT NULL)"))
+                               "LastFailure BIGINT NOT NULL)"))
         .exec();
 }
 
 AttemptRecord AttemptsOf(Connection& file, const QString& subject) {
-    if (!SideFileHasTable(file, QStringLiteral("Attempts")))
+    if (!hasTable(file, QStringLiteral("Attempts")))
         return {};
     Query q(file, QStringLiteral("SELECT Failures, LastFailure FROM Attempts WHERE Subject = ?"));
     q.bindText(1, subject);
@@ -80,7 +89,7 @@ AttemptRecord AttemptsOf(Connection& file, const QString& subject) {
 void RecordAttemptFailure(Connection& file, const QString& subject, qint64 at) {
     Query q(file, QStringLiteral("INSERT INTO Attempts (Subject, Failures, LastFailure) "
                                  "VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE SET "
-                                 "Failures = Failures + 1, LastFailure = excluded.LastFailure"));
+                                 "Failures = Attempts.Failures + 1, LastFailure = excluded.LastFailure"));
     q.bindText(1, subject).bind(2, static_cast<qlonglong>(at));
     q.exec();
 }

@@ -10,7 +10,8 @@ namespace brl {
 class Connection;
 
 // The statements of the clerk accounts file (BRClerks.db) and the log-on attempts file
-// (BRLogon.db), values bound; each file opened through store/SideFile.h.
+// (BRLogon.db), values bound; each file opened through store/SideFile.h. The same statements
+// run on the tables of the same names on a database server (AccountPlace.h).
 
 // Clerks: ClerkId (the id as typed, upper case) and PasswordHash.
 void CreateClerksTable(Connection& file); // when it is not there yet

@@ -1,5 +1,6 @@
 #include "shell/core/AttemptGuard.h"
 
+#include "shell/core/AccountPlace.h"
 #include "shell/core/AccountQueries.h"
 #include "store/Query.h"
 #include "store/SideFile.h"
@@ -18,23 +19,21 @@ namespace brl {
 namespace {
 
 template <class Work>
-auto guarded(const QString& fileName, Work work) {
+auto guarded(const AccountPlace& place, Work work) {
     try {
         return work();
     } catch (const std::exception& e) {
-        throw Error(QStringLiteral("Log-on attempts file %1: %2")
-                        .arg(fileName, QString::fromUtf8(e.what())));
+        throw Error(QStringLiteral("Log-on attempts (%1): %2")
+                        .arg(place.name(), QString::fromUtf8(e.what())));
     }
 }
 
 using Record = AttemptRecord;
 
-Record recordOf(const QString& fileName, const QString& subject) {
-    if (!QFileInfo::exists(fileName))
-        return {};
-    return guarded(fileName, [&] {
-        const std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Read);
-        return AttemptsOf(*file, subject);
+Record recordOf(const AccountPlace& place, const QString& subject) {
+    return guarded(place, [&] {
+        const std::unique_ptr<Connection> file = place.openForReading();
+        return file ? AttemptsOf(*file, subject) : Record{};
     });
 }
 
@@ -48,7 +47,10 @@ std::chrono::milliseconds WaitAfterFailures(int failures) {
 }
 
 TAttemptGuard::TAttemptGuard(QString fileName, MillisClock clock)
-    : m_fileName(std::move(fileName)), m_clock(std::move(clock)) {
+    : TAttemptGuard(AccountFile(std::move(fileName)), std::move(clock)) {}
+
+TAttemptGuard::TAttemptGuard(std::shared_ptr<const AccountPlace> place, MillisClock clock)
+    : m_place(std::move(place)), m_clock(std::move(clock)) {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
@@ -56,7 +58,7 @@ TAttemptGuard::TAttemptGuard(QString fileName, MillisClock clock)
 QString TAttemptGuard::defaultFile() { return workingDirs().AppDir + QStringLiteral("BRLogon.db"); }
 
 std::chrono::milliseconds TAttemptGuard::remainingWait(const QString& subject) const {
-    const Record r = recordOf(m_fileName, subject);
+    const Record r = recordOf(*m_place, subject);
     const std::chrono::milliseconds wait = WaitAfterFailures(r.failures);
     // A clock set back does not lengthen the wait beyond its full length.
     const std::chrono::milliseconds left(r.lastFailure + wait.count() - now());
@@ -64,23 +66,22 @@ std::chrono::milliseconds TAttemptGuard::remainingWait(const QString& subject) c
 }
 
 int TAttemptGuard::failures(const QString& subject) const {
-    return recordOf(m_fileName, subject).failures;
+    return recordOf(*m_place, subject).failures;
 }
 
 void TAttemptGuard::recordFailure(const QString& subject) {
-    CreateOwnerOnlyFile(m_fileName);
-    guarded(m_fileName, [&] {
-        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
+    guarded(*m_place, [&] {
+        const std::unique_ptr<Connection> file = m_place->openForWriting();
         CreateAttemptsTable(*file);
         RecordAttemptFailure(*file, subject, now());
     });
 }
 
 void TAttemptGuard::recordSuccess(const QString& subject) {
-    if (recordOf(m_fileName, subject).failures == 0)
+    if (recordOf(*m_place, subject).failures == 0)
         return;
-    guarded(m_fileName, [&] {
-        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Write);
+    guarded(*m_place, [&] {
+        const std::unique_ptr<Connection> file = m_place->openForWriting();
         ClearAttempts(*file, subject);
     });
 }

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace brl {
+
+class AccountPlace;
 
 // Milliseconds since the epoch; tests pass a clock of their own.
 using MillisClock = std::function<qint64()>;
@@ -19,20 +22,21 @@ inline constexpr std::chrono::milliseconds LongestWait{30'000};
 std::chrono::milliseconds WaitAfterFailures(int failures);
 
 // Counts failed attempts per subject (a typed user id, or the support code) in a small file of
-// its own beside the clerk accounts, so that closing and reopening a dialog or restarting the
+// its own beside the clerk accounts (or, with the tables on a server, in a table there that
+// every workstation counts in), so that closing and reopening a dialog or restarting the
 // program does not reset them. A success clears its subject's count.
 class TAttemptGuard {
 public:
     explicit TAttemptGuard(QString fileName, MillisClock clock = {});
+    explicit TAttemptGuard(std::shared_ptr<const AccountPlace> place, MillisClock clock = {});
 
     // AppDir + "BRLogon.db".
     static QString defaultFile();
 
-    const QString& fileName() const { return m_fileName; }
     qint64 now() const { return m_clock(); }
 
     // How long before the subject may be tried again; zero when it may now. Reads only (never
-    // creates the file). A damaged file throws Error.
+    // creates the file). A damaged file or a server that cannot be reached throws Error.
     std::chrono::milliseconds remainingWait(const QString& subject) const;
     int failures(const QString& subject) const;
 
@@ -41,7 +45,7 @@ public:
     void recordSuccess(const QString& subject);
 
 private:
-    QString m_fileName;
+    std::shared_ptr<const AccountPlace> m_place;
     MillisClock m_clock;
 };
 

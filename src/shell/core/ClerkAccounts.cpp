@@ -1,5 +1,6 @@
 #include "shell/core/ClerkAccounts.h"
 
+#include "shell/core/AccountPlace.h"
 #include "shell/core/AccountQueries.h"
 #include "shell/core/SecurityLog.h"
 #include "toolkit/core/WorkingDirs.h"
@@ -34,9 +35,8 @@ std::string hashOf(const QString& password) {
     return hash;
 }
 
-std::unique_ptr<Connection> openForWriting(const QString& fileName) {
-    CreateOwnerOnlyFile(fileName);
-    std::unique_ptr<Connection> file = OpenSideFile(fileName, SideFileAccess::Write);
+std::unique_ptr<Connection> openForWriting(const AccountPlace& place) {
+    std::unique_ptr<Connection> file = place.openForWriting();
     CreateClerksTable(*file);
     return file;
 }
@@ -76,13 +76,14 @@ void requireValidId(const QString& clerkId) {
 }
 
 template <class Work>
-auto guarded(Work work) {
+auto guarded(const AccountPlace& place, Work work) {
     try {
         return work();
     } catch (const Error&) {
         throw;
     } catch (const std::exception& e) {
-        throw Error(QStringLiteral("Clerk accounts file: ") + QString::fromUtf8(e.what()));
+        throw Error(QStringLiteral("Clerk accounts (%1): %2")
+                        .arg(place.name(), QString::fromUtf8(e.what())));
     }
 }
 
@@ -117,20 +118,23 @@ QString CheckNewAccount(const QString& clerkId, const QString& password,
 }
 
 TClerkAccounts::TClerkAccounts(QString fileName, MillisClock clock)
-    : m_fileName(std::move(fileName)),
+    : m_fileName(std::move(fileName)), m_place(AccountFile(m_fileName)),
       m_attempts(QFileInfo(m_fileName).absolutePath() + QStringLiteral("/BRLogon.db"),
                  std::move(clock)) {}
+
+TClerkAccounts::TClerkAccounts(std::shared_ptr<const AccountPlace> place, MillisClock clock)
+    : m_place(std::move(place)), m_attempts(m_place, std::move(clock)) {}
+
+bool TClerkAccounts::isNewInstallation() const { return m_place->isNewInstallation(); }
 
 QString TClerkAccounts::defaultFile() { return workingDirs().AppDir + QStringLiteral("BRClerks.db"); }
 
 bool TClerkAccounts::isEmpty() const { return clerkIds().isEmpty(); }
 
 QStringList TClerkAccounts::clerkIds() const {
-    if (!QFileInfo::exists(m_fileName))
-        return {};
-    return guarded([&] {
-        const std::unique_ptr<Connection> file = OpenSideFile(m_fileName, SideFileAccess::Read);
-        return ClerkIdsOf(*file);
+    return guarded(*m_place, [&] {
+        const std::unique_ptr<Connection> file = m_place->openForReading();
+        return file ? ClerkIdsOf(*file) : QStringList();
     });
 }
 
@@ -139,9 +143,7 @@ bool TClerkAccounts::verify(const QString& clerkId, const QString& password) con
         return false;
     std::string hash;
     try {
-        if (QFileInfo::exists(m_fileName)) {
-            const std::unique_ptr<Connection> file =
-                OpenSideFile(m_fileName, SideFileAccess::Read);
+        if (const std::unique_ptr<Connection> file = m_place->openForReading()) {
             if (const std::optional<QString> stored = PasswordHashOf(*file, clerkId.toUpper()))
                 hash = stored->toStdString();
         }
@@ -201,15 +203,19 @@ void TClerkAccounts::add(const QString& clerkId, const QString& password, bool o
     if (!refusal.isEmpty())
         throw Error(refusal);
     const std::string hash = hashOf(password);
-    guarded([&] {
-        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
-        Transaction transaction = file->transaction();
-        if (onlyFirst && AnyClerk(*file))
-            throw Error(QStringLiteral("A clerk account exists already: log on with it."));
-        if (ClerkExists(*file, clerkId))
-            throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
-        InsertClerk(*file, clerkId, QString::fromStdString(hash));
-        transaction.commit();
+    guarded(*m_place, [&] {
+        const std::unique_ptr<Connection> file = openForWriting(*m_place);
+        // On a server another workstation may add the same id at the same moment: the loser
+        // runs again and finds it there.
+        retryingWrites(*file, [&] {
+            Transaction transaction = file->transaction();
+            if (onlyFirst && AnyClerk(*file))
+                throw Error(QStringLiteral("A clerk account exists already: log on with it."));
+            if (ClerkExists(*file, clerkId))
+                throw Error(QStringLiteral("User ID %1 already has an account.").arg(clerkId));
+            InsertClerk(*file, clerkId, QString::fromStdString(hash));
+            transaction.commit();
+        });
     });
 }
 
@@ -217,16 +223,16 @@ void TClerkAccounts::resetPassword(const QString& clerkId, const QString& passwo
     const QString refusal = CheckNewPassword(password, password);
     if (!refusal.isEmpty())
         throw Error(refusal);
-    guarded([&] {
-        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+    guarded(*m_place, [&] {
+        const std::unique_ptr<Connection> file = openForWriting(*m_place);
         if (!UpdatePasswordHash(*file, clerkId, QString::fromStdString(hashOf(password))))
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });
 }
 
 void TClerkAccounts::removeClerk(const QString& clerkId) {
-    guarded([&] {
-        const std::unique_ptr<Connection> file = openForWriting(m_fileName);
+    guarded(*m_place, [&] {
+        const std::unique_ptr<Connection> file = openForWriting(*m_place);
         if (!DeleteClerk(*file, clerkId))
             throw Error(QStringLiteral("User ID %1 has no account.").arg(clerkId));
     });

@@ -6,24 +6,35 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 namespace brl {
+
+class AccountPlace;
 
 // The clerks who may log on, each with a password. Kept in a small file of its own beside the
 // program data (AppDir + "BRClerks.db"), apart from the data tables, and backed up with them.
 // Only the clerk id and a salted, memory-hard hash of the password (Argon2id) are stored.
 // The file is created readable by its owner only. Failed log-ons are counted per id in a file
 // beside it (TAttemptGuard): after a few, each further attempt for that id has to wait.
+// With the agency's tables on a database server, both live in tables there instead
+// (AccountPlace): one password per clerk for the whole agency, failures counted agency-wide.
 class TClerkAccounts {
 public:
     // The failed attempts are kept in "BRLogon.db" in the folder of fileName.
     explicit TClerkAccounts(QString fileName, MillisClock clock = {});
+    // Accounts and attempts both in `place` (a server).
+    explicit TClerkAccounts(std::shared_ptr<const AccountPlace> place, MillisClock clock = {});
 
     // AppDir + "BRClerks.db".
     static QString defaultFile();
 
+    // The accounts file; empty on a server.
     const QString& fileName() const { return m_fileName; }
-    // Both read only: they never create or change the file. A damaged file throws Error.
+    // See AccountPlace::isNewInstallation.
+    bool isNewInstallation() const;
+    // Both read only: they never create or change the file. A damaged file, or a server that
+    // cannot be reached, throws Error.
     bool isEmpty() const;
     QStringList clerkIds() const; // sorted
 
@@ -58,6 +69,7 @@ private:
     void add(const QString& clerkId, const QString& password, bool onlyFirst);
 
     QString m_fileName;
+    std::shared_ptr<const AccountPlace> m_place;
     TAttemptGuard m_attempts;
 };
 
