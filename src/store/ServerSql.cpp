@@ -67,6 +67,23 @@ qsizetype booleanLiteralAt(const QString& sql, qsizetype from) {
     return i;
 }
 
+// The table an "INSERT INTO name" statement fills, when it is one of the store's tables with
+// a key of its own and returns nothing yet; null otherwise.
+const TableDef* insertedTable(const QString& sql) {
+    const QString simplified = sql.simplified();
+    if (!simplified.startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive) ||
+        simplified.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive))
+        return nullptr;
+    qsizetype end = 12;
+    while (end < simplified.size() && isWordChar(simplified.at(end)))
+        ++end;
+    const QString name = simplified.mid(12, end - 12);
+    for (const TableDef& t : tableDefs())
+        if (t.tableName().compare(name, Qt::CaseInsensitive) == 0)
+            return !t.fields.empty() && t.fields.front().type == FieldType::AutoInc ? &t : nullptr;
+    return nullptr;
+}
+
 } // namespace
 
 ServerSql serverSql(const QString& sql) {
@@ -173,6 +190,12 @@ ServerSql serverSql(const QString& sql) {
             text += c;
             ++i;
         }
+    }
+    if (const TableDef* table = insertedTable(sql)) {
+        while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
+            text.chop(1);
+        text += QStringLiteral(" RETURNING ") + table->keyField();
+        out.returnsKey = true;
     }
     return out;
 }
