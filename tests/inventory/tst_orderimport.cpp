@@ -411,7 +411,7 @@ void TestOrderImport::mangledFiles() {
             }
         }
         s.writeOrderFile(bytes);
-        QVERIFY(s.dm.connection().database().exec("DELETE FROM IvOrders") >= 0);
+        QVERIFY(Query(s.dm.connection(), QStringLiteral("DELETE FROM IvOrders")).exec() >= 0);
 
         OrderImportOutcome outcome;
         try {
