@@ -179,8 +179,8 @@ int main(int argc, char* argv[]) {
     series.IvTagCode = QStringLiteral("BN1");
     series.IvType = QStringLiteral("D");
     series.IvTagType = QStringLiteral("A");
-    series.IvBeginTemplate = QStringLiteral("aa9999999");
-    series.IvEndTemplate = QStringLiteral("zz9999999");
+    series.IvBeginTemplate = QStringLiteral("1aa99999");
+    series.IvEndTemplate = QStringLiteral("1zz99999");
     dm.postTemplate(series);
 
     // 1. Receiving: ours into one range, plain into the next; the best of three each.

@@ -543,6 +543,7 @@ void TestHostFiles::batchCutOffAfterCommitIsFinishedOnce() {
     record.logName = QLatin1String(UpdateExceptionsLog);
     record.logText = QString::fromLatin1(batchRecord({QStringLiteral("I"), QStringLiteral("1"),
                                                       QStringLiteral("NOPE"), {}}));
+    record.place = AppliedFilePlace(s.reports());
     RecordAppliedFile(s.dm.connection(), record);
 
     const StatusBatchOutcome next = s.apply();
@@ -558,6 +559,8 @@ void TestHostFiles::batchCutOffAfterCommitIsFinishedOnce() {
 // open check and Table Maintenance's verify still see the order table, sound.
 void TestHostFiles::recordTableLeavesTheOrderFileSound() {
     OpenStore s;
+    if (s.dm.onServer())
+        QSKIP("the table files' own check");
     AppliedFile record;
     record.kind = QLatin1String(AppliedOrderFile);
     record.fileName = QLatin1String(HostOrderFile);

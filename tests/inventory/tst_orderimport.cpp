@@ -341,6 +341,7 @@ void TestOrderImport::importCutOffAfterCommitIsFinished() {
     applied.sha256 = contentDigest(bytes);
     applied.records = stored;
     applied.offset = bytes.size() - rest.size();
+    applied.place = AppliedFilePlace(s.folder.dirs().ReportsDir);
     RecordAppliedFile(s.dm.connection(), applied);
 
     const OrderImportOutcome next = s.import();
