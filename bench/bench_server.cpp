@@ -178,9 +178,8 @@ int main(int argc, char* argv[]) {
     series.IvDescription = QStringLiteral("BENCH");
     series.IvTagCode = QStringLiteral("BN1");
     series.IvType = QStringLiteral("D");
-    series.IvTagType = QStringLiteral("A");
-    series.IvBeginTemplate = QStringLiteral("1aa99999");
-    series.IvEndTemplate = QStringLiteral("1zz99999");
+    series.IvBeginTemplate = QStringLiteral("A999999999");
+    series.IvEndTemplate = QStringLiteral("C999999999");
     dm.postTemplate(series);
 
     // 1. Receiving: ours into one range, plain into the next; the best of three each.
@@ -250,7 +249,7 @@ int main(int argc, char* argv[]) {
     run(plain.get(), "INSERT INTO ivdetail (ivmasterid, ivgroupid, ivserial, ivstat, ivrcvddate) "
                      "SELECT " +
                          std::to_string(bigBatch) +
-                         ", -1, 'CC' || lpad(n::text, 7, '0'), 'A', '2026-03-02' FROM "
+                         ", -1, 'C' || lpad(n::text, 9, '0'), 'A', '2026-03-02' FROM "
                          "generate_series(1, " +
                          std::to_string(gridItems) + ") n");
     run(plain.get(), "ANALYZE");
