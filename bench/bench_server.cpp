@@ -63,7 +63,7 @@ void copyRows(PGconn* c, const std::string& copySql, const std::string& rows) {
 }
 
 QString serialOf(int n) {
-    return QStringLiteral("BB%1").arg(n, 7, 10, QLatin1Char('0'));
+    return QStringLiteral("B%1").arg(n, 9, 10, QLatin1Char('0'));
 }
 
 // Plain libpq receiving `count` items: the batch row, then the items and their history rows
