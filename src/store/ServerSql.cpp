@@ -245,9 +245,16 @@ QStringList serverCreateSql(const TableDef& table) {
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n  %2)")
                       .arg(name, columns.join(QStringLiteral(",\n  ")));
-    for (const IndexDef& index : table.indexes)
+    // An index of the table files ends in the row's key, so the rows of one value come in key
+    // order from the index alone (a grid's first page of a batch of a million items); the
+    // server's get the key as their last column for the same.
+    const QString key = table.keyField();
+    for (const IndexDef& index : table.indexes) {
+        const bool keyed = !key.isEmpty() && index.field.compare(key, Qt::CaseInsensitive) != 0;
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                          .arg(serverIndexName(table, index.name), name, index.field);
+                          .arg(serverIndexName(table, index.name), name,
+                               keyed ? index.field + QStringLiteral(", ") + key : index.field);
+    }
     for (const SpeedIndex& index : speedIndexes(table))
         statements << serverSql(index.sql).text;
     return statements;

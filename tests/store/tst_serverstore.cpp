@@ -194,14 +194,19 @@ void TestServerStore::tablesMadeFromTheDeclarations() {
             }
         }
         QVERIFY(!columns.next());
-        // The declared indexes on their fields.
-        for (const IndexDef& index : t.indexes)
+        // The declared indexes on their fields, then the key (as an index of the table files
+        // ends in the row's key).
+        for (const IndexDef& index : t.indexes) {
+            const QString key = t.keyField().toLower();
+            const QString field = index.field.toLower();
+            const QString columns = field == key ? field : field + QStringLiteral(", ") + key;
             QCOMPARE(single(c,
                             QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE tablename = "
                                            "? AND indexname = ? AND indexdef LIKE ?"),
                             {t.tableName().toLower(), serverIndexName(t, index.name).toLower(),
-                             QStringLiteral("%(") + index.field.toLower() + QLatin1Char(')')}),
+                             QStringLiteral("%(") + columns + QLatin1Char(')')}),
                      1);
+        }
     }
     QCOMPARE(serverIndexName(tableDef(QStringLiteral("IvDetail")), QStringLiteral("bySerial")),
              QStringLiteral("bySerial"));
