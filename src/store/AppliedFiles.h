@@ -36,7 +36,18 @@ struct AppliedFile {
     QDateTime appliedAt;
     QString logName;      // a log in the logs folder that gets logText once the rows are in
     QString logText;      // bytes as Latin-1 characters, one each; empty: nothing to log
+    // On a server, where every workstation's records are in one table: the workstation and
+    // reports folder the file was applied from (AppliedFilePlace); unused on the table files.
+    QString place;
 };
+
+// The place of a reports folder on this machine, as records on a server name it: only the
+// workstation that applied a file finishes it, in its own folder.
+QString AppliedFilePlace(const QString& reportsDir);
+
+// On a server the records live in a table of that name beside the others, made with them
+// (ServerTables) by this statement.
+QString AppliedFilesServerCreateSql();
 
 // Hex SHA-256 of a file's content.
 QByteArray contentDigest(const QByteArray& bytes);
@@ -46,8 +57,9 @@ QByteArray contentDigest(const QByteArray& bytes);
 void RecordAppliedFile(Connection& connection, AppliedFile& file);
 
 // The files recorded as applied whose file step is not done yet, oldest first; those of one
-// kind when `kind` is given.
-QList<AppliedFile> AppliedFiles(Connection& connection, const QString& kind = {});
+// kind when `kind` is given, and on a server those of one place when `place` is given.
+QList<AppliedFile> AppliedFiles(Connection& connection, const QString& kind = {},
+                                const QString& place = {});
 
 // The steps after the commit, each safe to repeat: when the reports folder still holds the very
 // file that was applied (same size and digest), its log text is appended to the log unless the
@@ -59,9 +71,9 @@ QList<AppliedFile> AppliedFiles(Connection& connection, const QString& kind = {}
 bool FinishAppliedFile(Connection& connection, const AppliedFile& file, const QString& reportsDir,
                        const QString& logsDir);
 
-// Finishes every recorded file (of one kind when `kind` is given). Answers what was finished
-// there, one text per file that still needed its step ("BRINVOrder: 20 records were already
-// imported; the file was removed"); throws Error as FinishAppliedFile does.
+// Finishes every recorded file (of one kind when `kind` is given) of this reports folder. Answers
+// what was finished there, one text per file that still needed its step ("BRINVOrder: 20 records
+// were already imported; the file was removed"); throws Error as FinishAppliedFile does.
 QStringList FinishAppliedFiles(Connection& connection, const QString& reportsDir,
                                const QString& logsDir, const QString& kind = {});
 

@@ -79,13 +79,20 @@ bool isIntegerType(Oid type) {
     return type == Int8Oid || type == Int2Oid || type == Int4Oid || type == OidOid;
 }
 
+// The key of the row the connection's last INSERT made, when that INSERT returned it: read
+// from its result, without a question to the server. Forgotten by every other statement.
+struct LastKey {
+    std::optional<qint64> key;
+};
+
 class PgStatement final : public Statement {
 public:
-    PgStatement(PGconn* conn, QString name, const QString& sql)
-        : m_conn(conn), m_name(name.toUtf8()) {
+    PgStatement(PGconn* conn, QString name, const QString& sql, LastKey& lastKey)
+        : m_conn(conn), m_name(name.toUtf8()), m_lastKey(lastKey) {
         const ServerSql translated = serverSql(sql);
         m_values.resize(static_cast<size_t>(translated.parameters));
         m_names = translated.names;
+        m_returnsKey = translated.returnsKey;
         checked(m_conn, PQprepare(m_conn, m_name.constData(), translated.text.toUtf8().constData(),
                                   translated.parameters, nullptr));
         // Its columns are known before it runs, as a prepared statement's of the table files.
@@ -199,14 +206,22 @@ private:
             values.push_back(value ? value->c_str() : nullptr);
         m_result.reset();
         m_row = -1;
+        m_lastKey.key.reset();
         m_result = checked(m_conn, PQexecPrepared(m_conn, m_name.constData(),
                                                   static_cast<int>(values.size()), values.data(),
                                                   nullptr, nullptr, 0));
+        if (m_returnsKey) {
+            const int rows = PQntuples(m_result.get());
+            if (rows > 0)
+                m_lastKey.key = std::strtoll(PQgetvalue(m_result.get(), rows - 1, 0), nullptr, 10);
+        }
     }
 
     PGconn* m_conn;
     QByteArray m_name;
     std::vector<std::optional<std::string>> m_values;
+    LastKey& m_lastKey;
+    bool m_returnsKey = false; // an INSERT whose result is the keys it made
     QStringList m_names;  // the names the SQL gives by AS, in their own spelling
     Result m_description; // the result's columns
     Result m_result;
@@ -267,12 +282,15 @@ public:
 
     std::unique_ptr<Statement> prepare(const QString& sql) override {
         return std::make_unique<PgStatement>(m_conn, QStringLiteral("brl%1").arg(++m_statements),
-                                             sql);
+                                             sql, m_lastKey);
     }
     void execute(const QString& sql) override {
+        m_lastKey.key.reset();
         checked(m_conn, PQexec(m_conn, serverSql(sql).text.toUtf8().constData()));
     }
     qint64 lastInsertId() override {
+        if (m_lastKey.key)
+            return *m_lastKey.key;
         const Result r = checked(m_conn, PQexec(m_conn, "SELECT lastval()"));
         return std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
     }
@@ -284,6 +302,7 @@ public:
 private:
     PGconn* m_conn = nullptr;
     int m_statements = 0;
+    LastKey m_lastKey;
 };
 
 } // namespace

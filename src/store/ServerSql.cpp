@@ -67,6 +67,23 @@ qsizetype booleanLiteralAt(const QString& sql, qsizetype from) {
     return i;
 }
 
+// The table an "INSERT INTO name" statement fills, when it is one of the store's tables with
+// a key of its own and returns nothing yet; null otherwise.
+const TableDef* insertedTable(const QString& sql) {
+    const QString simplified = sql.simplified();
+    if (!simplified.startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive) ||
+        simplified.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive))
+        return nullptr;
+    qsizetype end = 12;
+    while (end < simplified.size() && isWordChar(simplified.at(end)))
+        ++end;
+    const QString name = simplified.mid(12, end - 12);
+    for (const TableDef& t : tableDefs())
+        if (t.tableName().compare(name, Qt::CaseInsensitive) == 0)
+            return !t.fields.empty() && t.fields.front().type == FieldType::AutoInc ? &t : nullptr;
+    return nullptr;
+}
+
 } // namespace
 
 ServerSql serverSql(const QString& sql) {
@@ -174,6 +191,12 @@ ServerSql serverSql(const QString& sql) {
             ++i;
         }
     }
+    if (const TableDef* table = insertedTable(sql)) {
+        while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
+            text.chop(1);
+        text += QStringLiteral(" RETURNING ") + table->keyField();
+        out.returnsKey = true;
+    }
     return out;
 }
 
@@ -222,9 +245,16 @@ QStringList serverCreateSql(const TableDef& table) {
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n  %2)")
                       .arg(name, columns.join(QStringLiteral(",\n  ")));
-    for (const IndexDef& index : table.indexes)
+    // An index of the table files ends in the row's key, so the rows of one value come in key
+    // order from the index alone (a grid's first page of a batch of a million items); the
+    // server's get the key as their last column for the same.
+    const QString key = table.keyField();
+    for (const IndexDef& index : table.indexes) {
+        const bool keyed = !key.isEmpty() && index.field.compare(key, Qt::CaseInsensitive) != 0;
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                          .arg(serverIndexName(table, index.name), name, index.field);
+                          .arg(serverIndexName(table, index.name), name,
+                               keyed ? index.field + QStringLiteral(", ") + key : index.field);
+    }
     for (const SpeedIndex& index : speedIndexes(table))
         statements << serverSql(index.sql).text;
     return statements;

@@ -18,10 +18,13 @@ struct TableDef;
 //   TRUE, since the server keeps yes/no as a real boolean;
 // - a quoted table or field name ("IvDetail") is written in lower case, as the server folds
 //   unquoted ones; other quoted names ("C") stay as they are.
+// - an INSERT into one of the tables gets "RETURNING" its key, so that the key of the row it
+//   made is known without asking the server again (returnsKey).
 // Text in single quotes and comments are left as they are.
 struct ServerSql {
     QString text;
     int parameters = 0; // the highest parameter number used
+    bool returnsKey = false; // an INSERT that returns the key of each row it made
     // The names given by AS (not a CAST's type), as written: the server folds them to lower
     // case, and the connection gives result columns back their spelling.
     QStringList names;

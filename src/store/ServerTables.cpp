@@ -1,5 +1,7 @@
 #include "store/ServerTables.h"
 
+#include "store/AppliedFiles.h"
+#include "store/Backend.h"
 #include "store/PgBackend.h"
 #include "store/Query.h"
 #include "store/ServerSql.h"
@@ -47,6 +49,8 @@ void ServerTables::open(TableFolder folder) {
             for (const QString& sql : serverCreateSql(*t))
                 c.backend().execute(sql);
         }
+        if (folder == TableFolder::Tables)
+            c.backend().execute(AppliedFilesServerCreateSql());
         transaction.commit();
     });
     m_created = created;

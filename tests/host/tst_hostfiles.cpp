@@ -75,12 +75,14 @@ struct BatchStore : OpenStore {
     explicit BatchStore(const QStringList& statuses = QStringList(5, QStringLiteral("S")),
                         const QString& groupEnd = QStringLiteral("X005")) {
         // Many small commits: these tests do not need them on the disk.
-        std::vector<std::string> schemas;
-        SQLite::Statement list(dm.connection().database(), "PRAGMA database_list");
-        while (list.executeStep())
-            schemas.push_back(list.getColumn(1).getString());
-        for (const std::string& schema : schemas)
-            dm.connection().database().exec("PRAGMA \"" + schema + "\".synchronous = OFF");
+        if (!dm.onServer()) {
+            std::vector<std::string> schemas;
+            SQLite::Statement list(dm.connection().database(), "PRAGMA database_list");
+            while (list.executeStep())
+                schemas.push_back(list.getColumn(1).getString());
+            for (const std::string& schema : schemas)
+                dm.connection().database().exec("PRAGMA \"" + schema + "\".synchronous = OFF");
+        }
         DealerRow d;
         d.QelCode = QStringLiteral("CMF1");
         d.Name = QStringLiteral("Alpha Motors");
@@ -145,10 +147,10 @@ struct BatchStore : OpenStore {
         QString out;
         for (const char* sql : {"SELECT * FROM IvDetail ORDER BY 1", "SELECT * FROM IvGroups ORDER BY 1",
                                 "SELECT * FROM IvHistry ORDER BY 1", "SELECT * FROM BRDealer ORDER BY 1"}) {
-            SQLite::Statement q(dm.connection().database(), sql);
-            while (q.executeStep()) {
-                for (int c = 0; c < q.getColumnCount(); ++c)
-                    out += QString::fromStdString(q.getColumn(c).getString()) + QLatin1Char('|');
+            Query q(dm.connection(), QString::fromLatin1(sql));
+            while (q.next()) {
+                for (int c = 0; c < q.columnCount(); ++c)
+                    out += q.text(c) + QLatin1Char('|');
                 out += QLatin1Char('\n');
             }
         }
@@ -429,6 +431,8 @@ void TestHostFiles::statusUpdateFileComesFirst() {
 
 void TestHostFiles::failurePartWayChangesNothing() {
     BatchStore s;
+    if (s.dm.onServer())
+        QSKIP("a locked row is played by a trigger of the table files");
     const int second = s.group(QStringLiteral("Y001"), QStringLiteral("Y001"), 1);
     s.item(second, s.dealerId, QStringLiteral("Y001"), QStringLiteral("S"));
     // The second group's table row is locked for this test: its post fails.
@@ -490,10 +494,15 @@ void TestHostFiles::mangledBatchesNeverHalfApply() {
         QVERIFY(!QFile::exists(s.batchFile()));
         if (s.count("SELECT COUNT(*) FROM IvDetail WHERE IvStat NOT IN ('S','T','C','M','Q','A')") > 0) {
             for (int k = 0; k < start.size(); ++k)
-                s.dm.connection().database().exec(QStringLiteral("UPDATE IvDetail SET IvStat = '%1' WHERE DetailIdCode = %2")
-                                   .arg(start[k]).arg(s.items[k]).toStdString());
-            s.dm.connection().database().exec(QStringLiteral("UPDATE IvGroups SET IvAvailable = 2 WHERE GroupIdCode = %1")
-                               .arg(s.groupId).toStdString());
+                Query(s.dm.connection(),
+                      QStringLiteral("UPDATE IvDetail SET IvStat = '%1' WHERE DetailIdCode = %2")
+                          .arg(start[k])
+                          .arg(s.items[k]))
+                    .exec();
+            Query(s.dm.connection(),
+                  QStringLiteral("UPDATE IvGroups SET IvAvailable = 2 WHERE GroupIdCode = %1")
+                      .arg(s.groupId))
+                .exec();
         }
         QVERIFY2(s.countsAgree(), qPrintable(QStringLiteral("round %1").arg(round)));
     }
@@ -534,6 +543,7 @@ void TestHostFiles::batchCutOffAfterCommitIsFinishedOnce() {
     record.logName = QLatin1String(UpdateExceptionsLog);
     record.logText = QString::fromLatin1(batchRecord({QStringLiteral("I"), QStringLiteral("1"),
                                                       QStringLiteral("NOPE"), {}}));
+    record.place = AppliedFilePlace(s.reports());
     RecordAppliedFile(s.dm.connection(), record);
 
     const StatusBatchOutcome next = s.apply();
@@ -549,6 +559,8 @@ void TestHostFiles::batchCutOffAfterCommitIsFinishedOnce() {
 // open check and Table Maintenance's verify still see the order table, sound.
 void TestHostFiles::recordTableLeavesTheOrderFileSound() {
     OpenStore s;
+    if (s.dm.onServer())
+        QSKIP("the table files' own check");
     AppliedFile record;
     record.kind = QLatin1String(AppliedOrderFile);
     record.fileName = QLatin1String(HostOrderFile);

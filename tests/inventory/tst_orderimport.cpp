@@ -341,6 +341,7 @@ void TestOrderImport::importCutOffAfterCommitIsFinished() {
     applied.sha256 = contentDigest(bytes);
     applied.records = stored;
     applied.offset = bytes.size() - rest.size();
+    applied.place = AppliedFilePlace(s.folder.dirs().ReportsDir);
     RecordAppliedFile(s.dm.connection(), applied);
 
     const OrderImportOutcome next = s.import();
@@ -411,7 +412,7 @@ void TestOrderImport::mangledFiles() {
             }
         }
         s.writeOrderFile(bytes);
-        QVERIFY(s.dm.connection().database().exec("DELETE FROM IvOrders") >= 0);
+        QVERIFY(Query(s.dm.connection(), QStringLiteral("DELETE FROM IvOrders")).exec() >= 0);
 
         OrderImportOutcome outcome;
         try {

@@ -56,10 +56,10 @@ QString tableState(OpenStore& s) {
                             "ORDER BY DetailIdCode",
                             "SELECT HistoryIdCode, IvDetailID, IvNewStat FROM IvHistry "
                             "ORDER BY HistoryIdCode"}) {
-        SQLite::Statement q(s.dm.connection().database(), sql);
-        while (q.executeStep()) {
-            for (int c = 0; c < q.getColumnCount(); ++c)
-                state += QString::fromStdString(q.getColumn(c).getString()) + QLatin1Char('|');
+        Query q(s.dm.connection(), QString::fromLatin1(sql));
+        while (q.next()) {
+            for (int c = 0; c < q.columnCount(); ++c)
+                state += q.text(c) + QLatin1Char('|');
             state += QLatin1Char('\n');
         }
         state += QLatin1String("--\n");
@@ -456,12 +456,13 @@ void TestVault::overlapTestOverManyBatches() {
     // 3,000 batches of 10 serials each, written straight into the table.
     {
         Transaction transaction = s.dm.connection().transaction();
-        SQLite::Statement q(s.dm.connection().database(), "INSERT INTO IvMaster (TemplateID, IvSerialBeg, "
-                                       "IvSerialEnd, IvCount, IvAvailable) VALUES (?, ?, ?, 10, 10)");
+        Query q(s.dm.connection(), QStringLiteral("INSERT INTO IvMaster (TemplateID, IvSerialBeg, "
+                                                  "IvSerialEnd, IvCount, IvAvailable) "
+                                                  "VALUES (?, ?, ?, 10, 10)"));
         for (int i = 0; i < 3000; ++i) {
             q.bind(1, series.TemplateIdCode);
-            q.bind(2, QStringLiteral("A%1").arg(i * 10 + 1, 5, 10, QLatin1Char('0')).toStdString());
-            q.bind(3, QStringLiteral("A%1").arg(i * 10 + 10, 5, 10, QLatin1Char('0')).toStdString());
+            q.bind(2, QStringLiteral("A%1").arg(i * 10 + 1, 5, 10, QLatin1Char('0')));
+            q.bind(3, QStringLiteral("A%1").arg(i * 10 + 10, 5, 10, QLatin1Char('0')));
             q.exec();
             q.reset();
         }
@@ -504,6 +505,8 @@ void TestVault::cancelHalfWayLeavesNothing() {
 
 void TestVault::failurePartWayLeavesNothing() {
     OpenStore s;
+    if (s.dm.onServer())
+        QSKIP("a full table is played by a trigger of the table files");
     const TemplateRow series = makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"));
     const int kept = receive(s.dm, series, QStringLiteral("1AA000"), QStringLiteral("1AA009"), 10);
     const QString before = tableState(s);
@@ -518,7 +521,7 @@ void TestVault::failurePartWayLeavesNothing() {
 
     // The same for a return and an Update Detail that fail part-way.
     const int big = [&] {
-        s.dm.connection().database().exec("DROP TRIGGER historyFull");
+        Query(s.dm.connection(), QStringLiteral("DROP TRIGGER historyFull")).exec();
         return receive(s.dm, series, QStringLiteral("1AC000"), QStringLiteral("1AC999"), 1000);
     }();
     const QString beforeChanges = tableState(s);
@@ -556,9 +559,11 @@ void TestVault::deleteBatch() {
     QCOMPARE(ItemsOfBatch(s.dm.connection(), id).size(), 10);
 
     // Even with counts that were set equal by hand, an item out of "A" keeps the batch.
-    s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = IvCount");
+    Query(s.dm.connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = IvCount")).exec();
     QVERIFY(CheckDeleteBatch(s.dm.connection(), id));
-    s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 9 WHERE IvSerialBeg = '1AA000'");
+    Query(s.dm.connection(),
+          QStringLiteral("UPDATE IvMaster SET IvAvailable = 9 WHERE IvSerialBeg = '1AA000'"))
+        .exec();
 
     // Back to available through Update Detail: deletable again.
     UpdateItemStatus(s.dm, id, {damaged}, QStringLiteral("A"), Clerk);
@@ -649,7 +654,7 @@ void TestVault::updateDetail() {
     verifyCounts(s, id, 10);
 
     // Nothing to change still recounts a stale count.
-    s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 3");
+    Query(s.dm.connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = 3")).exec();
     update = UpdateItemStatus(s.dm, id, {ids.at(0)}, QStringLiteral("A"), Clerk);
     QCOMPARE(update.changed, 0);
     QCOMPARE(update.available, 9);

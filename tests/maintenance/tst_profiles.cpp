@@ -1,9 +1,10 @@
 // The agency, DMV, dealer and contact windows driven as a clerk drives them, against real
-// table files.
+// tables (the table files, or a database server).
+#include "../store/OpenStore.h"
 #include "GridFit.h"
 #include "ScriptedMessageBoxes.h"
-#include "WindowDriving.h"
 #include "TestFolder.h"
+#include "WindowDriving.h"
 
 #include "maintenance/BR_CntEdt.h"
 #include "maintenance/BR_DlrEdt.h"
@@ -34,15 +35,9 @@ using brl::test::TestFolder;
 
 namespace {
 
-// A fresh program folder with every table open.
-struct Store {
-    TestFolder folder;
-    TDM1 dm{folder.dirs().AppDir, folder.dirs().TablesDir};
-    Store() {
-        if (!dm.OpenProfileTables() || !dm.OpenInventoryTables())
-            qFatal("tables do not open");
-    }
-};
+// A fresh program folder with every table open (on the test program's server when it runs on
+// one).
+using Store = brl::test::OpenStore;
 
 DealerRow dealerNamed(TDM1& dm, const QString& name, const QString& code) {
     DealerRow dealer;

@@ -1,12 +1,21 @@
 // The store on a database server: the server's dialect made from the one SQL of the query
 // files, the tables made there from the same declarations, values read back as from the
 // table files, savepoints, keys, the retry of a write that lost against another workstation,
-// and a password that appears in no message.
+// a password that appears in no message, and one host exchange at a time.
 #include "OpenStore.h"
 #include "PgCluster.h"
 #include "StoreReads.h"
 
+#include "TestFolder.h"
+
+#include "host/core/HostExchange.h"
+#include "host/core/HostFiles.h"
+#include "host/core/StatusBatch.h"
+#include "inventory/core/Assignment.h"
+#include "inventory/core/Receiving.h"
 #include "store/DM1.h"
+#include "store/ExchangeLock.h"
+#include "store/Ovra.h"
 #include "store/PgBackend.h"
 #include "store/PlainRows.h"
 #include "store/Query.h"
@@ -14,6 +23,10 @@
 #include "store/ServerSql.h"
 #include "toolkit/core/Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QTest>
 
 #include <memory>
@@ -27,6 +40,13 @@ int single(Connection& c, const QString& sql, const QVariantList& values = {}) {
     Query q(c, sql);
     q.bindAll(values);
     return q.next() ? q.integer(0) : -1;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 } // namespace
@@ -44,6 +64,8 @@ private slots:
     void savepointsAndKeys();
     void lostWritesAreRunAgain();
     void passwordAppearsInNoMessage();
+    void oneExchangeAtATime();
+    void lostRoutineStartsAgainFromItsInputs();
 
 private:
     std::unique_ptr<PgCluster> m_server;
@@ -96,6 +118,12 @@ void TestServerStore::dialectOfTheServer_data() {
                                   << "WHERE IvPrint = $1" << 1;
     QTest::newRow("quoted names") << "SELECT a COLLATE \"C\" FROM \"IvDetail\""
                                   << "SELECT a COLLATE \"C\" FROM \"ivdetail\"" << 0;
+    // An insert into a table with a key returns the key it made; others return nothing.
+    QTest::newRow("insert returns its key")
+        << "insert into IvDetail (IvSerial) VALUES (?);"
+        << "insert into IvDetail (IvSerial) VALUES ($1) RETURNING DetailIdCode" << 1;
+    QTest::newRow("insert elsewhere") << "INSERT INTO IvHostApplied (Kind) VALUES (?)"
+                                      << "INSERT INTO IvHostApplied (Kind) VALUES ($1)" << 1;
 }
 
 void TestServerStore::dialectOfTheServer() {
@@ -166,14 +194,19 @@ void TestServerStore::tablesMadeFromTheDeclarations() {
             }
         }
         QVERIFY(!columns.next());
-        // The declared indexes on their fields.
-        for (const IndexDef& index : t.indexes)
+        // The declared indexes on their fields, then the key (as an index of the table files
+        // ends in the row's key).
+        for (const IndexDef& index : t.indexes) {
+            const QString key = t.keyField().toLower();
+            const QString field = index.field.toLower();
+            const QString columns = field == key ? field : field + QStringLiteral(", ") + key;
             QCOMPARE(single(c,
                             QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE tablename = "
                                            "? AND indexname = ? AND indexdef LIKE ?"),
                             {t.tableName().toLower(), serverIndexName(t, index.name).toLower(),
-                             QStringLiteral("%(") + index.field.toLower() + QLatin1Char(')')}),
+                             QStringLiteral("%(") + columns + QLatin1Char(')')}),
                      1);
+        }
     }
     QCOMPARE(serverIndexName(tableDef(QStringLiteral("IvDetail")), QStringLiteral("bySerial")),
              QStringLiteral("bySerial"));
@@ -386,6 +419,125 @@ void TestServerStore::passwordAppearsInNoMessage() {
     QCOMPARE(backend::urlWithoutPassword(wrong),
              QStringLiteral("postgresql://brl:****@127.0.0.1:%1/postgres?sslmode=disable")
                  .arg(m_server->port()));
+}
+
+void TestServerStore::oneExchangeAtATime() {
+    if (!m_server)
+        QSKIP("no PostgreSQL on this machine");
+    QString url;
+    std::unique_ptr<TDM1> dm = openStore(&url);
+    TDM1 other(QStringLiteral("/nonexistent/app/"), QStringLiteral("/nonexistent/tables/"));
+    other.useServer(url);
+    QVERIFY(other.OpenProfileTables());
+    QVERIFY(other.OpenInventoryTables());
+    const QString machine = QSysInfo::machineHostName();
+    QCOMPARE(ExchangeLock::holder(other.connection()).clerk, QString());
+
+    {
+        const ExchangeLock held(dm->connection(), QStringLiteral("ANNA"));
+        const ExchangeLock::Holder holder = ExchangeLock::holder(other.connection());
+        QCOMPARE(holder.clerk, QStringLiteral("ANNA"));
+        QCOMPARE(holder.workstation, machine);
+        try {
+            const ExchangeLock second(other.connection(), QStringLiteral("BOB"));
+            QFAIL("two exchanges at once");
+        } catch (const ExchangeBusy& e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("Clerk ANNA is exchanging with the host on %1.\n\nTransfer "
+                                    "again when that exchange has finished; nothing was sent or "
+                                    "received.")
+                         .arg(machine));
+        }
+
+        // The exchange itself stops before anything starts, and says who and where.
+        const test::TestFolder folder;
+        writeFile(folder.dirs().ReportsDir + QStringLiteral("BRINVShip"), "waiting\r\n");
+        HostExchange exchange(other, QStringLiteral("BOB"), folder.dirs());
+        ExchangeCallbacks callbacks;
+        QStringList errors, statuses;
+        callbacks.error = [&](const QString& text) { errors << text; };
+        callbacks.status = [&](const QString& text) { statuses << text; };
+        QCOMPARE(exchange.run(callbacks), HostExchange::Result::Stopped);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Clerk ANNA is exchanging with the host on ")),
+                 qPrintable(errors[0]));
+        QCOMPARE(statuses, errors);
+        QVERIFY(QFile::exists(folder.dirs().ReportsDir + QStringLiteral("BRINVShip")));
+    }
+
+    // Released: the other takes it.
+    const ExchangeLock taken(other.connection(), QStringLiteral("BOB"));
+    QCOMPARE(ExchangeLock::holder(dm->connection()).clerk, QStringLiteral("BOB"));
+}
+
+void TestServerStore::lostRoutineStartsAgainFromItsInputs() {
+    if (!m_server)
+        QSKIP("no PostgreSQL on this machine");
+    QString url;
+    std::unique_ptr<TDM1> dm = openStore(&url);
+    TDM1 other(QStringLiteral("/nonexistent/app/"), QStringLiteral("/nonexistent/tables/"));
+    other.useServer(url);
+    QVERIFY(other.OpenProfileTables());
+    QVERIFY(other.OpenInventoryTables());
+    Connection& c = dm->connection();
+    TemplateRow series;
+    series.IvDescription = QStringLiteral("PLATES");
+    series.IvTagCode = QStringLiteral("PL1");
+    series.IvType = QStringLiteral("D");
+    series.IvTagType = QStringLiteral("A");
+    series.IvBeginTemplate = QStringLiteral("1aa999");
+    series.IvEndTemplate = QStringLiteral("1zz999");
+    dm->postTemplate(series);
+    DealerRow dealer;
+    dealer.Name = QStringLiteral("A MOTORS");
+    dealer.QelCode = QStringLiteral("A1");
+    postRow(c, dealer);
+    QVERIFY(!ReceiveBatch(*dm, series, QStringLiteral("1AA000"), QStringLiteral("1AA002"), 3,
+                          QStringLiteral("ANNA"), 1)
+                 .refusal);
+    const AssignmentOutcome out =
+        AssignToDealer(*dm, {series, dealer, QStringLiteral("ANNA")}, true, 3, nullptr);
+    QCOMPARE(out.moved, 3);
+    const int groupId = out.group.GroupIdCode;
+
+    // The host issued two of them; a third record matches nothing.
+    const test::TestFolder folder;
+    QByteArray batch;
+    for (const auto& [serial, quantity] : {std::pair{"1AA000", "2"}, std::pair{"9ZZ999", "1"}}) {
+        QString record(OvraRecordSize, QLatin1Char(' '));
+        WriteOvraField(record, 4, QLatin1String(quantity));
+        WriteOvraField(record, 6, QLatin1String(serial));
+        WriteOvraField(record, 8, QStringLiteral("I"));
+        batch += record.toLatin1() + "\r\n";
+    }
+    writeFile(folder.dirs().ReportsDir + QLatin1String(HostStatusUpdateFile), batch);
+
+    // While the first run is under way, another workstation writes the group: the run loses
+    // when it comes to write the group's count, and runs again.
+    int calls = 0, interfered = 0;
+    const StatusBatchOutcome outcome =
+        ApplyStatusBatch(*dm, QStringLiteral("ANNA"), folder.dirs().ReportsDir,
+                         folder.dirs().LogsDir, {}, [&](qint64 done, qint64) {
+                             ++calls;
+                             if (done == 1 && interfered == 0) {
+                                 ++interfered;
+                                 other.changeGroup(groupId, 0, std::nullopt, QStringLiteral("BOB"));
+                             }
+                             return true;
+                         });
+    QCOMPARE(interfered, 1);
+    QVERIFY2(calls > 2, "the batch did not run again");
+    // Counted once, as if it had run once.
+    QCOMPARE(outcome.records, 2);
+    QCOMPARE(outcome.applied, 1);
+    QCOMPARE(outcome.itemsChanged, 2);
+    QCOMPARE(outcome.exceptions, 1);
+    QCOMPARE(single(c, QStringLiteral("SELECT COUNT(*) FROM IvHistry WHERE IvNewStat = 'T'")), 2);
+    QCOMPARE(dm->group(groupId)->IvAvailable, OptInt(1));
+    QVERIFY(!QFile::exists(folder.dirs().ReportsDir + QLatin1String(HostStatusUpdateFile)));
+    QFile log(folder.dirs().LogsDir + QLatin1String(UpdateExceptionsLog));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count("9ZZ999"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

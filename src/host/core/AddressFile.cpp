@@ -45,38 +45,43 @@ int UpdateDealersFromAddressFile(Connection& connection, const QString& reportsD
     const int qelCodeSize =
         tableDef(QStringLiteral("BRDealer")).requireField(QStringLiteral("QelCode")).size;
 
-    int applied = 0;
-    Transaction transaction = connection.transaction();
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        if (lines[k].isEmpty())
-            continue;
-        const QString line = hostText(lines[k]);
-        if (const QString why = fault(line, qelCodeSize); !why.isEmpty())
-            throw Error(QStringLiteral("The address file %1 was not applied: line %2 is no dealer "
-                                       "record (%3). No dealer was changed.")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg(k + 1)
-                            .arg(why));
-        const QString code = field(line, 1);
-        std::optional<DealerRow> found = firstRow<DealerRow>(
-            connection, QStringLiteral("QelCode = ?"), {code}, QStringLiteral("DealerIdCode"));
-        DealerRow dealer = found.value_or(DealerRow{});
-        if (!found) {
-            dealer.Address1 = field(line, 4);
-            dealer.Address2 = field(line, 5);
-            dealer.City = field(line, 6);
-            dealer.State = field(line, 7);
-            dealer.Zip = field(line, 8);
-            dealer.Phone = FormatPhoneNumber(field(line, 10));
+    // Run again whole when it lost against another workstation's write (on a server).
+    const int applied = retryingWrites(connection, [&] {
+        int posted = 0;
+        Transaction transaction = connection.transaction();
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            if (lines[k].isEmpty())
+                continue;
+            const QString line = hostText(lines[k]);
+            if (const QString why = fault(line, qelCodeSize); !why.isEmpty())
+                throw Error(
+                    QStringLiteral("The address file %1 was not applied: line %2 is no dealer "
+                                   "record (%3). No dealer was changed.")
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(k + 1)
+                        .arg(why));
+            const QString code = field(line, 1);
+            std::optional<DealerRow> found = firstRow<DealerRow>(
+                connection, QStringLiteral("QelCode = ?"), {code}, QStringLiteral("DealerIdCode"));
+            DealerRow dealer = found.value_or(DealerRow{});
+            if (!found) {
+                dealer.Address1 = field(line, 4);
+                dealer.Address2 = field(line, 5);
+                dealer.City = field(line, 6);
+                dealer.State = field(line, 7);
+                dealer.Zip = field(line, 8);
+                dealer.Phone = FormatPhoneNumber(field(line, 10));
+            }
+            dealer.QelCode = code;
+            dealer.DMVLicense = field(line, 2);
+            dealer.Name = field(line, 3);
+            dealer.PhoneFax = FormatPhoneNumber(field(line, 11));
+            postRow(connection, dealer);
+            ++posted;
         }
-        dealer.QelCode = code;
-        dealer.DMVLicense = field(line, 2);
-        dealer.Name = field(line, 3);
-        dealer.PhoneFax = FormatPhoneNumber(field(line, 11));
-        postRow(connection, dealer);
-        ++applied;
-    }
-    transaction.commit();
+        transaction.commit();
+        return posted;
+    });
     if (!QFile::remove(path))
         throw Error(QStringLiteral("The dealers were updated from %1, but the file could not be "
                                    "removed: remove it before the next transfer.")

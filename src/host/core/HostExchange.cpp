@@ -9,10 +9,13 @@
 #include "host/core/StatusBatch.h"
 #include "store/AppliedFiles.h"
 #include "store/DM1.h"
+#include "store/ExchangeLock.h"
 #include "toolkit/core/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace brl {
 
@@ -84,6 +87,18 @@ HostExchange::Result HostExchange::run(const ExchangeCallbacks& callbacks) {
         const ExchangeCallbacks*& callbacks;
         ~Forget() { callbacks = nullptr; }
     } forget{m_callbacks};
+
+    // One exchange at a time among the workstations of a server; the refused one touches
+    // neither the host nor a file.
+    std::optional<ExchangeLock> oneAtATime;
+    try {
+        oneAtATime.emplace(m_dm.connection(), m_clerk);
+    } catch (const ExchangeBusy& busy) {
+        tell(busy.message());
+        if (callbacks.error)
+            callbacks.error(busy.message());
+        return Result::Stopped;
+    }
 
     const QString reports = m_dirs.ReportsDir;
     m_problems = m_rejectedAtOpen;

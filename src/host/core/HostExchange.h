@@ -67,7 +67,9 @@ public:
     // waiting order file aside (throws Error when it cannot: then no exchange may run). The
     // texts of what was finished, for the status line.
     QStringList open();
-    // One exchange. Its problems are problems() afterwards.
+    // One exchange. Its problems are problems() afterwards. On a database server it holds the
+    // exchange lock (store/ExchangeLock.h) throughout: while another workstation exchanges,
+    // the clerk is told who and where (status and error) and it stops before anything starts.
     Result run(const ExchangeCallbacks& callbacks);
     // Brings the waiting orders back (joined with new ones); throws Error when that fails, the
     // set-aside file then kept where it is, never deleted.

@@ -96,86 +96,98 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
     outcome.records = static_cast<int>(lines.size());
 
     Connection& connection = dm.connection();
-    Transaction transaction = dm.connection().transaction();
-    QList<QByteArray> exceptions; // the records as received, byte for byte
-    if (!lines.isEmpty()) {
-        // The batch is one post: one moment for all its changes, and each group's count and
-        // status written once at the end.
-        StatusChanges changes(dm, clerk, CountRule::HostLetters);
-        tell("Updating Inventory Status");
-        const qint64 total = lines.size();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
-            const QString record = QString::fromLatin1(line);
-            const QString letter = ReadOvraField(record, FieldLetter);
-            std::optional<BatchItem> found;
-            if (!garbled(line) && !letter.isEmpty())
-                found = LocateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
-            if (!found) {
-                exceptions.append(line);
-            } else if (const QString newStatus = translated(letter); newStatus == found->status) {
-                ++outcome.unchanged;
-            } else {
-                const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
-                const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
-                int changed = 0;
-                if (quantity > 0) {
-                    for (const BatchItem& item :
-                         GroupItemsFrom(connection, found->groupId, found->detailId, quantity)) {
-                        StatusChange change;
-                        change.detailId = item.detailId;
-                        change.dealerId = item.dealerId;
-                        change.from = item.status;
-                        change.to = newStatus;
-                        change.issueDate = issued;
-                        changes.change(change, item.masterId, item.groupId);
-                        ++changed;
-                    }
-                }
-                outcome.itemsChanged += changed;
-
-                // The count moves by the items that changed. The group's range is read only when
-                // it can make the group "S".
-                changes.countGroup(found->groupId);
-                if (newStatus == QLatin1String("S")) {
-                    const std::optional<GroupRow> group = dm.group(found->groupId);
-                    if (!group) // found through that very group a moment ago
-                        throw Error(QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
-                                        .arg(found->groupId));
-                    if (ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
-                        ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
-                        changes.setGroupStatus(found->groupId, QStringLiteral("S"));
-                }
-                ++outcome.applied;
-            }
-            if (!progress(i + 1, total))
-                throw Cancelled();
-        }
-        changes.finish();
-    }
-    outcome.exceptions = static_cast<int>(exceptions.size());
-
-    // A file the host put there meanwhile is another batch: apply none of this one.
-    if (readHostFile(path) != bytes)
-        throw Error(QStringLiteral("The status batch %1 changed while it was applied; nothing was "
-                                   "changed. Apply it again.")
-                        .arg(QDir::toNativeSeparators(path)));
-    // The record of the batch commits with its changes and carries the exceptions: they are
-    // logged once, after the commit, and a process cut off before the file goes leaves the
-    // record, so the next exchange or log-on finishes the batch instead of applying it again.
+    // Run again whole when it lost against another workstation's write (on a server), each
+    // time from the outcome as it stood before the batch.
+    const StatusBatchOutcome before = outcome;
     AppliedFile applied;
-    applied.kind = QLatin1String(AppliedStatusBatch);
-    applied.fileName = QFileInfo(path).fileName();
-    applied.size = bytes.size();
-    applied.sha256 = contentDigest(bytes);
-    applied.records = outcome.records;
-    applied.offset = bytes.size();
-    applied.logName = QLatin1String(UpdateExceptionsLog);
-    // The records go to the log byte for byte as they came: kept as Latin-1 text, one
-    // character a byte.
-    applied.logText = QString::fromLatin1(exceptions.join("\r\n"));
-    RecordAppliedFile(connection, applied);
-    transaction.commit();
+    outcome = retryingWrites(connection, [&] {
+        StatusBatchOutcome run = before;
+        Transaction transaction = dm.connection().transaction();
+        QList<QByteArray> exceptions; // the records as received, byte for byte
+        if (!lines.isEmpty()) {
+            // The batch is one post: one moment for all its changes, and each group's count and
+            // status written once at the end.
+            StatusChanges changes(dm, clerk, CountRule::HostLetters);
+            tell("Updating Inventory Status");
+            const qint64 total = lines.size();
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QByteArray& line = lines[i];
+                const QString record = QString::fromLatin1(line);
+                const QString letter = ReadOvraField(record, FieldLetter);
+                std::optional<BatchItem> found;
+                if (!garbled(line) && !letter.isEmpty())
+                    found = LocateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
+                if (!found) {
+                    exceptions.append(line);
+                } else if (const QString newStatus = translated(letter);
+                           newStatus == found->status) {
+                    ++run.unchanged;
+                } else {
+                    const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
+                    const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
+                    int changed = 0;
+                    if (quantity > 0) {
+                        for (const BatchItem& item : GroupItemsFrom(connection, found->groupId,
+                                                                    found->detailId, quantity)) {
+                            StatusChange change;
+                            change.detailId = item.detailId;
+                            change.dealerId = item.dealerId;
+                            change.from = item.status;
+                            change.to = newStatus;
+                            change.issueDate = issued;
+                            changes.change(change, item.masterId, item.groupId);
+                            ++changed;
+                        }
+                    }
+                    run.itemsChanged += changed;
+
+                    // The count moves by the items that changed. The group's range is read only
+                    // when it can make the group "S".
+                    changes.countGroup(found->groupId);
+                    if (newStatus == QLatin1String("S")) {
+                        const std::optional<GroupRow> group = dm.group(found->groupId);
+                        if (!group) // found through that very group a moment ago
+                            throw Error(
+                                QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
+                                    .arg(found->groupId));
+                        if (ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
+                            ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
+                            changes.setGroupStatus(found->groupId, QStringLiteral("S"));
+                    }
+                    ++run.applied;
+                }
+                if (!progress(i + 1, total))
+                    throw Cancelled();
+            }
+            changes.finish();
+        }
+        run.exceptions = static_cast<int>(exceptions.size());
+
+        // A file the host put there meanwhile is another batch: apply none of this one.
+        if (readHostFile(path) != bytes)
+            throw Error(
+                QStringLiteral("The status batch %1 changed while it was applied; nothing was "
+                               "changed. Apply it again.")
+                    .arg(QDir::toNativeSeparators(path)));
+        // The record of the batch commits with its changes and carries the exceptions: they are
+        // logged once, after the commit, and a process cut off before the file goes leaves the
+        // record, so the next exchange or log-on finishes the batch instead of applying it again.
+        applied = AppliedFile{};
+        applied.kind = QLatin1String(AppliedStatusBatch);
+        applied.fileName = QFileInfo(path).fileName();
+        applied.size = bytes.size();
+        applied.sha256 = contentDigest(bytes);
+        applied.records = run.records;
+        applied.offset = bytes.size();
+        applied.place = AppliedFilePlace(reportsDir);
+        applied.logName = QLatin1String(UpdateExceptionsLog);
+        // The records go to the log byte for byte as they came: kept as Latin-1 text, one
+        // character a byte.
+        applied.logText = QString::fromLatin1(exceptions.join("\r\n"));
+        RecordAppliedFile(connection, applied);
+        transaction.commit();
+        return run;
+    });
     try {
         FinishAppliedFile(connection, applied, reportsDir, logsDir);
     } catch (const std::exception& e) {

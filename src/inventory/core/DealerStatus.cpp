@@ -37,9 +37,11 @@ const QList<StatusLine>& DealerStatusLines() {
     return lines;
 }
 
-DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int>& detailIds,
-                                          const QString& newStatus, const QString& clerk,
-                                          const QString& reportsDir, const Progress& progress) {
+static DealerStatusUpdate updateDealerItemStatusOnce(TDM1& dm, int groupId,
+                                                     const QList<int>& detailIds,
+                                                     const QString& newStatus, const QString& clerk,
+                                                     const QString& reportsDir,
+                                                     const Progress& progress) {
     const bool known = std::any_of(DealerStatusLines().cbegin(), DealerStatusLines().cend(),
                                    [&](const StatusLine& l) { return l.letter == newStatus; });
     if (!known)
@@ -116,6 +118,17 @@ DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int
     }
     update.records = static_cast<int>(records.size());
     return update;
+}
+
+DealerStatusUpdate UpdateDealerItemStatus(TDM1& dm, int groupId, const QList<int>& detailIds,
+                                          const QString& newStatus, const QString& clerk,
+                                          const QString& reportsDir, const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server); a run
+    // that lost took its records back out of the shipments file.
+    return retryingWrites(dm.connection(), [&] {
+        return updateDealerItemStatusOnce(dm, groupId, detailIds, newStatus, clerk, reportsDir,
+                                          progress);
+    });
 }
 
 } // namespace brl

@@ -195,6 +195,19 @@ bool unchanged(const QString& path, const QByteArray& read) {
     return file.readAll() == read;
 }
 
+// Stores one order line in one statement: a line that fails is not stored at all and the
+// import stops there. On a server a failed statement spoils its whole transaction, so there
+// the line gets a savepoint of its own.
+void storeOrderLine(Connection& connection, OrderRow& row) {
+    if (!connection.onServer()) {
+        postRow(connection, row);
+        return;
+    }
+    Transaction line = connection.transaction();
+    postRow(connection, row);
+    line.commit();
+}
+
 } // namespace
 
 QString OrderFilePath(const QString& reportsDir) {
@@ -220,64 +233,77 @@ OrderImportOutcome ImportOrderFile(Connection& connection, const QString& report
     const QByteArray bytes = readOrderFile(path);
     const QList<FileLine> lines = splitLines(bytes);
 
+    const OrderImportOutcome before = outcome;
     std::optional<qsizetype> stopOffset; // where the unstored rest of the file begins
-    Lookups lookups(connection);
-    Transaction transaction = connection.transaction();
-    const qint64 total = lines.size();
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        const FileLine& line = lines[k];
-        if (!line.text.isEmpty()) { // a blank line carries no order
-            const QString fault = shapeFault(line.text);
-            std::variant<OrderRow, RecordStop> result =
-                fault.isEmpty()
-                    ? orderLineOf(QString::fromLatin1(line.text)
-                                      .leftJustified(OvraRecordSize, QLatin1Char(' ')),
-                                  lookups, today)
-                    : std::variant<OrderRow, RecordStop>(RecordStop{AddFailure, fault});
-            if (auto* row = std::get_if<OrderRow>(&result)) {
-                // One statement: a row that fails is not stored at all.
-                try {
-                    postRow(connection, *row);
-                } catch (const std::exception& e) {
-                    result = RecordStop{AddFailure, errorText(e)};
+    // Run again whole when it lost against another workstation's write (on a server), each
+    // time from the outcome as it stood before the file was read.
+    const std::optional<AppliedFile> applied = retryingWrites(connection, [&] {
+        outcome = before;
+        stopOffset.reset();
+        Lookups lookups(connection);
+        Transaction transaction = connection.transaction();
+        const qint64 total = lines.size();
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const FileLine& line = lines[k];
+            if (!line.text.isEmpty()) { // a blank line carries no order
+                const QString fault = shapeFault(line.text);
+                std::variant<OrderRow, RecordStop> result =
+                    fault.isEmpty()
+                        ? orderLineOf(QString::fromLatin1(line.text).leftJustified(
+                                          OvraRecordSize, QLatin1Char(' ')),
+                                      lookups, today)
+                        : std::variant<OrderRow, RecordStop>(RecordStop{AddFailure, fault});
+                if (auto* row = std::get_if<OrderRow>(&result)) {
+                    // One statement: a row that fails is not stored at all.
+                    try {
+                        storeOrderLine(connection, *row);
+                    } catch (const WriteConflict&) {
+                        throw; // the whole import runs again
+                    } catch (const std::exception& e) {
+                        result = RecordStop{AddFailure, errorText(e)};
+                    }
                 }
+                if (const auto* stop = std::get_if<RecordStop>(&result)) {
+                    outcome.error = stop->error;
+                    outcome.detail = stop->detail;
+                    outcome.recordNumber = line.number;
+                    stopOffset = line.offset;
+                    break;
+                }
+                ++outcome.stored;
             }
-            if (const auto* stop = std::get_if<RecordStop>(&result)) {
-                outcome.error = stop->error;
-                outcome.detail = stop->detail;
-                outcome.recordNumber = line.number;
-                stopOffset = line.offset;
-                break;
-            }
-            ++outcome.stored;
+            if (!progress(k + 1, total))
+                throw Cancelled();
         }
-        if (!progress(k + 1, total))
-            throw Cancelled();
-    }
 
-    // A file that changed while it was read is another file: store nothing from it.
-    if (!unchanged(path, bytes))
-        throw Error(QStringLiteral("The order file %1 changed while it was imported; nothing "
-                                   "was stored from it. Import it again.")
-                        .arg(path));
+        // A file that changed while it was read is another file: store nothing from it.
+        if (!unchanged(path, bytes))
+            throw Error(QStringLiteral("The order file %1 changed while it was imported; nothing "
+                                       "was stored from it. Import it again.")
+                            .arg(path));
 
-    if (stopOffset == 0)
-        return outcome; // stopped at its first record: the file stays as it is
+        if (stopOffset == 0)
+            return std::optional<AppliedFile>(); // stopped at its first record: the file stays
 
-    // The record of what was imported commits with the order lines: a process cut off before
-    // the file below is removed or cut down leaves the record, and the next import, exchange or
-    // log-on finishes the file instead of importing its lines again.
-    AppliedFile applied;
-    applied.kind = QLatin1String(AppliedOrderFile);
-    applied.fileName = QLatin1String(OrderFileName);
-    applied.size = bytes.size();
-    applied.sha256 = contentDigest(bytes);
-    applied.records = outcome.stored;
-    applied.offset = stopOffset ? *stopOffset : bytes.size();
-    RecordAppliedFile(connection, applied);
-    transaction.commit();
+        // The record of what was imported commits with the order lines: a process cut off before
+        // the file below is removed or cut down leaves the record, and the next import, exchange or
+        // log-on finishes the file instead of importing its lines again.
+        AppliedFile applied;
+        applied.kind = QLatin1String(AppliedOrderFile);
+        applied.fileName = QLatin1String(OrderFileName);
+        applied.size = bytes.size();
+        applied.sha256 = contentDigest(bytes);
+        applied.records = outcome.stored;
+        applied.offset = stopOffset ? *stopOffset : bytes.size();
+        applied.place = AppliedFilePlace(reportsDir);
+        RecordAppliedFile(connection, applied);
+        transaction.commit();
+        return std::optional<AppliedFile>(applied);
+    });
+    if (!applied)
+        return outcome;
     try {
-        FinishAppliedFile(connection, applied, reportsDir, QString());
+        FinishAppliedFile(connection, *applied, reportsDir, QString());
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("%1 order lines were stored. %2 It is finished at the next "
                                    "import, transfer or log-on; its stored lines are not "

@@ -41,19 +41,23 @@ std::optional<TemplateRefusal> CheckTemplate(Connection& connection, const Templ
 }
 
 std::optional<TemplateRefusal> SaveTemplate(TDM1& dm, TemplateRow& row) {
-    Transaction transaction = dm.connection().transaction();
-    if (auto refusal = CheckTemplate(dm.connection(), row))
-        return refusal;
-    const bool isNew = row.TemplateIdCode == 0;
-    dm.postTemplate(row);
-    try {
-        transaction.commit();
-    } catch (...) {
-        if (isNew)
-            row.TemplateIdCode = 0; // rolled back: the row is still new
-        throw;
-    }
-    return std::nullopt;
+    // Run again whole when it lost against another workstation's write (on a server), each
+    // time from the row as it was given.
+    const TemplateRow asGiven = row;
+    return retryingWrites(dm.connection(), [&]() -> std::optional<TemplateRefusal> {
+        row = asGiven;
+        Transaction transaction = dm.connection().transaction();
+        if (auto refusal = CheckTemplate(dm.connection(), row))
+            return refusal;
+        dm.postTemplate(row);
+        try {
+            transaction.commit();
+        } catch (...) {
+            row = asGiven; // rolled back: a new row is still new
+            throw;
+        }
+        return std::nullopt;
+    });
 }
 
 bool MaskFieldAcceptsKey(QChar key) {
@@ -75,11 +79,14 @@ QString DeleteTemplateQuestion(const QString& description) {
 }
 
 void DeleteTemplate(TDM1& dm, int templateId) {
-    Transaction transaction = dm.connection().transaction();
-    if (const auto refusal = CheckTemplateDelete(dm.connection(), templateId))
-        throw Error(*refusal);
-    dm.deleteTemplate(templateId);
-    transaction.commit();
+    // Run again whole when it lost against another workstation's write (on a server).
+    retryingWrites(dm.connection(), [&] {
+        Transaction transaction = dm.connection().transaction();
+        if (const auto refusal = CheckTemplateDelete(dm.connection(), templateId))
+            throw Error(*refusal);
+        dm.deleteTemplate(templateId);
+        transaction.commit();
+    });
 }
 
 } // namespace brl

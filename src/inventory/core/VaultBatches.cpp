@@ -52,13 +52,17 @@ QString DeleteBatchQuestion(const QString& description, const QString& beginning
 }
 
 void DeleteBatch(TDM1& dm, int masterId) {
-    Transaction transaction = dm.connection().transaction();
-    if (const auto refusal = CheckDeleteBatch(dm.connection(), masterId))
-        throw Error(refusal->message);
-    // Deleting carries no data-module rule: the items go in one statement, the history stays.
-    DeleteItemsOfBatch(dm.connection(), masterId);
-    dm.deleteBatch(masterId);
-    transaction.commit();
+    // Run again whole when it lost against another workstation's write (on a server).
+    retryingWrites(dm.connection(), [&] {
+        Transaction transaction = dm.connection().transaction();
+        if (const auto refusal = CheckDeleteBatch(dm.connection(), masterId))
+            throw Error(refusal->message);
+        // Deleting carries no data-module rule: the items go in one statement, the history
+        // stays.
+        DeleteItemsOfBatch(dm.connection(), masterId);
+        dm.deleteBatch(masterId);
+        transaction.commit();
+    });
 }
 
 std::optional<VaultRefusal> CheckReturnBatch(Connection& connection, int masterId) {
@@ -87,7 +91,7 @@ int ReturnBatchCount(Connection& connection, int masterId) {
     return AvailableItemsOfBatch(connection, masterId);
 }
 
-int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& progress) {
+static int returnBatchOnce(TDM1& dm, int masterId, const QString& clerk, const Progress& progress) {
     Transaction transaction = dm.connection().transaction();
     if (const auto refusal = CheckReturnBatch(dm.connection(), masterId))
         throw Error(refusal->message);
@@ -106,6 +110,12 @@ int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& pr
     return changes.changed();
 }
 
+int ReturnBatch(TDM1& dm, int masterId, const QString& clerk, const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server).
+    return retryingWrites(dm.connection(),
+                          [&] { return returnBatchOnce(dm, masterId, clerk, progress); });
+}
+
 const QList<StatusLine>& VaultStatusLines() {
     static const QList<StatusLine> lines{
         {QStringLiteral("Available"), QStringLiteral("A")},
@@ -119,9 +129,9 @@ const QList<StatusLine>& VaultStatusLines() {
     return lines;
 }
 
-StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailIds,
-                              const QString& newStatus, const QString& clerk,
-                              const Progress& progress) {
+static StatusUpdate updateItemStatusOnce(TDM1& dm, int masterId, const QList<int>& detailIds,
+                                         const QString& newStatus, const QString& clerk,
+                                         const Progress& progress) {
     const bool known = std::any_of(VaultStatusLines().cbegin(), VaultStatusLines().cend(),
                                    [&](const StatusLine& l) { return l.letter == newStatus; });
     if (!known)
@@ -164,6 +174,15 @@ StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailId
     update.available = changes.batchAvailable(masterId);
     transaction.commit();
     return update;
+}
+
+StatusUpdate UpdateItemStatus(TDM1& dm, int masterId, const QList<int>& detailIds,
+                              const QString& newStatus, const QString& clerk,
+                              const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server).
+    return retryingWrites(dm.connection(), [&] {
+        return updateItemStatusOnce(dm, masterId, detailIds, newStatus, clerk, progress);
+    });
 }
 
 QString AvailableCountText(int count, const QString& description) {

@@ -31,12 +31,15 @@ bool ProfileQueries::dealerHasGroups(int dealerId) {
 }
 
 void ProfileQueries::deleteDealer(int dealerId) {
-    Transaction transaction = m_connection.transaction();
-    Query contacts(m_connection, QStringLiteral("DELETE FROM BRContct WHERE DealerID = ?"));
-    contacts.bind(1, dealerId);
-    contacts.exec();
-    deleteRow<DealerRow>(m_connection, dealerId);
-    transaction.commit();
+    // Run again whole when it lost against another workstation's write (on a server).
+    retryingWrites(m_connection, [&] {
+        Transaction transaction = m_connection.transaction();
+        Query contacts(m_connection, QStringLiteral("DELETE FROM BRContct WHERE DealerID = ?"));
+        contacts.bind(1, dealerId);
+        contacts.exec();
+        deleteRow<DealerRow>(m_connection, dealerId);
+        transaction.commit();
+    });
 }
 
 QList<ContactRow> ProfileQueries::contactsOfDealer(int dealerId) {

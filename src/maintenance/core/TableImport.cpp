@@ -337,38 +337,57 @@ const ImportResult& TableImport::run(const BackupPlaces& places, const QString& 
         m_result.backupArchive = QDir::toNativeSeparators(backupArchive);
     }
 
-    // A transaction is made only by its connection; the prvalue is taken over without a copy.
-    m_transaction.reset(new Transaction(m_dm.connection().transaction()));
-    try {
-        for (const Source& s : m_sources)
-            Query(connection, QStringLiteral("DELETE FROM %1").arg(s.table->tableName())).exec();
-        qint64 done = 0;
-        const qint64 total = records();
-        const auto report = [&] {
-            if (!progress(done, total))
-                throw Cancelled();
-        };
-        report();
-        for (size_t i = 0; i < m_sources.size(); ++i)
-            importTable(m_sources[i], m_result.tables[static_cast<qsizetype>(i)], done, report);
-
-        // Numbering goes on above every number the files held, handed out or still carry.
-        for (const NumberUse& use : numberUses()) {
-            const TableDef& t = tableDef(QLatin1String(use.table));
-            qint64 floor = 0;
-            for (const Source& s : m_sources)
-                if (s.table == &t)
-                    floor = s.file->nextAutoIncrement();
-            for (const auto& [table, field] : use.carriedBy)
-                floor = std::max(floor, largest(connection, QLatin1String(table), QLatin1String(field)));
-            numberAbove(connection, t, floor);
+    // Run again whole when it lost against another workstation's write (on a server), each
+    // time from the counts as they stood before the first row was read.
+    const bool outermost = !connection.inTransaction();
+    const ImportResult before = m_result;
+    for (int attempt = 1;; ++attempt) {
+        // A transaction is made only by its connection; the prvalue is taken over without a
+        // copy.
+        m_transaction.reset(new Transaction(m_dm.connection().transaction()));
+        try {
+            importAll(progress);
+            return m_result;
+        } catch (const WriteConflict&) {
+            m_transaction.reset(); // rolls back
+            if (!outermost || !connection.onServer())
+                throw;
+            m_result = before;
+            afterWriteConflict(attempt);
+        } catch (...) {
+            m_transaction.reset(); // rolls back
+            throw;
         }
-        m_result.checks = RunImportChecks(connection, ImportListedLines);
-    } catch (...) {
-        m_transaction.reset(); // rolls back
-        throw;
     }
-    return m_result;
+}
+
+void TableImport::importAll(const Progress& progress) {
+    Connection& connection = m_dm.connection();
+    for (const Source& s : m_sources)
+        Query(connection, QStringLiteral("DELETE FROM %1").arg(s.table->tableName())).exec();
+    qint64 done = 0;
+    const qint64 total = records();
+    const auto report = [&] {
+        if (!progress(done, total))
+            throw Cancelled();
+    };
+    report();
+    for (size_t i = 0; i < m_sources.size(); ++i)
+        importTable(m_sources[i], m_result.tables[static_cast<qsizetype>(i)], done, report);
+
+    // Numbering goes on above every number the files held, handed out or still carry.
+    for (const NumberUse& use : numberUses()) {
+        const TableDef& t = tableDef(QLatin1String(use.table));
+        qint64 floor = 0;
+        for (const Source& s : m_sources)
+            if (s.table == &t)
+                floor = s.file->nextAutoIncrement();
+        for (const auto& [table, field] : use.carriedBy)
+            floor =
+                std::max(floor, largest(connection, QLatin1String(table), QLatin1String(field)));
+        numberAbove(connection, t, floor);
+    }
+    m_result.checks = RunImportChecks(connection, ImportListedLines);
 }
 
 void TableImport::importTable(Source& s, ImportTableCount& count, qint64& done,
@@ -415,7 +434,13 @@ void TableImport::importTable(Source& s, ImportTableCount& count, qint64& done,
 void TableImport::commit() {
     if (!m_transaction)
         throw Error(QStringLiteral("There is no import to keep"));
-    m_transaction->commit();
+    try {
+        m_transaction->commit();
+    } catch (const WriteConflict&) {
+        // The rows were shown to the clerk already, so the import is not run again unasked.
+        m_transaction.reset();
+        afterWriteConflict(writeAttempts()); // throws the clerk's message: nothing was changed
+    }
     m_transaction.reset();
     m_result.committed = true;
 }

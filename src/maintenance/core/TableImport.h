@@ -114,6 +114,8 @@ public:
 
 private:
     struct Source;
+    // The rows of every source into the emptied tables, inside the open transaction.
+    void importAll(const Progress& progress);
     void importTable(Source& source, ImportTableCount& count, qint64& done,
                      const std::function<void()>& report);
 

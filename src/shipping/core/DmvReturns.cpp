@@ -49,8 +49,8 @@ std::optional<ReturnRun> ReturnRunGatherer::finish() {
     return last;
 }
 
-DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDateTime& at,
-                               const Progress& progress) {
+static DmvBuildResult buildDmvReturnsOnce(TDM1& dm, const QString& batchNumber, const QDateTime& at,
+                                          const Progress& progress) {
     Connection& connection = dm.connection();
     DmvBuildResult result;
     // Reads and writes in one transaction: the items gathered are the items moved.
@@ -93,23 +93,58 @@ DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDate
     return result;
 }
 
-PendingDmvBuild::PendingDmvBuild(TDM1& dm) : m_dm(dm), m_transaction(dm.connection().transaction()) {}
+DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDateTime& at,
+                               const Progress& progress) {
+    // Run again whole when it lost against another workstation's write (on a server).
+    return retryingWrites(dm.connection(),
+                          [&] { return buildDmvReturnsOnce(dm, batchNumber, at, progress); });
+}
+
+PendingDmvBuild::PendingDmvBuild(TDM1& dm)
+    : m_dm(dm), m_outerTransaction(dm.connection().inTransaction()),
+      m_transaction(new Transaction(dm.connection().transaction())) {}
 
 PendingDmvBuild::~PendingDmvBuild() = default;
 
 DmvBuildResult PendingDmvBuild::build(const QString& batchNumber, const QDateTime& at,
                                       const Progress& progress) {
-    m_result = BuildDmvReturns(m_dm, batchNumber, at, progress);
-    return m_result;
+    // The build runs inside the transaction kept open for the shipping list; when it lost
+    // against another workstation (on a server) that transaction is undone whole and the build
+    // runs again in a fresh one. Inside a transaction of the caller's it runs once.
+    const bool outermost = !m_outerTransaction;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_result = buildDmvReturnsOnce(m_dm, batchNumber, at, progress);
+            return m_result;
+        } catch (const WriteConflict&) {
+            if (!outermost || !m_dm.connection().onServer())
+                throw;
+            m_transaction.reset(); // rolls back
+            afterWriteConflict(attempt);
+            m_transaction.reset(new Transaction(m_dm.connection().transaction()));
+        }
+    }
 }
 
-void PendingDmvBuild::keep() { m_transaction.commit(); }
+void PendingDmvBuild::keep() {
+    try {
+        m_transaction->commit();
+    } catch (const WriteConflict&) {
+        // The shipping list is printed already, so the build cannot simply run again: the
+        // clerk hears that nothing was marked and builds anew.
+        throw Error(QStringLiteral("Another workstation changed the same items while the "
+                                   "shipping list printed, so no items were marked returned and "
+                                   "this list does not count. Build and Print again."));
+    }
+}
 
 int DeleteDmvBatch(TDM1& dm, const QString& batchNumber) {
-    Transaction transaction = dm.connection().transaction();
-    const int removed = DeleteDmvBatchRows(dm.connection(), batchNumber);
-    transaction.commit();
-    return removed;
+    return retryingWrites(dm.connection(), [&] {
+        Transaction transaction = dm.connection().transaction();
+        const int removed = DeleteDmvBatchRows(dm.connection(), batchNumber);
+        transaction.commit();
+        return removed;
+    });
 }
 
 } // namespace brl

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace brl {
 
 class TDM1;
@@ -72,7 +74,9 @@ DmvBuildResult BuildDmvReturns(TDM1& dm, const QString& batchNumber, const QDate
 // BuildDmvReturns, inside a transaction of its own that the shipping list's rows can be read
 // in; keep() makes the batch and the status changes final. Destroyed without keep() (the
 // list was not printed nor saved, the clerk cancelled, or anything failed), every status and
-// the shipping detail stay as they were.
+// the shipping detail stay as they were. On a server, a build that lost against another
+// workstation runs again in a fresh transaction; a keep() that loses throws Error telling the
+// clerk that nothing was marked.
 class PendingDmvBuild {
 public:
     explicit PendingDmvBuild(TDM1& dm);
@@ -86,7 +90,9 @@ public:
 
 private:
     TDM1& m_dm;
-    Transaction m_transaction;
+    // Opened before the build; whether the caller held one already (the build then runs once).
+    bool m_outerTransaction;
+    std::unique_ptr<Transaction> m_transaction;
     DmvBuildResult m_result;
 };
 

@@ -177,11 +177,12 @@ RowOpener shippingLabelRows(TDM1& dm, const QStringList& dealers) {
         if (!dealers.isEmpty()) {
             // A label per distinct address: the dealers of one run are few, read at once.
             Query query(store->connection(),
-                        QStringLiteral("SELECT DISTINCT d.Name, d.Address1, d.Address2, d.City, "
+                        QStringLiteral("SELECT DISTINCT COALESCE(d.Name, '') AS Name, d.Address1, "
+                                       "d.Address2, d.City, "
                                        "d.State, d.Zip, d.AgencyID, d.SchedCode, d.Route, "
                                        "d.County, d.Phone FROM BRDealer d "
                                        "WHERE COALESCE(d.Name, '') IN (%1) "
-                                       "ORDER BY COALESCE(d.Name, ''), d.Address1, d.City")
+                                       "ORDER BY 1, 2, 4")
                             .arg(marks(dealers.size())));
             query.bindAll(values(dealers));
             while (query.next()) {
@@ -222,8 +223,9 @@ QString OrderShipmentRecord(const OrderRow& line) {
     return record;
 }
 
-PackListSaveResult SavePrintedPackingLists(TDM1& dm, const QStringList& dealers,
-                                           const TAutoLog& shipFile, const QDateTime& now) {
+static PackListSaveResult savePrintedPackingListsOnce(TDM1& dm, const QStringList& dealers,
+                                                      const TAutoLog& shipFile,
+                                                      const QDateTime& now) {
     Connection& connection = dm.connection();
     PackListSaveResult result;
     QStringList records;
@@ -305,6 +307,15 @@ PackListSaveResult SavePrintedPackingLists(TDM1& dm, const QStringList& dealers,
     append.keep();
     result.recordsWritten = static_cast<int>(records.size());
     return result;
+}
+
+PackListSaveResult SavePrintedPackingLists(TDM1& dm, const QStringList& dealers,
+                                           const TAutoLog& shipFile, const QDateTime& now) {
+    // Run again whole when it lost against another workstation's write (on a server): the run
+    // that lost took its records back out of the shipments file, and the next run finds the
+    // groups the other workstation marked printed meanwhile no longer waiting.
+    return retryingWrites(dm.connection(),
+                          [&] { return savePrintedPackingListsOnce(dm, dealers, shipFile, now); });
 }
 
 QList<PackListArchiveEntry> PackListArchive(TDM1& dm) {
