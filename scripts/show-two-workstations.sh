@@ -104,8 +104,8 @@ show() {
   dismiss_box
   shot 1-first-workstation-logged-on
 
-  # The agency's stock as the server holds it: a series, a dealer with two purchase orders
-  # and a vault batch of 2,000 plates. A second clerk (BOB) with ANNA's password, for the show.
+  # The agency's stock as the server holds it: a series tracked item by item, a dealer with
+  # two purchase orders and a vault batch of 2,000 plates. A second clerk (BOB) with ANNA's password, for the show.
   sql <<'EOF'
 INSERT INTO bragency (type, qelcode, name, address1, city, state, zip)
   VALUES ('A', 'VLT1', 'BRASTIA STATE VAULT', '1 STATE ST', 'CAPITAL', 'BR', '10001');
@@ -113,7 +113,7 @@ INSERT INTO brdealer (qelcode, name, address1, city, state, zip, vaultid)
   VALUES ('CMF1', 'MILLBRACK MOTORS', '12 MAIN ST', 'MILLBRACK', 'BR', '10002', 1),
          ('CMF2', 'ASHFORD HOLLOW AUTO SALES', '7 RIVER RD', 'ASHFORD', 'BR', '10003', 1);
 INSERT INTO ivtplate (ivdescription, ivtype, ivtagtype, ivtagcode, ivcounty, ivbegintemplate, ivendtemplate)
-  VALUES ('COMMERCIAL PLATES', 'P', 'CP', 'CP', 0, 'C999999', 'C999999');
+  VALUES ('COMMERCIAL PLATES', 'D', 'CP', 'CP', 0, 'C999999', 'C999999');
 INSERT INTO ivmaster (templateid, agencyid, ivserialbeg, ivserialend, ivcount, ivavailable,
                       ivrcvddate, ivmoddate, ivclerk, ivcounty)
   VALUES (1, 1, 'C100000', 'C101999', 2000, 2000, current_date, current_date, 'ANNA', 0);
