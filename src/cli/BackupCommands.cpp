@@ -2,6 +2,7 @@
 #include "cli/Command.h"
 
 #include "maintenance/core/ArchiveOutcome.h"
+#include "maintenance/core/ServerBackup.h"
 #include "maintenance/core/TableUtility.h"
 #include "maintenance/core/ZipBackup.h"
 #include "shell/core/AttemptGuard.h"
@@ -37,8 +38,11 @@ ExitStatus archiveJob(const CommandRun& run, const QString& archive, bool backup
     TLog history;
     if (const Outcome opened = history.OpenLog(LogKind::Restore); !opened && !opened.failure.isEmpty())
         run.problem(opened.failure);
-    const ZipResult result = backup ? BackupTo(archive, placesOf(run), {})
-                                    : RestoreFrom(archive, placesOf(run), {});
+    // With --database the tables are on that server: its dump is the backup.
+    const QString server = run.line.has(QStringLiteral("database")) ? serverUrlOption(run.line) : QString();
+    const ZipResult result = !server.isEmpty() ? (backup ? ServerBackupTo(server, archive) : ServerRestoreFrom(server, archive))
+                             : backup          ? BackupTo(archive, placesOf(run), {})
+                                               : RestoreFrom(archive, placesOf(run), {});
     const ArchiveOutcome outcome = describeArchiveOutcome(result, backup, shownName);
     for (const ArchiveOutcome::Line& line : outcome.logLines) {
         if (line.stamped)
@@ -84,13 +88,15 @@ QString verifyStatusText(int status) {
 } // namespace
 
 ExitStatus runBackup(const CommandRun& run) {
+    const bool onServer = run.line.has(QStringLiteral("database"));
     QString archive = run.line.arguments.value(0);
     if (archive.isEmpty())
-        archive = run.dirs.ArchiveDir +
-                  QStringLiteral("Backup-%1.zip")
-                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+        archive = onServer ? defaultServerBackupName(run.dirs.ArchiveDir)
+                           : run.dirs.ArchiveDir +
+                                 QStringLiteral("Backup-%1.zip")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     else if (QFileInfo(archive).suffix().isEmpty())
-        archive += QLatin1String(".zip");
+        archive += onServer ? QLatin1Char('.') + QLatin1String(ServerBackupSuffix) : QLatin1String(".zip");
     finishInterruptedWork(run);
     return archiveJob(run, archive, true);
 }
