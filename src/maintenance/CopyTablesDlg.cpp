@@ -53,6 +53,9 @@ TCopyTablesDlg::TCopyTablesDlg(Direction direction, QString serverUrl, const QSt
     m_meter->setObjectName(QStringLiteral("Meter"));
     m_state->setObjectName(QStringLiteral("State"));
     m_state->setWordWrap(true);
+    // Room for the outcome, which names the folder and the server.
+    m_state->setMinimumHeight(m_state->fontMetrics().lineSpacing() * 3 + 4);
+    m_state->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     setHint(m_folder, toServer ? QStringLiteral("The data folder whose tables are copied (BRAgency.db "
                                                 "and the TABLES folder); its files are only read")

@@ -4,6 +4,7 @@
 #include "PgCluster.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
+#include "WindowShots.h"
 
 #include "maintenance/CopyTablesDlg.h"
 #include "maintenance/Restobac.h"
@@ -208,6 +209,7 @@ void TestServerBackup::windows() {
         to.copyButton()->click();
         QVERIFY2(boxes.texts(ScriptedMessageBoxes::Kind::Information).value(0).contains(QLatin1String("compared equal")),
                  qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        brl::test::keepShot(&to, QStringLiteral("copy-tables-to-server"));
     }
     boxes.clear();
     {
@@ -221,6 +223,7 @@ void TestServerBackup::windows() {
         from.folderEdit()->setText(m_folder.path(QStringLiteral("fresh")));
         from.copyButton()->click();
         QCOMPARE(from.copied().size(), 11);
+        brl::test::keepShot(&from, QStringLiteral("copy-tables-from-server"));
         QVERIFY(QFileInfo::exists(m_folder.path(QStringLiteral("fresh/TABLES/IvDetail.db"))));
     }
     boxes.clear();
@@ -241,7 +244,9 @@ void TestServerBackup::windows() {
     {
         TServerRepairForm repair(url);
         QCOMPARE(repair.windowTitle(), QStringLiteral("Table Repair Utility"));
+        repair.show();
         repair.verifyButton()->click();
+        brl::test::keepShot(&repair, QStringLiteral("server-table-repair"));
         QCOMPARE(boxes.texts(ScriptedMessageBoxes::Kind::Information),
                  QStringList{QStringLiteral("The tables and their indexes on the server test O.K.")});
         repair.reindexButton()->click();

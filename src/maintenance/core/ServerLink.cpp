@@ -128,37 +128,27 @@ std::optional<QString> ServerLink::value(const QString& sql, const QStringList& 
     return QString::fromUtf8(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
 }
 
-bool ServerLink::Row::isNull(int column) const { return PQgetisnull(m_result, 0, column) != 0; }
+bool ServerLink::Row::isNull(int column) const { return PQgetisnull(m_result, m_row, column) != 0; }
 
 QByteArray ServerLink::Row::text(int column) const {
-    return QByteArray(PQgetvalue(m_result, 0, column), PQgetlength(m_result, 0, column));
+    return QByteArray(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
 }
 
+const char* ServerLink::Row::raw(int column) const { return PQgetvalue(m_result, m_row, column); }
+
 void ServerLink::eachRow(const QString& sql, const std::function<void(const Row&)>& take) {
-    if (!PQsendQuery(m_conn, sql.toUtf8().constData()) || !PQsetSingleRowMode(m_conn))
-        fail(nullptr);
-    // Every result is fetched, also after a failure, so the connection is ready for the next.
-    std::exception_ptr failure;
-    Result error;
-    while (PGresult* raw = PQgetResult(m_conn)) {
-        Result r(raw);
-        const ExecStatusType status = PQresultStatus(r.get());
-        if (status == PGRES_SINGLE_TUPLE) {
-            if (failure)
-                continue;
-            try {
-                take(Row(r.get()));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        } else if (status != PGRES_TUPLES_OK && !error) {
-            error = std::move(r);
-        }
+    exec(QStringLiteral("DECLARE brl_rows NO SCROLL CURSOR FOR ") + sql);
+    for (;;) {
+        const Result batch(PQexec(m_conn, "FETCH FORWARD 20000 FROM brl_rows"));
+        if (!batch || PQresultStatus(batch.get()) != PGRES_TUPLES_OK)
+            fail(batch.get());
+        const int rows = PQntuples(batch.get());
+        if (rows == 0)
+            break;
+        for (int row = 0; row < rows; ++row)
+            take(Row(batch.get(), row));
     }
-    if (failure)
-        std::rethrow_exception(failure);
-    if (error)
-        fail(error.get());
+    exec(QStringLiteral("CLOSE brl_rows"));
 }
 
 qint64 ServerLink::copyIn(const QString& sql, const std::function<bool(QByteArray& chunk)>& next) {

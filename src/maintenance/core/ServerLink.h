@@ -39,13 +39,17 @@ public:
     public:
         bool isNull(int column) const;
         QByteArray text(int column) const;
+        // The text in place (ends with a zero byte), valid while `take` runs.
+        const char* raw(int column) const;
 
     private:
         friend class ServerLink;
-        explicit Row(const pg_result* result) : m_result(result) {}
+        Row(const pg_result* result, int row) : m_result(result), m_row(row) {}
         const pg_result* m_result;
+        int m_row;
     };
-    // Streams the rows of a query one at a time (a million rows never sit in memory at once).
+    // Streams the rows of a query, a batch at a time through a cursor (a million rows never
+    // sit in memory at once). Only inside a transaction (BEGIN), where the cursor lives.
     void eachRow(const QString& sql, const std::function<void(const Row&)>& take);
 
     // Runs "COPY ... FROM STDIN" and sends what `next` fills in (text format) until it

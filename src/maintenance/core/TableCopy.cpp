@@ -20,6 +20,7 @@
 
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -465,17 +466,18 @@ QList<CopiedTable> CopyTablesFromServer(const QString& serverUrl, const QString&
                                    insert.bind(column + 1);
                                    continue;
                                }
-                               const QByteArray v = row.text(column);
+                               const char* v = row.raw(column);
                                switch (t.fields[i].type) {
                                case FieldType::AutoInc:
                                case FieldType::Integer:
-                                   insert.bind(column + 1, static_cast<int64_t>(v.toLongLong()));
+                                   insert.bind(column + 1, static_cast<int64_t>(std::strtoll(v, nullptr, 10)));
                                    break;
                                case FieldType::Boolean:
-                                   insert.bind(column + 1, v == "t" ? 1 : 0);
+                                   insert.bind(column + 1, v[0] == 't' ? 1 : 0);
                                    break;
                                default:
-                                   insert.bind(column + 1, v.toStdString());
+                                   // The server's text stays in place until the row is written.
+                                   insert.bindNoCopy(column + 1, v);
                                }
                            }
                            insert.exec();
