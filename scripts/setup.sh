@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev pxlib-dev
   fonts-liberation python3 python3-pyftpdlib python3-openssl
   openssh-server openssh-client lintian dpkg-dev
-  postgresql-15 libpq-dev
+  postgresql-15 libpq-dev postgresql-client
   libzint-dev zbar-tools
   poppler-utils xvfb xauth xdotool x11-utils imagemagick openbox
 )

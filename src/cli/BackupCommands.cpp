@@ -2,6 +2,7 @@
 #include "cli/Command.h"
 
 #include "maintenance/core/ArchiveOutcome.h"
+#include "maintenance/core/ServerBackup.h"
 #include "maintenance/core/TableUtility.h"
 #include "maintenance/core/ZipBackup.h"
 #include "shell/core/AttemptGuard.h"
@@ -37,8 +38,13 @@ ExitStatus archiveJob(const CommandRun& run, const QString& archive, bool backup
     TLog history;
     if (const Outcome opened = history.OpenLog(LogKind::Restore); !opened && !opened.failure.isEmpty())
         run.problem(opened.failure);
-    const ZipResult result = backup ? BackupTo(archive, placesOf(run), {})
-                                    : RestoreFrom(archive, placesOf(run), {});
+    // With the tables on a server (the machine's setting or --database), its dump is the
+    // backup. The URL carries the password only in memory; the tools get it in their
+    // environment.
+    const QString server = run.database.onServer() ? run.database.connectionUrl : QString();
+    const ZipResult result = !server.isEmpty() ? (backup ? ServerBackupTo(server, archive) : ServerRestoreFrom(server, archive))
+                             : backup          ? BackupTo(archive, placesOf(run), {})
+                                               : RestoreFrom(archive, placesOf(run), {});
     const ArchiveOutcome outcome = describeArchiveOutcome(result, backup, shownName);
     for (const ArchiveOutcome::Line& line : outcome.logLines) {
         if (line.stamped)
@@ -84,20 +90,20 @@ QString verifyStatusText(int status) {
 } // namespace
 
 ExitStatus runBackup(const CommandRun& run) {
-    requireTableFiles(run);
+    const bool onServer = run.database.onServer();
     QString archive = run.line.arguments.value(0);
     if (archive.isEmpty())
-        archive = run.dirs.ArchiveDir +
-                  QStringLiteral("Backup-%1.zip")
-                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+        archive = onServer ? defaultServerBackupName(run.dirs.ArchiveDir)
+                           : run.dirs.ArchiveDir +
+                                 QStringLiteral("Backup-%1.zip")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     else if (QFileInfo(archive).suffix().isEmpty())
-        archive += QLatin1String(".zip");
+        archive += onServer ? QLatin1Char('.') + QLatin1String(ServerBackupSuffix) : QLatin1String(".zip");
     finishInterruptedWork(run);
     return archiveJob(run, archive, true);
 }
 
 ExitStatus runRestore(const CommandRun& run) {
-    requireTableFiles(run);
     const QString archive = run.line.arguments.value(0);
     // Support staff must be on the line before table files are replaced, as in the window.
     if (!run.line.has(QStringLiteral("support-code-file")))

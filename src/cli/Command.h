@@ -77,6 +77,10 @@ void requireTableFiles(const CommandRun& run);
 // report can still be read from them.
 void openTablesForCommand(const CommandRun& run, TDM1& dm, bool readOnlyWork = false);
 
+// The database server of --database: a postgresql:// URL without a password (refused with one:
+// the password comes from PGPASSWORD or ~/.pgpass, never from the command line).
+QString serverUrlOption(const CommandLine& line);
+
 // The commands; each returns its exit status or throws CommandError, Cancelled or Error.
 ExitStatus runExchange(const CommandRun& run);
 ExitStatus runImportOrders(const CommandRun& run);
@@ -85,6 +89,9 @@ ExitStatus runRestore(const CommandRun& run);
 ExitStatus runVerify(const CommandRun& run);
 ExitStatus runReport(const CommandRun& run);
 ExitStatus runImportTables(const CommandRun& run);
+ExitStatus runCopyToServer(const CommandRun& run);
+// Builds a new data folder of its own, so it works on none.
+ExitStatus runCopyFromServer(const CommandLine& line);
 
 // The reports `brlmb report` writes, for --help.
 QString reportHelpText();

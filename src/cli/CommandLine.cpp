@@ -43,13 +43,18 @@ const std::vector<CommandSpec>& commandSpecs() {
         {"import-orders", 0, 0, {},
          "import-orders",
          "New Orders: the host's order file becomes order lines."},
-        {"backup", 0, 1, {},
-         "backup [FILE]",
-         "Writes a backup archive of the data (default: ARCHIVE/Backup-<date>-<time>.zip)."},
-        {"restore", 1, 1, {{"support-code-file", true}},
-         "restore FILE --support-code-file FILE",
+        {"backup", 0, 1, {{"database", true}},
+         "backup [FILE] [--database URL]",
+         "Writes a backup archive of the data (default: ARCHIVE/Backup-<date>-<time>.zip).\n"
+         "With --database the tables are on that server: the backup is its dump of the agency's\n"
+         "schema (default: ARCHIVE/Backup-<date>-<time>.pgdump; password from PGPASSWORD or\n"
+         "~/.pgpass)."},
+        {"restore", 1, 1, {{"support-code-file", true}, {"database", true}},
+         "restore FILE --support-code-file FILE [--database URL]",
          "Puts the tables of a backup archive back. The support code file (only its owner may\n"
-         "read it) holds the support id and the day's support code, e.g. \"KELP 1234\"."},
+         "read it) holds the support id and the day's support code, e.g. \"KELP 1234\".\n"
+         "With --database a server backup (.pgdump) is put back on that server: loaded and\n"
+         "checked beside the agency's tables, then swapped in for them in one step."},
         {"verify", 0, 0, {},
          "verify",
          "The table checks of Table Maintenance over the eleven tables; exit status 1 names\n"
@@ -68,6 +73,17 @@ const std::vector<CommandSpec>& commandSpecs() {
          "that hold rows are replaced only with --replace, after a backup. --pdf/--csv write the\n"
          "import report. Exit status 1 when records were refused (nothing is then kept) or the\n"
          "cross-checks found mismatches."},
+        {"copy-to-server", 0, 0, {{"database", true}},
+         "copy-to-server --database URL",
+         "Copies the eleven tables of the data folder onto an empty database server\n"
+         "(postgresql://user@host:port/database), all or nothing, keeping every id, and\n"
+         "compares every table on both sides. The files are only read. The password comes from\n"
+         "PGPASSWORD or ~/.pgpass, never from the URL."},
+        {"copy-from-server", 1, 1, {{"database", true}},
+         "copy-from-server --database URL FOLDER",
+         "Writes the server's eleven tables into FOLDER (new or empty), compares every table\n"
+         "with the server's and only then puts the folder at its name. The server is not\n"
+         "changed. The password comes from PGPASSWORD or ~/.pgpass."},
         {"sample", 1, 1, {{"seed", true}, {"scale", true}},
          "sample DIR [--seed N] [--scale F] [--password-file FILE]",
          "Builds the sample agency in DIR (which must be empty) and prints the trainer's clerk\n"
@@ -91,6 +107,9 @@ const OptionSpec* findOption(const CommandSpec& spec, const QString& name) {
     // The sample builds its own folder: it takes no data folder, clerk or wait.
     if (QLatin1String(spec.name) == QLatin1String("sample"))
         return name == QLatin1String("password-file") ? &commonOptions().back() : nullptr;
+    // So does the copy from a server: its folder is the one it makes.
+    if (QLatin1String(spec.name) == QLatin1String("copy-from-server"))
+        return nullptr;
     for (const OptionSpec& option : commonOptions())
         if (name == QLatin1String(option.name))
             return &option;

@@ -143,6 +143,8 @@ ExitStatus dispatch(const CommandRun& run) {
         return runReport(run);
     if (command == QLatin1String("import-tables"))
         return runImportTables(run);
+    if (command == QLatin1String("copy-to-server"))
+        return runCopyToServer(run);
     throw Refused(QStringLiteral("Unknown command \"%1\".").arg(command));
 }
 
@@ -241,6 +243,8 @@ int runCommandLine(int& argc, char** argv) {
     try {
         if (line->command == QLatin1String("sample"))
             return static_cast<int>(runSample(*line));
+        if (line->command == QLatin1String("copy-from-server"))
+            return static_cast<int>(runCopyFromServer(*line));
         return static_cast<int>(runOnDataFolder(*line));
     } catch (const CommandError& e) {
         printError(QStringLiteral("brlmb %1: %2").arg(line->command, e.message()));

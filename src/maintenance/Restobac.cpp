@@ -1,6 +1,8 @@
 #include "maintenance/Restobac.h"
 
 #include "maintenance/core/ArchiveOutcome.h"
+#include "maintenance/core/ServerBackup.h"
+#include "store/PgBackend.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/core/Log.h"
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace brl {
 
@@ -106,7 +110,9 @@ bool TRestoBacForm::RestoreFrom(const QString& archive) { return run(archive, Mo
 
 bool TRestoBacForm::run(const QString& archive, Mode mode) {
     const QString shownName = QDir::toNativeSeparators(QFileInfo(archive).absoluteFilePath());
-    m_banner->setText(shownName);
+    m_banner->setText(m_serverUrl.isEmpty()
+                          ? shownName
+                          : shownName + QStringLiteral("\nDatabase server ") + backend::urlWithoutPassword(m_serverUrl));
     show();
     raise();
     QApplication::processEvents();
@@ -114,8 +120,28 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
     if (const Outcome opened = m_log.OpenLog(LogKind::Restore); !opened && !opened.failure.isEmpty())
         messageBoxes().information(opened.failure);
 
-    ZipMeters meters;
+    const ZipResult result = m_serverUrl.isEmpty() ? runOnFiles(archive, mode) : runOnServer(archive, mode);
+
+    const ArchiveOutcome outcome =
+        describeArchiveOutcome(result, mode == Mode::Backup, shownName);
+    for (const ArchiveOutcome::Line& line : outcome.logLines) {
+        if (line.stamped)
+            m_log.WriteStampedLine(line.text);
+        else
+            m_log.WriteLogLine(line.text);
+    }
+    if (outcome.success)
+        messageBoxes().information(outcome.message);
+    else
+        messageBoxes().warning(outcome.message);
+    m_log.CloseLog();
+    hide();
+    return static_cast<bool>(result);
+}
+
+ZipResult TRestoBacForm::runOnFiles(const QString& archive, Mode mode) {
     ZipResult result;
+    ZipMeters meters;
     QTimer panels;
     connect(&panels, &QTimer::timeout, this, [this, &meters] { showReading(meters.read()); });
     panels.start(50);
@@ -139,22 +165,53 @@ bool TRestoBacForm::run(const QString& archive, Mode mode) {
     const ZipMeters::Reading last = meters.read();
     showReading(last);
     m_totalMeter->setValue(std::clamp(last.totalPercent, 0, 100)); // the runner put its bar back
+    return result;
+}
 
-    const ArchiveOutcome outcome =
-        describeArchiveOutcome(result, mode == Mode::Backup, shownName);
-    for (const ArchiveOutcome::Line& line : outcome.logLines) {
-        if (line.stamped)
-            m_log.WriteStampedLine(line.text);
-        else
-            m_log.WriteLogLine(line.text);
+ZipResult TRestoBacForm::runOnServer(const QString& file, Mode mode) {
+    // The table at hand, set by the worker, shown by the window's timer.
+    struct AtTable {
+        std::mutex lock;
+        QString name;
+        int n = 0, of = 0;
+    } at;
+    QTimer panels;
+    connect(&panels, &QTimer::timeout, this, [this, &at, mode] {
+        const std::lock_guard held(at.lock);
+        if (at.n == 0)
+            return;
+        m_name->setText(at.name);
+        m_size->setText(mode == Mode::Backup ? QStringLiteral("dumping") : QStringLiteral("loading"));
+        m_position->setText(QStringLiteral("%1 of %2 tables").arg(at.n).arg(at.of));
+    });
+    m_size->setText(QString());
+    m_name->setText(QStringLiteral("Database server"));
+    panels.start(50);
+    m_running = true;
+    m_cancel->setEnabled(true);
+    ZipResult result;
+    {
+        TLongWork work(this, windowTitle());
+        work.useMeter(m_totalMeter, nullptr, m_cancel);
+        work.runOnWorker([&](const Progress& keepGoing) {
+            ServerJobProgress progress;
+            progress.progress = keepGoing;
+            progress.table = [&at](const QString& table, int n, int of) {
+                const std::lock_guard held(at.lock);
+                at.name = table;
+                at.n = n;
+                at.of = of;
+            };
+            result = mode == Mode::Backup ? ServerBackupTo(m_serverUrl, file, progress)
+                                          : ServerRestoreFrom(m_serverUrl, file, progress);
+        });
     }
-    if (outcome.success)
-        messageBoxes().information(outcome.message);
-    else
-        messageBoxes().warning(outcome.message);
-    m_log.CloseLog();
-    hide();
-    return static_cast<bool>(result);
+    m_running = false;
+    m_cancel->setEnabled(false);
+    panels.stop();
+    m_fileMeter->setValue(result ? 100 : 0);
+    m_totalMeter->setValue(result ? 100 : 0);
+    return result;
 }
 
 } // namespace brl

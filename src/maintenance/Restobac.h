@@ -22,6 +22,11 @@ public:
 
     TRestoBacForm(Mode mode, TLog& log, BackupPlaces places, QWidget* parent = nullptr);
 
+    // The tables are on this database server rather than in the data folder: a backup is then
+    // the server's dump of the agency's schema (a ".pgdump" file, ServerBackup.h) and a restore
+    // puts one back; the window keeps its captions and shows the table at hand.
+    void setServer(const QString& serverUrl) { m_serverUrl = serverUrl; }
+
     // Each shows the window while it works and hides it afterwards; true on success. The
     // outcome is logged and shown ("Backup Completed Successfully to ...", "Backup Failed
     // (Status = ...)").
@@ -43,10 +48,14 @@ protected:
 
 private:
     bool run(const QString& archive, Mode mode);
+    // The work of run(): the table files into or out of a zip archive, or the tables on a server.
+    ZipResult runOnFiles(const QString& archive, Mode mode);
+    ZipResult runOnServer(const QString& file, Mode mode);
 
     Mode m_mode;
     TLog& m_log;
     BackupPlaces m_places;
+    QString m_serverUrl;
     QLabel* m_banner;
     QLabel* m_name;
     QLabel* m_size;

@@ -14,8 +14,12 @@ ServerTables::ServerTables(QString url) : m_url(std::move(url)) {}
 ServerTables::~ServerTables() = default;
 
 Connection& ServerTables::connect() {
-    if (!m_connection)
-        m_connection = std::make_unique<Connection>(backend::pgBackend(m_url));
+    if (!m_connection) {
+        auto connection = std::make_unique<Connection>(backend::pgBackend(m_url));
+        connection->backend().execute(
+            QStringLiteral("SET search_path TO %1").arg(QLatin1String(ServerSchema)));
+        m_connection = std::move(connection);
+    }
     return *m_connection;
 }
 
@@ -41,6 +45,12 @@ void ServerTables::open(TableFolder folder) {
         Transaction transaction = c.transaction();
         // Two workstations making the tables at once take turns: the second finds them made.
         c.backend().execute(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('brl tables'))"));
+        // Only when missing: a clerk's account may use the schema without the right to make one.
+        Query schema(c, QStringLiteral("SELECT to_regnamespace(?) IS NULL"));
+        schema.bind(1, QLatin1String(ServerSchema));
+        if (schema.next() && schema.integer(0) != 0)
+            c.backend().execute(
+                QStringLiteral("CREATE SCHEMA %1").arg(QLatin1String(ServerSchema)));
         for (const TableDef* t : tablesIn(folder)) {
             Query there(c, QStringLiteral("SELECT to_regclass(?) IS NULL"));
             there.bind(1, t->tableName().toLower());

@@ -11,6 +11,11 @@ namespace brl {
 
 class Connection;
 
+// The schema on the server that holds the agency's eleven tables: every connection of the
+// store names it as its only search path, so the query files name tables plainly there too.
+// A backup dumps this schema alone and a restore swaps a checked copy in for it.
+inline constexpr auto ServerSchema = "brl";
+
 // The eleven tables on a database server, in one schema that every workstation uses, in
 // place of the table files: one connection, made at the first open. Opening a folder's tables
 // makes those not on the server yet (with their indexes), all in one transaction; tables

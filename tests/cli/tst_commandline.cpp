@@ -4,6 +4,7 @@
 #include "FileBytes.h"
 #include "FtpServer.h"
 #include "OpenStore.h"
+#include "PgCluster.h"
 #include "ParadoxWriter.h"
 #include "ScriptedMessageBoxes.h"
 #include "ShippedGroup.h"
@@ -44,10 +45,13 @@ struct Ran {
 };
 
 // The installed program as a scheduler starts it: no display, no session bus.
-Ran brlmb(const QStringList& arguments, QProcess* started = nullptr) {
+Ran brlmb(const QStringList& arguments, QProcess* started = nullptr,
+         const QList<QPair<QString, QString>>& extra = {}) {
     QProcess own;
     QProcess& process = started ? *started : own;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
         env.remove(QLatin1String(name));
     process.setProcessEnvironment(env);
@@ -150,6 +154,7 @@ private slots:
     void reportsMatchThePreview();
     void importTables();
     void sampleAgency();
+    void tablesThroughADatabaseServer();
 
 private:
     // One sample agency built by the command, for the reports and the sample's own checks.
@@ -651,6 +656,39 @@ void TestCommandLine::sampleAgency() {
     const Ran wrong = brlmb({"verify", "--data", m_sample, "--clerk", "TRAINER", "--password-file",
                              secretFile(out.filePath("wrong.pw"), "not-the-password")});
     QCOMPARE(wrong.status, 2);
+}
+
+void TestCommandLine::tablesThroughADatabaseServer() {
+    if (!PgCluster::unavailable().isEmpty())
+        QSKIP("no PostgreSQL on this machine");
+    QVERIFY2(m_built.status == 0, qPrintable(m_built.err));
+    PgCluster server;
+    QVERIFY2(server.problem().isEmpty(), qPrintable(server.problem()));
+    const QString withPassword = server.newDatabase();
+    const QString url = QStringLiteral("postgresql://%1@127.0.0.1:%2/brl1?sslmode=disable")
+                            .arg(server.user())
+                            .arg(server.port());
+    const QList<QPair<QString, QString>> password{{QStringLiteral("PGPASSWORD"), server.password()}};
+
+    // Never a password on the command line, where every user of the machine sees it.
+    const Ran refused = brlmb({"copy-to-server", "--data", m_sample, "--database", withPassword});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains(QLatin1String("PGPASSWORD")), qPrintable(refused.err));
+    QVERIFY(!refused.err.contains(server.password()));
+
+    const Ran to = brlmb({"copy-to-server", "--data", m_sample, "--database", url}, nullptr, password);
+    QVERIFY2(to.status == 0, qPrintable(to.err));
+    QVERIFY2(to.out.contains(QLatin1String("compared equal")), qPrintable(to.out));
+    const QString back = m_root.filePath(QStringLiteral("from-server"));
+    const Ran from = brlmb({"copy-from-server", "--database", url, back}, nullptr, password);
+    QVERIFY2(from.status == 0, qPrintable(from.err));
+    QCOMPARE(brlmb({"verify", "--data", back}).status, 0);
+    // Into a folder that holds something: refused, nothing written.
+    QCOMPARE(brlmb({"copy-from-server", "--database", url, back}, nullptr, password).status, 2);
+
+    const Ran dumped = brlmb({"backup", "--data", back, "--database", url}, nullptr, password);
+    QVERIFY2(dumped.status == 0, qPrintable(dumped.err));
+    QCOMPARE(QDir(back + QStringLiteral("/ARCHIVE")).entryList({QStringLiteral("Backup-*.pgdump")}).size(), 1);
 }
 
 QTEST_MAIN(TestCommandLine)
