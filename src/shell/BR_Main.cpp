@@ -14,10 +14,13 @@
 #include "maintenance/BR_DlrEdt.h"
 #include "maintenance/BR_EdtAgt.h"
 #include "maintenance/BR_EdtDmv.h"
+#include "maintenance/CopyTablesDlg.h"
 #include "maintenance/Logview.h"
 #include "maintenance/ImportTablesDlg.h"
 #include "maintenance/TableRepairForm.h"
 #include "maintenance/Restobac.h"
+#include "maintenance/ServerRepairForm.h"
+#include "maintenance/core/ServerBackup.h"
 #include "reports/core/BackOrderQueries.h"
 #include "reports/rptBackOrder.h"
 #include "reports/core/DealerAuditRuns.h"
@@ -418,6 +421,15 @@ void TMain::databaseSetting() {
     if (!AskSupportPassword(this, QStringLiteral("Database")))
         return;
     TfrmDatabase dialog(*m_registry, this);
+    // Copies to a server read this workstation's data folder; copies from one make a new folder
+    // the clerk names.
+    dialog.copyToServer = [](QWidget* parent, const QString& url) {
+        TCopyTablesDlg(TCopyTablesDlg::Direction::ToServer, url, workingDirs().AppDir, parent).exec();
+    };
+    dialog.copyFromServer = [](QWidget* parent, const QString& url) {
+        TCopyTablesDlg(TCopyTablesDlg::Direction::FromServer, url, QString(), parent).exec();
+    };
+    dialog.updateCopyButtons();
     if (dialog.exec() != QDialog::Accepted || !dialog.changed())
         return;
     const DatabaseSetting chosen = dialog.setting();
@@ -556,11 +568,13 @@ BackupPlaces backupPlaces() { return BackupPlaces::of(workingDirs(), machineSett
 QString TMain::askBackupArchive() {
     const QString remembered = QDir::currentPath();
     const auto back = qScopeGuard([&remembered] { QDir::setCurrent(remembered); });
+    // With the tables on a server the backup is the server's dump of them.
+    const bool server = m_database.onServer();
     QString archive = fileDialogs().saveFileName(this, QStringLiteral("Backup"),
                                                  workingDirs().ArchiveDir,
-                                                 QLatin1String(ZipFilter));
+                                                 server ? serverBackupFilter() : QLatin1String(ZipFilter));
     if (!archive.isEmpty() && QFileInfo(archive).suffix().isEmpty())
-        archive += QLatin1String(".zip");
+        archive += server ? QLatin1Char('.') + QLatin1String(ServerBackupSuffix) : QLatin1String(".zip");
     return archive;
 }
 
@@ -569,6 +583,8 @@ void TMain::backupTo(const QString& archive) {
     QApplication::processEvents();
     {
         TRestoBacForm progress(TRestoBacForm::Mode::Backup, m_log, backupPlaces(), this);
+        if (m_database.onServer())
+            progress.setServer(m_database.connectionUrl);
         progress.BackupTo(archive);
     }
     QApplication::processEvents();
@@ -607,15 +623,17 @@ void TMain::mnuMaintRestoreClick() {
     const auto back = qScopeGuard([&remembered] { QDir::setCurrent(remembered); });
     if (!AskSupportPassword(this, QStringLiteral("Restore")))
         return;
-    const QString archive = fileDialogs().openFileName(this, QStringLiteral("Restore"),
-                                                       workingDirs().ArchiveDir,
-                                                       QLatin1String(ZipFilter));
+    const QString archive = fileDialogs().openFileName(
+        this, QStringLiteral("Restore"), workingDirs().ArchiveDir,
+        m_database.onServer() ? serverBackupFilter() : QLatin1String(ZipFilter));
     if (archive.isEmpty())
         return;
     closeTables();
     QApplication::processEvents();
     {
         TRestoBacForm progress(TRestoBacForm::Mode::Restore, m_log, backupPlaces(), this);
+        if (m_database.onServer())
+            progress.setServer(m_database.connectionUrl);
         progress.RestoreFrom(archive);
     }
     QApplication::processEvents();
@@ -640,7 +658,11 @@ void TMain::tableMaintenance() {
         return;
     // Every table is closed while its file is checked or replaced; a clerk logs on afresh after.
     closeTables();
-    {
+    if (m_database.onServer()) {
+        // The server keeps its own pages: its checks and a rebuild of the indexes are offered.
+        TServerRepairForm repair(m_database.connectionUrl, this);
+        repair.exec();
+    } else {
         TTableRepairForm repair(workingDirs().TablesDir,
                                 workingDirs().SharedDataDir + QLatin1String("Qel/Priv/"), this);
         repair.exec();

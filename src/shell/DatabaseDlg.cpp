@@ -1,5 +1,7 @@
 #include "shell/DatabaseDlg.h"
 
+#include "shell/DatabaseChoice.h"
+
 #include "host/CommSetupDlg.h"
 #include "shell/core/QelRegistry.h"
 #include "shell/core/ServerLook.h"
@@ -235,8 +237,13 @@ void TfrmDatabase::test() {
 void TfrmDatabase::copy(const std::function<void(QWidget*, const QString&)>& work) {
     if (!work)
         return;
-    if (const std::optional<DatabaseSetting> s = checkedSetting())
-        work(this, s->url());
+    const std::optional<DatabaseSetting> s = checkedSetting();
+    if (!s)
+        return;
+    // The password typed here, else the one the workstation keeps for that server; the URL
+    // that carries it stays in memory and the copy window shows it without.
+    const QString typed = m_password->text();
+    work(this, typed.isEmpty() ? ChooseDatabase(*s).connectionUrl : s->connectionUrl(typed));
 }
 
 void TfrmDatabase::accept() {

@@ -32,7 +32,8 @@ public:
     bool changed() const { return m_changed; }
 
     // Copy Tables to Server... and Copy Tables from Server...: each is given the server's URL
-    // as typed (without its password). Their buttons stay disabled while these are not set.
+    // as typed, with the password typed or kept for it (held in memory only; show it through
+    // urlWithoutPassword). Their buttons stay disabled while these are not set.
     std::function<void(QWidget*, const QString& url)> copyToServer;
     std::function<void(QWidget*, const QString& url)> copyFromServer;
     // Enables the copy buttons once copyToServer and copyFromServer are set.
