@@ -11,7 +11,7 @@ packages=(
   fonts-liberation python3 python3-pyftpdlib python3-openssl
   openssh-server openssh-client lintian dpkg-dev
   postgresql-15 libpq-dev
-  libzint-dev zbar-tools
+  libzint-dev zbar-tools zlib1g-dev
   poppler-utils xvfb xauth xdotool imagemagick openbox
 )
 
