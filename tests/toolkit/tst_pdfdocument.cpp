@@ -307,6 +307,11 @@ void TestPdfDocument::looksLikeThePaintedPdf() {
     const std::vector<QImage> written = rendered(
         dir, saved(dir, QStringLiteral("written.pdf"), newPdf(pages, QStringLiteral("T"), 1)),
         QStringLiteral("written"));
+    // Kept for looking at when asked to.
+    if (const QByteArray keep = qgetenv("BRL_KEEP_PDF"); !keep.isEmpty()) {
+        QFile::copy(dir.filePath(QStringLiteral("written.pdf")), QString::fromLocal8Bit(keep));
+        QFile::copy(dir.filePath(QStringLiteral("painted.pdf")), QString::fromLocal8Bit(keep) + ".painted.pdf");
+    }
     QCOMPARE(written.size(), std::size_t(2));
     QCOMPARE(painted.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
