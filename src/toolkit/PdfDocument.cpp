@@ -452,7 +452,7 @@ QSizeF paperPoints(const QSizeF& paper) {
 
 void PdfDocument::Writer::addPage(const Page& page) {
     const QSizeF points = paperPoints(page.paper);
-    m_content.clear();
+    m_content.resize(0); // keeps its room for the next page
     m_fill = 0xff000000u; // black, the state every page starts in
     m_stroke = 0xff000000u;
     m_lineWidth = -1;
