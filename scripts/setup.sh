@@ -11,7 +11,7 @@ packages=(
   fonts-liberation python3 python3-pyftpdlib python3-openssl
   openssh-server openssh-client lintian dpkg-dev
   postgresql-15 libpq-dev postgresql-client
-  libzint-dev zbar-tools
+  libzint-dev zbar-tools zlib1g-dev
   poppler-utils xvfb xauth xdotool x11-utils imagemagick openbox
 )
 

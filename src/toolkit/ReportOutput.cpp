@@ -4,6 +4,7 @@
 #include "toolkit/FileDialogs.h"
 #include "toolkit/LongWork.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/PdfDocument.h"
 #include "toolkit/ReportLayout.h"
 #include "toolkit/ReportPainter.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -78,27 +78,31 @@ int paintReport(const ReportJob& job, QPagedPaintDevice& device, int copies,
 
 int writeReportPdf(const ReportJob& job, const QString& path, const Progress& progress) {
     // Written under a name of its own and moved into place only when whole: a cancel or an
-    // error leaves no file, and a file already there stays as it was.
+    // error leaves no file (the save file is discarded unless committed), and a file already
+    // there stays as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
-    int pages = 0;
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(job.report->title);
-        writer.setCreator(QStringLiteral("BR Ri-Zevu Razoza"));
-        writer.setResolution(600);
-        writer.setPageLayout(paperLayout(*job.report));
-        pages = paintReport(job, writer, 1, progress);
+    // Our own writer rather than QPdfWriter: it embeds each font once, sets each repeated text
+    // once, and streams the pages out as they come.
+    const std::unique_ptr<RowSource> rows = job.openRows();
+    ReportLayout layout(*job.report, *rows, runMoment(job));
+    PdfDocument document(file, job.report->title);
+    qint64 written = 0;
+    while (std::optional<Page> page = layout.nextPage()) {
+        document.addPage(*page);
+        if (!progress(++written, 0))
+            throw Cancelled();
     }
-    if (pages == 0) {
+    if (document.pageCount() == 0) {
         // An empty report makes no pages: no file.
         file.cancelWriting();
         return 0;
     }
+    document.finish();
     if (!file.commit())
         throw Error(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
-    return pages;
+    return document.pageCount();
 }
 
 QImage renderPage(const Page& page, double dpi) {
