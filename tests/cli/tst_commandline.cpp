@@ -494,12 +494,17 @@ void TestCommandLine::databaseOption() {
     QVERIFY2(withPassword.err.contains(QLatin1String("must not carry the password")),
              qPrintable(withPassword.err));
     QVERIFY(!readAll(folder.dirs().LogsDir + "OvrNight.Log").contains("Pw-on-line-9"));
-    // Backup, restore and verify work on table files: not while the tables are on a server.
-    const Ran backup = brlmb({"backup", "--database", "postgresql://clerk@127.0.0.1:1/brl"});
-    QCOMPARE(backup.status, 2);
-    QVERIFY2(backup.err.contains(QLatin1String("The tables are on the database server "
+    // Verify checks table files: not while the tables are on a server.
+    const Ran verify = brlmb({"verify", "--database", "postgresql://clerk@127.0.0.1:1/brl"});
+    QCOMPARE(verify.status, 2);
+    QVERIFY2(verify.err.contains(QLatin1String("The tables are on the database server "
                                                "clerk@127.0.0.1:1/brl")),
-             qPrintable(backup.err));
+             qPrintable(verify.err));
+    // A backup of a server that does not answer fails and leaves no file.
+    const QString dump = folder.dirs().ArchiveDir + "night.pgdump";
+    const Ran backup = brlmb({"backup", dump, "--database", "postgresql://clerk@127.0.0.1:1/brl"});
+    QCOMPARE(backup.status, 1);
+    QVERIFY(!QFileInfo::exists(dump));
     // A server that does not answer fails the run; the data folder's tables are not used.
     const Ran unreachable = brlmb({"import-orders", "--database", "postgresql://clerk@127.0.0.1:1/brl"});
     QCOMPARE(unreachable.status, 1);

@@ -306,9 +306,11 @@ void TestWorkstations::dailyWorkAtOnce() {
                                       "(SELECT COUNT(*) FROM IvDetail d "
                                       "WHERE d.IvGroupID = g.GroupIdCode AND d.IvStat = 'S')")),
              0);
-    // Both really worked.
-    QVERIFY(a.received > 0 && b.received > 0);
-    QVERIFY(a.groupsMarked > 0 && b.groupsMarked > 0);
+    // Both ran every round. Which of them wins a race is the machine's to decide: on a busy
+    // one a workstation that starts a little ahead may win them all.
+    QCOMPARE(a.received + a.overlaps, Rounds);
+    QCOMPARE(b.received + b.overlaps, Rounds);
+    QVERIFY(a.groupsMarked + b.groupsMarked > 0);
 }
 
 int main(int argc, char** argv) {
