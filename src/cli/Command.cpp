@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "shell/Logon.h"
+#include "shell/core/QelRegistry.h"
 #include "store/DM1.h"
 #include "toolkit/core/AutoLog.h"
 #include "toolkit/core/Log.h"
@@ -88,6 +89,17 @@ QString readSecretFile(const QString& path, const QString& what) {
     if (first.isEmpty())
         throw Refused(QStringLiteral("%1 is empty (it should hold %2).").arg(path, what));
     return QString::fromUtf8(first);
+}
+
+DatabaseSetting databaseOf(const CommandLine& line) {
+    if (!line.has(QStringLiteral("database")))
+        return ReadDatabaseSetting(TQelRegistry(machineSettingsFile()));
+    QString error;
+    const std::optional<DatabaseSetting> setting =
+        DatabaseSettingFromUrl(line.value(QStringLiteral("database")), error);
+    if (!setting)
+        throw Refused(QStringLiteral("--database: ") + error);
+    return *setting;
 }
 
 void requireTableFiles(const CommandRun& run) {

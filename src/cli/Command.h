@@ -77,9 +77,10 @@ void requireTableFiles(const CommandRun& run);
 // report can still be read from them.
 void openTablesForCommand(const CommandRun& run, TDM1& dm, bool readOnlyWork = false);
 
-// The database server of --database: a postgresql:// URL without a password (refused with one:
-// the password comes from PGPASSWORD or ~/.pgpass, never from the command line).
-QString serverUrlOption(const CommandLine& line);
+// The server of --database, else the machine's setting. A URL the setting refuses is refused,
+// one with a password in it too: the password comes from PGPASSWORD, ~/.pgpass or the secret
+// store, never from the command line.
+DatabaseSetting databaseOf(const CommandLine& line);
 
 // The commands; each returns its exit status or throws CommandError, Cancelled or Error.
 ExitStatus runExchange(const CommandRun& run);

@@ -115,18 +115,6 @@ QString clerkOf(const CommandRun& run) {
     throw Refused(QStringLiteral("The clerk id or the password is not right."));
 }
 
-// The server of --database, else the machine's setting.
-DatabaseSetting databaseOf(const CommandLine& line) {
-    if (!line.has(QStringLiteral("database")))
-        return ReadDatabaseSetting(TQelRegistry(machineSettingsFile()));
-    QString error;
-    const std::optional<DatabaseSetting> setting =
-        DatabaseSettingFromUrl(line.value(QStringLiteral("database")), error);
-    if (!setting)
-        throw Refused(QStringLiteral("--database: ") + error);
-    return *setting;
-}
-
 ExitStatus dispatch(const CommandRun& run) {
     const QString& command = run.line.command;
     if (command == QLatin1String("exchange"))

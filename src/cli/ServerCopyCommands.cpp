@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace brl {
 
@@ -21,31 +19,18 @@ QString rowsText(const QList<CopiedTable>& tables) {
     return parts.join(QStringLiteral(", "));
 }
 
-} // namespace
-
-// The server of --database. A password never comes from the command line, where every user of
-// the machine can read it: libpq takes it from PGPASSWORD or the user's ~/.pgpass.
-QString serverUrlOption(const CommandLine& line) {
-    const QString url = line.value(QStringLiteral("database"));
-    if (url.isEmpty())
+// Both copies name their server on the command line, never by the machine's setting.
+void requireServerOption(const CommandLine& line, const DatabaseChoice& server) {
+    if (!line.has(QStringLiteral("database")) || !server.onServer())
         throw Refused(QStringLiteral("--database URL names the database server "
                                      "(postgresql://user@host:port/database)."));
-    if (!url.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) &&
-        !url.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
-        throw Refused(QStringLiteral("--database takes a URL that begins with postgresql://."));
-    const QUrl parsed(url);
-    bool password = !parsed.password().isEmpty();
-    for (const auto& [key, value] : QUrlQuery(parsed).queryItems())
-        password = password || key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
-    if (password)
-        throw Refused(QStringLiteral("The URL of --database carries a password, which is never "
-                                     "taken on the command line: give it in PGPASSWORD or in "
-                                     "~/.pgpass."));
-    return url;
 }
 
+} // namespace
+
 ExitStatus runCopyToServer(const CommandRun& run) {
-    const QString url = serverUrlOption(run.line);
+    requireServerOption(run.line, run.database);
+    const QString url = run.database.connectionUrl;
     run.step(QStringLiteral("Copying the tables of %1 to %2")
                  .arg(QDir::toNativeSeparators(run.dirs.AppDir), backend::urlWithoutPassword(url)));
     const QList<CopiedTable> copied = CopyTablesToServer(run.dirs.AppDir, url);
@@ -54,7 +39,9 @@ ExitStatus runCopyToServer(const CommandRun& run) {
 }
 
 ExitStatus runCopyFromServer(const CommandLine& line) {
-    const QString url = serverUrlOption(line);
+    const DatabaseChoice server = ChooseDatabase(databaseOf(line));
+    requireServerOption(line, server);
+    const QString url = server.connectionUrl;
     const QString folder = QFileInfo(line.arguments.value(0)).absoluteFilePath();
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir())

@@ -5,6 +5,7 @@
 #include "store/ServerSql.h"
 #include "store/ServerTables.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/FileOps.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -78,15 +79,6 @@ QProcessEnvironment toolEnvironment(const QString& url) {
 bool isServerBackup(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(5) == "PGDMP";
-}
-
-bool syncPath(const QString& path, bool directory) {
-    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 QString lastLines(const QByteArray& text) {
@@ -272,7 +264,7 @@ ZipResult ServerBackupTo(const QString& serverUrl, const QString& file, const Se
             return failure(ZipStatus::TestFailed, QStringLiteral("The dump lacks the tables %1 of the "
                                                                  "schema %2: nothing was kept.")
                                                       .arg(missing.join(QStringLiteral(", ")), schemaName()));
-        if (!syncPath(partial.fileName(), false))
+        if (!SyncToDisk(partial.fileName(), false))
             return failure(ZipStatus::DiskFull, QStringLiteral("The dump cannot be written to disk."));
         if (::rename(QFile::encodeName(partial.fileName()).constData(),
                      QFile::encodeName(target.filePath()).constData()) != 0)
@@ -280,7 +272,7 @@ ZipResult ServerBackupTo(const QString& serverUrl, const QString& file, const Se
                                                         .arg(QDir::toNativeSeparators(target.filePath()),
                                                              QString::fromLocal8Bit(std::strerror(errno))));
         partial.setAutoRemove(false);
-        syncPath(target.absolutePath(), true);
+        SyncToDisk(target.absolutePath(), true);
         progress.progress(TableCount, TableCount);
         ZipResult done;
         done.files = TableCount;

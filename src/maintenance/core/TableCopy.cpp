@@ -7,6 +7,7 @@
 #include "store/ServerTables.h"
 #include "store/TableFiles.h"
 #include "toolkit/core/Error.h"
+#include "toolkit/core/FileOps.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -117,15 +118,6 @@ QString folderWithSlash(const QString& folder) {
     if (!f.endsWith(QLatin1Char('/')))
         f += QLatin1Char('/');
     return f;
-}
-
-bool syncPath(const QString& path, bool directory) {
-    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // The number the table file last handed out for its key (its own count of every number ever
@@ -524,15 +516,15 @@ QList<CopiedTable> CopyTablesFromServer(const QString& serverUrl, const QString&
     server.exec(QStringLiteral("COMMIT"));
 
     for (const QString& file : files)
-        if (!syncPath(file, false))
+        if (!SyncToDisk(file, false))
             throw Error(QStringLiteral("%1 cannot be written to disk.").arg(QDir::toNativeSeparators(file)));
-    syncPath(tablesDir, true);
-    syncPath(appDir, true);
+    SyncToDisk(tablesDir, true);
+    SyncToDisk(appDir, true);
     if (::rename(QFile::encodeName(building.path()).constData(), QFile::encodeName(target.filePath()).constData()) != 0)
         throw Error(QStringLiteral("The new data folder cannot be moved to %1: %2. Nothing was kept.")
                         .arg(QDir::toNativeSeparators(target.filePath()), QString::fromLocal8Bit(std::strerror(errno))));
     building.setAutoRemove(false);
-    syncPath(parent, true);
+    SyncToDisk(parent, true);
     return copied;
 }
 

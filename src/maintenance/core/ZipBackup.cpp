@@ -3,6 +3,7 @@
 #include "maintenance/core/RestoreSwap.h"
 #include "store/Schema.h"
 #include "store/TableCheck.h"
+#include "toolkit/core/FileOps.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,16 +114,6 @@ ZipResult failure(const zip_error_t* error, const QString& what) {
     return failure(statusOf(error), what + QLatin1String(": ") +
                                         QString::fromLocal8Bit(zip_error_strerror(
                                             const_cast<zip_error_t*>(error))));
-}
-
-bool fsyncPath(const QString& path, bool directory) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 // --- reading the files of a backup ---
@@ -512,7 +503,7 @@ ZipResult BackupTo(const QString& archive, const BackupPlaces& places, const Zip
     if (zip_close(zip.get()) != 0)
         return failure(zip_get_error(zip.get()), QDir::toNativeSeparators(archive));
     zip.release();
-    if (!fsyncPath(archive, false) || !fsyncPath(QFileInfo(archive).absolutePath(), true))
+    if (!SyncToDisk(archive, false) || !SyncToDisk(QFileInfo(archive).absolutePath(), true))
         return failure(ZipStatus::CannotAccess,
                        QStringLiteral("%1 could not be flushed to disk")
                            .arg(QDir::toNativeSeparators(archive)));
@@ -738,7 +729,7 @@ ZipResult RestoreFrom(const QString& archive, const BackupPlaces& places,
                                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
         checks.push_back(std::async(std::launch::async, [incoming, name] {
-            if (!fsyncPath(incoming, false))
+            if (!SyncToDisk(incoming, false))
                 return QStringLiteral("%1 could not be flushed to disk").arg(name);
             return isTableFile(name) ? checkTableFile(incoming, name) : QString();
         }));

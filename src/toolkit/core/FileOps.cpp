@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace brl {
@@ -59,6 +61,16 @@ void PurgeTemporaryFiles(const QString& tempDir, const QString& tablesDir) {
                 QFile::remove(file.absoluteFilePath());
         }
     }
+}
+
+bool SyncToDisk(const QString& path, bool directory) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace brl

@@ -24,4 +24,7 @@ QString ExtractField(const QString& text, int n, QChar delimiter);
 // the repair window's table backups). Undeletable files stay.
 void PurgeTemporaryFiles(const QString& tempDir, const QString& tablesDir);
 
+// Flushes a file, or a folder's entries, to the disk; false when it cannot be opened or flushed.
+bool SyncToDisk(const QString& path, bool directory);
+
 } // namespace brl
