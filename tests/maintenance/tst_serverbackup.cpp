@@ -13,9 +13,11 @@
 #include "maintenance/core/ServerLink.h"
 #include "maintenance/core/ServerMaintenance.h"
 #include "maintenance/core/TableCopy.h"
+#include "store/AppliedFiles.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"
+#include "store/Transaction.h"
 #include "toolkit/core/Log.h"
 
 #include <QDir>
@@ -118,6 +120,21 @@ void TestServerBackup::restoreSwapsTheBackupIn() {
     link.exec(QStringLiteral("CREATE ROLE counter_clerk"));
     link.exec(QStringLiteral("GRANT USAGE ON SCHEMA brl TO counter_clerk"));
     link.exec(QStringLiteral("GRANT SELECT, UPDATE ON brl.ivdetail TO counter_clerk"));
+    // A status batch applied just before the backup whose file step was not done yet.
+    {
+        TDM1 dm(QStringLiteral("/nonexistent/app/"), QStringLiteral("/nonexistent/tables/"));
+        dm.useServer(url);
+        QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+        AppliedFile applied;
+        applied.kind = QLatin1String(AppliedStatusBatch);
+        applied.fileName = QStringLiteral("STATUS.TXT");
+        applied.records = 3;
+        applied.place = QStringLiteral("counter-1:/reports");
+        Transaction transaction = dm.connection().transaction();
+        RecordAppliedFile(dm.connection(), applied);
+        transaction.commit();
+    }
+    link.exec(QStringLiteral("GRANT SELECT, INSERT, DELETE ON brl.ivhostapplied TO counter_clerk"));
     const Digests before = digestsOf(url);
     const QString file = m_folder.path(QStringLiteral("ARCHIVE/Backup-1.pgdump"));
     const ZipResult made = ServerBackupTo(url, file);
@@ -126,6 +143,7 @@ void TestServerBackup::restoreSwapsTheBackupIn() {
 
     // Work after the backup, then the restore puts the tables back as they were.
     link.exec(QStringLiteral("DELETE FROM brl.brdealer"));
+    link.exec(QStringLiteral("DELETE FROM brl.ivhostapplied"));
     link.exec(QStringLiteral("INSERT INTO brl.ivdetail (ivserial) VALUES ('LATER'), ('LATER2')"));
     QVERIFY(digestsOf(url) != before);
     QString at;
@@ -137,6 +155,14 @@ void TestServerBackup::restoreSwapsTheBackupIn() {
     // Numbering carries on above the backup's, the clerks keep their rights, the store opens it.
     QCOMPARE(link.value(QStringLiteral("INSERT INTO brl.ivdetail (ivserial) VALUES ('NEXT') RETURNING detailidcode")),
              QStringLiteral("42"));
+    // The record came back with the rows it stands for, so the file is finished, not applied
+    // a second time; its numbering carries on too.
+    QCOMPARE(link.value(QStringLiteral("SELECT filename || ' ' || records || ' ' || place FROM brl.ivhostapplied")),
+             QStringLiteral("STATUS.TXT 3 counter-1:/reports"));
+    QCOMPARE(link.value(QStringLiteral("INSERT INTO brl.ivhostapplied (kind) VALUES ('order') RETURNING idcode")),
+             QStringLiteral("2"));
+    QCOMPARE(link.value(QStringLiteral("SELECT has_table_privilege('counter_clerk', 'brl.ivhostapplied', 'INSERT')")),
+             QStringLiteral("t"));
     QCOMPARE(link.value(QStringLiteral("SELECT has_table_privilege('counter_clerk', 'brl.ivdetail', 'UPDATE') AND "
                                        "has_schema_privilege('counter_clerk', 'brl', 'USAGE')")),
              QStringLiteral("t"));

@@ -1,6 +1,7 @@
 #include "maintenance/core/ServerBackup.h"
 
 #include "maintenance/core/ServerLink.h"
+#include "store/AppliedFiles.h"
 #include "store/Schema.h"
 #include "store/ServerSql.h"
 #include "store/ServerTables.h"
@@ -141,6 +142,18 @@ public:
 private:
     QProcess& m_process;
 };
+
+// The table of applied host files' records, by its name on the server, and its columns.
+QString appliedRecordsTable() { return QString::fromLatin1(AppliedFilesTable).toLower(); }
+
+const QStringList& appliedRecordColumns() {
+    static const QStringList columns = {
+        QStringLiteral("idcode"),   QStringLiteral("kind"),       QStringLiteral("filename"),
+        QStringLiteral("filesize"), QStringLiteral("sha256"),     QStringLiteral("records"),
+        QStringLiteral("byteoffset"), QStringLiteral("appliedat"), QStringLiteral("logname"),
+        QStringLiteral("logtext"),  QStringLiteral("place")};
+    return columns;
+}
 
 const TableDef* tableOnServer(const QString& name) {
     for (const TableDef& t : tableDefs())
@@ -345,37 +358,45 @@ ZipResult ServerRestoreFrom(const QString& serverUrl, const QString& file, const
             const QRegularExpressionMatch m = copyLine.match(text);
             if (!m.hasMatch() || m.captured(1) != schemaName())
                 continue;
-            const TableDef* table = tableOnServer(m.captured(2));
-            if (!table)
+            const QString name = m.captured(2);
+            const TableDef* table = tableOnServer(name);
+            const bool records = name == appliedRecordsTable();
+            if (!table && !records)
                 continue; // not one of the agency's tables: left out
-            if (loaded.contains(m.captured(2)))
+            const QString shown = table ? table->tableName() : QLatin1String(AppliedFilesTable);
+            if (loaded.contains(name))
                 return failure(ZipStatus::RepeatedNames, QStringLiteral("The backup holds the table %1 "
                                                                         "twice: nothing was restored.")
-                                                             .arg(table->tableName()));
+                                                             .arg(shown));
             // The columns by the program's own names; one the table does not have refuses it.
             QStringList columns;
             for (QString given : m.captured(3).split(QStringLiteral(", "))) {
                 given.remove(QLatin1Char('"'));
-                if (table->fieldIndex(given) < 0)
+                const bool known = table ? table->fieldIndex(given) >= 0
+                                         : appliedRecordColumns().contains(given);
+                if (!known)
                     return failure(ZipStatus::TestFailed, QStringLiteral("The backup's table %1 has a column "
                                                                          "%2 the program does not know: nothing "
                                                                          "was restored.")
-                                                              .arg(table->tableName(), given));
-                columns << table->fields[static_cast<size_t>(table->fieldIndex(given))].name.toLower();
+                                                              .arg(shown, given));
+                columns << (table ? table->fields[static_cast<size_t>(table->fieldIndex(given))].name.toLower()
+                                  : given);
             }
-            const int n = static_cast<int>(loaded.size()) + 1;
-            if (progress.table)
-                progress.table(table->tableName(), n, TableCount);
-            server.exec(serverCreateSql(*table).front());
+            const int n = static_cast<int>(loaded.size() - (loaded.contains(appliedRecordsTable()) ? 1 : 0)) +
+                          (records ? 0 : 1);
+            if (progress.table && table)
+                progress.table(shown, n, TableCount);
+            // Made in the new schema: it is first on the search path.
+            server.exec(table ? serverCreateSql(*table).front() : AppliedFilesServerCreateSql());
             const qint64 taken = server.copyIn(
                 QStringLiteral("COPY %1.%2 (%3) FROM STDIN")
-                    .arg(quotedServerName(fresh), table->tableName().toLower(), columns.join(QStringLiteral(", "))),
+                    .arg(quotedServerName(fresh), name, columns.join(QStringLiteral(", "))),
                 [&](QByteArray& chunk) {
                     QByteArray data;
                     while (chunk.size() < CopyChunk) {
                         if (!lines.next(data))
                             throw Error(QStringLiteral("The backup ends in the middle of the table %1.")
-                                            .arg(table->tableName()));
+                                            .arg(shown));
                         if (data == "\\.")
                             return false;
                         chunk += data;
@@ -385,8 +406,8 @@ ZipResult ServerRestoreFrom(const QString& serverUrl, const QString& file, const
                     }
                     return true;
                 });
-            loaded.insert(m.captured(2), taken);
-            if (!progress.progress(n, TableCount))
+            loaded.insert(name, taken);
+            if (table && !progress.progress(n, TableCount))
                 throw Cancelled();
         }
         restore.waitForFinished(30000);
@@ -432,6 +453,26 @@ ZipResult ServerRestoreFrom(const QString& serverUrl, const QString& file, const
             server.rows(QStringLiteral("SELECT setval($1::regclass, $2, $3)"),
                         {sequence, QString::number(std::max<qint64>(above, 1)),
                          above > 0 ? QStringLiteral("true") : QStringLiteral("false")});
+        }
+
+        // The records of host files applied to these very rows come back with them: a file
+        // applied before the backup but not yet finished is finished, not applied again. A
+        // backup made before there were records has none.
+        server.exec(AppliedFilesServerCreateSql());
+        if (loaded.contains(appliedRecordsTable())) {
+            const qint64 counted = server.value(QStringLiteral("SELECT count(*) FROM %1.%2")
+                                                    .arg(quotedServerName(fresh), appliedRecordsTable()))
+                                       .value_or(QString())
+                                       .toLongLong();
+            if (counted != loaded.value(appliedRecordsTable()))
+                return failure(ZipStatus::TestFailed, QStringLiteral("%1 holds %2 rows after loading %3: "
+                                                                     "nothing was restored.")
+                                                          .arg(QLatin1String(AppliedFilesTable))
+                                                          .arg(counted)
+                                                          .arg(loaded.value(appliedRecordsTable())));
+            server.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1.%2', 'idcode'), "
+                                       "GREATEST((SELECT MAX(idcode) FROM %1.%2), 1))")
+                            .arg(quotedServerName(fresh), appliedRecordsTable()));
         }
 
         // The swap: the agency's schema steps aside and goes, the checked one takes its name.
