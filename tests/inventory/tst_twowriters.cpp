@@ -5,6 +5,7 @@
 #include "../store/OpenStore.h"
 
 #include "inventory/core/Assignment.h"
+#include "inventory/core/PurchaseOrders.h"
 #include "inventory/core/Receiving.h"
 #include "store/DM1.h"
 #include "store/PlainRows.h"
@@ -75,6 +76,7 @@ class TestTwoWriters : public QObject {
     Q_OBJECT
 private slots:
     void assignAndReceiveAtOnce();
+    void quantityChangeKeepsTheOtherWritersColumns();
 };
 
 void TestTwoWriters::assignAndReceiveAtOnce() {
@@ -143,6 +145,44 @@ void TestTwoWriters::assignAndReceiveAtOnce() {
     // Both really worked: each assigned in most rounds.
     QVERIFY(a.assigned >= Rounds);
     QVERIFY(b.assigned >= Rounds);
+}
+
+// One workstation changes an order line's quantity while the other ships from it: neither
+// undoes the other's write.
+void TestTwoWriters::quantityChangeKeepsTheOtherWritersColumns() {
+    OpenStore first;
+    TDM1 second(first.folder.dirs().AppDir, first.folder.dirs().TablesDir);
+    first.pointAtSameTables(second);
+    QVERIFY(second.OpenProfileTables());
+    QVERIFY(second.OpenInventoryTables());
+    OrderRow line;
+    line.POnum = QStringLiteral("PO1");
+    line.OrderQty = 5;
+    line.ShipQty = 0;
+    postRow(first.dm.connection(), line);
+
+    QString failure;
+    std::thread changer([&] {
+        try {
+            for (int round = 0; round < Rounds; ++round)
+                ChangeOrderQuantity(first.dm.connection(), line.IdCode, 6 + round % 2);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+    });
+    for (int round = 0; round < Rounds; ++round)
+        retryingWrites(second.connection(), [&] {
+            Query ship(second.connection(),
+                       QStringLiteral("UPDATE IvOrders SET ShipQty = ShipQty + 1 WHERE IdCode = ?"));
+            ship.bind(1, line.IdCode);
+            ship.exec();
+        });
+    changer.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const std::optional<OrderRow> after = findRow<OrderRow>(first.dm.connection(), line.IdCode);
+    QCOMPARE(after->ShipQty, OptInt(Rounds));
+    QCOMPARE(after->OrderQty, OptInt(6 + (Rounds - 1) % 2));
+    QCOMPARE(after->OrderChangeFlag, QStringLiteral("R"));
 }
 
 QTEST_GUILESS_MAIN(TestTwoWriters)

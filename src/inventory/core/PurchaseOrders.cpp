@@ -175,16 +175,19 @@ bool ChangeOrderQuantity(Connection& connection, int idCode, int quantity) {
         throw Error(QStringLiteral("The order quantity must be between %1 and %2")
                         .arg(MinOrderQuantity)
                         .arg(MaxOrderQuantity));
-    std::optional<OrderRow> line = findRow<OrderRow>(connection, idCode);
-    if (!line || line->OrderQty == OptInt(quantity))
-        return false;
-    line->OrderQty = quantity;
-    if (line->BackOrderQty)
-        line->BackOrderQty = quantity;
-    if (line->OrderChangeFlag.isEmpty())
-        line->OrderChangeFlag = RevisedFlag;
-    postRow(connection, *line);
-    return true;
+    // One statement that writes only the quantity, the back order and the mark: a line read
+    // and posted back whole would undo what another workstation wrote to it in between (an
+    // order processed meanwhile). Changed only when the quantity differs.
+    Query update(connection,
+                 QStringLiteral("UPDATE IvOrders SET OrderQty = ?1, "
+                                "BackOrderQty = CASE WHEN BackOrderQty IS NULL THEN NULL ELSE ?1 END, "
+                                "OrderChangeFlag = CASE WHEN OrderChangeFlag IS NULL OR "
+                                "OrderChangeFlag = '' THEN ?2 ELSE OrderChangeFlag END "
+                                "WHERE IdCode = ?3 AND (OrderQty IS NULL OR OrderQty <> ?1)"));
+    update.bind(1, quantity);
+    update.bind(2, RevisedFlag);
+    update.bind(3, idCode);
+    return update.exec() > 0;
 }
 
 } // namespace brl
