@@ -252,7 +252,8 @@ QString helpText(const QString& command) {
         "  0  done\n"
         "  1  failed (what went wrong is on standard error and in LOGS/OvrNight.Log)\n"
         "  2  refused or bad arguments; nothing was changed\n"
-        "  3  the data are in use by a clerk or another command\n\n"
+        "  3  the data are in use by a clerk or another command (on a server also: another\n"
+        "     workstation is exchanging with the host)\n\n"
         "Every run writes its start, its steps and its outcome to LOGS/OvrNight.Log (the Daily\n"
         "log of Maintenance > View Logs). Password files must be readable by their owner only.\n"
         "Environment: BRLMB_APPDIR names the data folder when --data is not given.\n");

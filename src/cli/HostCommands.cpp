@@ -118,6 +118,9 @@ ExitStatus runExchange(const CommandRun& run) {
     case HostExchange::Result::Stopped:
         run.problem(QStringLiteral("The exchange stopped."));
         return ExitStatus::Failed;
+    case HostExchange::Result::Busy:
+        // Nothing was tried: a script may run it again once the other exchange is done.
+        return ExitStatus::InUse;
     case HostExchange::Result::Cancelled:
         break;
     }

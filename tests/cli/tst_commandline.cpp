@@ -23,6 +23,7 @@
 #include "shell/core/ClerkAccounts.h"
 #include "shell/core/DataSession.h"
 #include "shell/core/SupportCode.h"
+#include "store/ExchangeLock.h"
 #include "store/Ovra.h"
 #include "store/PlainRows.h"
 #include "store/Schema.h"
@@ -684,6 +685,17 @@ void TestCommandLine::tablesThroughADatabaseServer() {
     const Ran to = brlmb({"copy-to-server", "--data", m_sample, "--database", url}, nullptr, password);
     QVERIFY2(to.status == 0, qPrintable(to.err));
     QVERIFY2(to.out.contains(QLatin1String("compared equal")), qPrintable(to.out));
+    // Another workstation exchanging with the host: the exchange touches nothing and ends
+    // with 3, for a script to run it again later.
+    {
+        TDM1 other(m_root.filePath(QStringLiteral("nowhere/")), m_root.filePath(QStringLiteral("nowhere/")));
+        other.useServer(withPassword);
+        QVERIFY(other.OpenProfileTables() && other.OpenInventoryTables());
+        const ExchangeLock exchanging(other.connection(), QStringLiteral("ANNA"));
+        const Ran busy = brlmb({"exchange", "--data", m_sample, "--database", url}, nullptr, password);
+        QCOMPARE(busy.status, 3);
+        QVERIFY2(busy.err.contains(QLatin1String("Clerk ANNA is exchanging with the host")), qPrintable(busy.err));
+    }
     const QString back = m_root.filePath(QStringLiteral("from-server"));
     const Ran from = brlmb({"copy-from-server", "--database", url, back}, nullptr, password);
     QVERIFY2(from.status == 0, qPrintable(from.err));

@@ -457,7 +457,7 @@ void TestServerStore::oneExchangeAtATime() {
         QStringList errors, statuses;
         callbacks.error = [&](const QString& text) { errors << text; };
         callbacks.status = [&](const QString& text) { statuses << text; };
-        QCOMPARE(exchange.run(callbacks), HostExchange::Result::Stopped);
+        QCOMPARE(exchange.run(callbacks), HostExchange::Result::Busy);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(QStringLiteral("Clerk ANNA is exchanging with the host on ")),
                  qPrintable(errors[0]));

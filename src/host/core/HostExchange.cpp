@@ -97,7 +97,7 @@ HostExchange::Result HostExchange::run(const ExchangeCallbacks& callbacks) {
         tell(busy.message());
         if (callbacks.error)
             callbacks.error(busy.message());
-        return Result::Stopped;
+        return Result::Busy;
     }
 
     const QString reports = m_dirs.ReportsDir;

@@ -56,7 +56,8 @@ struct ExchangeCallbacks {
 // close() (also from the destructor), joined with a new one if one arrived.
 class HostExchange {
 public:
-    enum class Result { Complete, WithProblems, Stopped, Cancelled };
+    // Busy: another workstation on the same server is exchanging; nothing was touched.
+    enum class Result { Complete, WithProblems, Stopped, Busy, Cancelled };
 
     HostExchange(TDM1& dm, QString clerk, WorkingDirs dirs);
     ~HostExchange();
