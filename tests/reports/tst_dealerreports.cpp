@@ -190,6 +190,12 @@ void TestDealerReports::auditGathersRuns_data() {
         << QStringList{"ABC0001|0|1|0|0|", "ABC0002|0|1|0|0|"};
     QTest::newRow("counting carries into counting letters")
         << QStringList{"4:ABC9999:A", "4:ABD0000:A"} << QStringList{"ABC9999 - ABD0000|2|0|0|0|"};
+    QTest::newRow("an x position counts as the serial has it there")
+        << QStringList{"5:AB1999:A", "5:AB2000:A", "5:AB2002:A"}
+        << QStringList{"AB1999 - AB2000|2|0|0|0|", "AB2002|1|0|0|0|"};
+    QTest::newRow("a shorter serial counts within its own length")
+        << QStringList{"1:ABC0001:A", "1:AB001:A", "1:AB002:A"}
+        << QStringList{"ABC0001|1|0|0|0|", "AB001 - AB002|2|0|0|0|"};
     QTest::newRow("no run past the mask's last serial")
         << QStringList{"1:ABC9999:A", "1:ABD0000:A"}
         << QStringList{"ABC9999|1|0|0|0|", "ABD0000|1|0|0|0|"};
@@ -217,9 +223,12 @@ void TestDealerReports::auditGathersRuns() {
         [](int templateId) -> std::optional<QString> {
             if (templateId == 9)
                 return std::nullopt;
-            // Series 3 has a mask with nothing to count; series 4 counts its letters too.
+            // Series 3 has a mask with nothing to count; series 4 counts its letters too;
+            // series 5 takes its first three positions from each serial.
             if (templateId == 3)
                 return QString("PLATE");
+            if (templateId == 5)
+                return QString("xxx999");
             return templateId == 4 ? QString("aaa9999") : QString("AAA9999");
         });
     QStringList got;

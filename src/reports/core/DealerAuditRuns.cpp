@@ -17,13 +17,18 @@ QString AuditRunGatherer::expectedNext(const QString& serial, int templateId) {
     if (m_maskOf != templateId) {
         m_mask = m_beginTemplate(templateId);
         m_maskOf = templateId;
+        m_converted.clear();
+        m_fixedMask = m_mask && !m_mask->contains(QLatin1Char('x')) &&
+                      !m_mask->contains(QLatin1Char('e'));
     }
     if (!m_mask)
         return NotFound;
     // Counted as receiving counted it: the template made concrete for this serial, so "x" and
-    // "e" positions count too; a run never wraps round to the series' first serial.
-    const QString next =
-        AddToSerialWithin(serial, ConvertMask(serial, *m_mask), 1).value_or(NotFound);
+    // "e" positions count too; a run never wraps round to the series' first serial. A template
+    // without them reads the same for every serial of a length: made concrete once.
+    if (!m_fixedMask || m_converted.size() != std::min(serial.size(), m_mask->size()))
+        m_converted = ConvertMask(serial, *m_mask);
+    const QString next = AddToSerialWithin(serial, m_converted, 1).value_or(NotFound);
     // A mask with nothing to count leaves the serial as it was: a serial never continues itself.
     return next == serial ? NotFound : next;
 }
@@ -121,9 +126,15 @@ public:
         }
         item.serial = m_query->text(0);
         item.status = m_query->text(1);
-        item.templateId = m_query->integer(4);
-        // A run's first item needs these; a series keeps its description.
-        item.description = m_query->text(2);
+        // A run's first item needs these. The description is the series' own, so it is read
+        // once per series, not once per item.
+        const int templateId = m_query->integer(4);
+        if (!m_templateId || *m_templateId != templateId) {
+            m_templateId = templateId;
+            m_description = m_query->text(2);
+        }
+        item.templateId = templateId;
+        item.description = m_description;
         const QString stored = m_query->text(3);
         if (stored != m_lastStored) {
             m_lastStored = stored;
@@ -146,6 +157,8 @@ private:
     TDM1& m_dm;
     std::unique_ptr<Query> m_query;
     QString m_lastStored, m_lastShown;
+    std::optional<int> m_templateId; // the series whose description is m_description
+    QString m_description;
     QHash<int, std::optional<QString>> m_masks;
 };
 

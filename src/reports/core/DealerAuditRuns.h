@@ -61,6 +61,8 @@ private:
     BeginTemplate m_beginTemplate;
     std::optional<int> m_maskOf; // the template whose begin template is in m_mask
     std::optional<QString> m_mask;
+    bool m_fixedMask = false; // m_mask has no "x" or "e": m_converted serves every serial
+    QString m_converted;      // m_mask made concrete for the last serial
     AuditItem m_item;
     bool m_started = false;
     bool m_atEnd = false;
