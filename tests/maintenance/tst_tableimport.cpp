@@ -4,6 +4,7 @@
 // damaged, missing and mislaid files; cancel, replace with its backup, declined refusals; the
 // cross-checks; mangled files; the window and its report.
 #include "KillHarness.h"
+#include "../store/OpenStore.h"
 #include "ParadoxWriter.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
@@ -12,6 +13,7 @@
 
 #include "maintenance/ImportTablesDlg.h"
 #include "maintenance/core/ParadoxTable.h"
+#include "maintenance/core/ServerBackup.h"
 #include "maintenance/core/TableImport.h"
 #include "maintenance/rptTableImport.h"
 #include "store/DM1.h"
@@ -216,14 +218,17 @@ QByteArray folderDigest(const QString& dir) {
     return hash.result();
 }
 
-// A fresh data folder with its tables open, and the agency's Paradox files beside it.
+// A fresh data folder with its tables open (in its files, or on a database of the test
+// program's server), and the agency's Paradox files beside it.
 struct Setup {
     TestFolder folder;
     QString source = folder.path(QStringLiteral("agency"));
     TDM1 dm{folder.dirs().AppDir, folder.dirs().TablesDir};
     BackupPlaces places = BackupPlaces::of(folder.dirs(), folder.dirs().SharedDataDir +
                                                               QStringLiteral("Qel/Machine.ini"));
-    QString archive = folder.dirs().ArchiveDir + QStringLiteral("BeforeImport.zip");
+    QString serverUrl = test::putOnTestBackend(dm);
+    QString archive = folder.dirs().ArchiveDir + QStringLiteral("BeforeImport.") +
+                      (serverUrl.isEmpty() ? QStringLiteral("zip") : QLatin1String(ServerBackupSuffix));
 
     explicit Setup(const Fixture& fixture = agencyFixture()) {
         writeFixture(fixture, source);
@@ -236,7 +241,7 @@ struct Setup {
                file.toUpper();
     }
     ImportResult import(const ImportCalls& calls = {}) {
-        return ImportTables(source, dm, places, archive, calls);
+        return ImportTables(source, dm, ImportBackup{places, archive, serverUrl}, calls);
     }
     qint64 allRows() {
         qint64 total = 0;
@@ -504,6 +509,17 @@ void TestTableImport::replacingAsksAndBacksUpFirst() {
     QVERIFY(QFile::exists(s.archive));
     QCOMPARE(result.backupArchive, QDir::toNativeSeparators(s.archive));
     QCOMPARE(rowCount(s.dm, QStringLiteral("IvTplate")), 3);
+    if (s.dm.onServer()) {
+        // The server's dump of the tables as they were: restored, the typed template is back.
+        s.dm.CloseInventoryTables();
+        s.dm.CloseProfileTables();
+        const ZipResult restored = ServerRestoreFrom(s.serverUrl, s.archive);
+        QVERIFY2(restored, qPrintable(restored.detail));
+        QVERIFY(s.dm.OpenProfileTables() && s.dm.OpenInventoryTables());
+        QCOMPARE(test::firstColumn(s.dm.connection(), QStringLiteral("SELECT IvDescription FROM IvTplate")),
+                 QStringList{typed.IvDescription});
+        return;
+    }
     QList<ArchiveEntry> entries;
     QCOMPARE(ListArchive(s.archive, entries), ZipStatus::Success);
     QVERIFY(std::any_of(entries.begin(), entries.end(), [](const ArchiveEntry& e) {
@@ -592,6 +608,9 @@ void TestTableImport::mangledFilesAreRefusedNotCrashed() {
 // leaves the tables either as they were or wholly imported once the next start has run, and
 // the Paradox files untouched.
 void TestTableImport::killedImportLeavesOldOrNewTables() {
+    if (test::serverForTests())
+        QSKIP("the kills fall between the table files' own steps; the server's transaction is "
+              "all or nothing by itself");
     const auto prepare = [](Setup& s) {
         TemplateRow typed;
         typed.IvDescription = QStringLiteral("Typed By Hand");
@@ -637,7 +656,7 @@ void TestTableImport::windowImportsAndShowsReport() {
     typed.IvDescription = QStringLiteral("Typed By Hand");
     s.dm.postTemplate(typed);
     ScriptedMessageBoxes boxes;
-    TImportTablesDlg dialog(s.dm, s.places, s.folder.dirs().ArchiveDir);
+    TImportTablesDlg dialog(s.dm, s.places, s.serverUrl, s.folder.dirs().ArchiveDir);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
