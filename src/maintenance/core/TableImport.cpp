@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -237,9 +238,23 @@ qint64 largest(Connection& connection, const QString& table, const QString& fiel
 
 // Numbering continues above `floor`: a row numbered so, put in and taken out again, leaves the
 // table's counter there (a deleted number is never handed out again).
+// On a server the table's counter moves only for the numbers the server hands out itself, not
+// for the rows put in with their own: it is set above those too. It never goes back (the
+// counter is outside the transaction: an import undone leaves it where the import set it).
 void numberAbove(Connection& connection, const TableDef& table, qint64 floor) {
     const QString key = table.keyField();
-    if (floor <= largest(connection, table.tableName(), key) || floor > 0x7FFFFFFF)
+    const qint64 taken = largest(connection, table.tableName(), key);
+    if (connection.onServer()) {
+        Query counter(connection, QStringLiteral(
+            "SELECT setval(c.s, GREATEST(?1, COALESCE(pg_sequence_last_value(c.s), 0), 1), "
+            "GREATEST(?1, COALESCE(pg_sequence_last_value(c.s), 0)) > 0) "
+            "FROM (SELECT pg_get_serial_sequence(?2, ?3)::regclass AS s) AS c WHERE c.s IS NOT NULL"));
+        counter.bindAll({std::max(floor > 0x7FFFFFFF ? 0 : floor, taken), table.tableName().toLower(),
+                         key.toLower()});
+        counter.next();
+        return;
+    }
+    if (floor <= taken || floor > 0x7FFFFFFF)
         return;
     Query in(connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table.tableName(), key));
     in.bind(1, floor);
