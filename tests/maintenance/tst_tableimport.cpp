@@ -274,6 +274,7 @@ private slots:
     void cancelLeavesTablesAsTheyWere();
     void replacingAsksAndBacksUpFirst();
     void declinedRefusalsLeaveTablesEmpty();
+    void undoneReplaceKeepsNumbering();
     void crossChecksListMismatches();
     void mangledFilesAreRefusedNotCrashed();
     void killedImportLeavesOldOrNewTables();
@@ -494,9 +495,11 @@ void TestTableImport::replacingAsksAndBacksUpFirst() {
     QCOMPARE(rowCount(s.dm, QStringLiteral("IvTplate")), 1);
     QVERIFY(!QFile::exists(s.archive));
 
-    // Without a place for the backup nothing is replaced.
+    // Without a place for the backup (a file stands where its folder would be made) nothing is
+    // replaced.
     const QString keep = s.archive;
-    s.archive = s.folder.path(QStringLiteral("no/such/folder/backup.zip"));
+    s.folder.writeFile(QStringLiteral("taken"), "not a folder");
+    s.archive = s.folder.path(QStringLiteral("taken/folder/backup.zip"));
     ImportCalls yes;
     yes.confirmReplace = [](const QList<TableRows>&) { return true; };
     QVERIFY(errorOf([&] { s.import(yes); }).contains(QStringLiteral("the backup")));
@@ -537,6 +540,25 @@ void TestTableImport::declinedRefusalsLeaveTablesEmpty() {
     QVERIFY(!result.committed);
     QCOMPARE(result.refused.size(), 2);
     QCOMPARE(s.allRows(), 0);
+}
+
+// A replace undone at the refusals question leaves the tables as they were, numbering on above
+// their own rows: the import's lower numbering goes with it.
+void TestTableImport::undoneReplaceKeepsNumbering() {
+    Setup s;
+    for (int i = 1; i <= 10; ++i) {
+        TemplateRow typed;
+        typed.IvDescription = QStringLiteral("Typed %1").arg(i);
+        s.dm.postTemplate(typed);
+    }
+    ImportCalls calls;
+    calls.confirmReplace = [](const QList<TableRows>&) { return true; };
+    calls.keepWithRefusals = [](const ImportResult&) { return false; };
+    QVERIFY(!s.import(calls).committed);
+    QCOMPARE(rowCount(s.dm, QStringLiteral("IvTplate")), 10);
+    TemplateRow next;
+    next.IvDescription = QStringLiteral("Next");
+    QCOMPARE(s.dm.postTemplate(next), 11);
 }
 
 // Mismatches in the agency's own data are listed, not hidden.
