@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     const auto plain = msOf([&] { plainRows = plainImport(source, plainDm->connection().database().getHandle()); });
     ImportResult result;
     const auto imported = msOf([&] {
-        result = ImportTables(source, *importDm, BackupPlaces{}, QString());
+        result = ImportTables(source, *importDm, ImportBackup{});
     });
     qint64 written = 0;
     for (const ImportTableCount& t : result.tables)

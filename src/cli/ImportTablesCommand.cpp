@@ -25,9 +25,7 @@ ExitStatus runImportTables(const CommandRun& run) {
     openTablesForCommand(run, dm);
     const auto logOff = qScopeGuard([&dm] { RunLogOff(dm); });
 
-    const QString archive = run.dirs.ArchiveDir +
-                            QStringLiteral("BeforeImport-%1.zip")
-                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    const QString archive = importBackupName(run.dirs.ArchiveDir, dm.onServer());
     QList<TableRows> holding;
     ImportCalls calls;
     calls.confirmReplace = [&](const QList<TableRows>& tables) {
@@ -44,7 +42,10 @@ ExitStatus runImportTables(const CommandRun& run) {
     run.step(QStringLiteral("Importing the Paradox tables of %1").arg(QDir::toNativeSeparators(source)));
     ImportResult result;
     try {
-        result = ImportTables(source, dm, BackupPlaces::of(run.dirs, machineSettingsFile()), archive, calls);
+        result = ImportTables(source, dm,
+                              ImportBackup{BackupPlaces::of(run.dirs, machineSettingsFile()), archive,
+                                           run.database.connectionUrl},
+                              calls);
     } catch (const Cancelled&) {
         if (holding.isEmpty())
             throw;

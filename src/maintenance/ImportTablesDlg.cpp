@@ -1,6 +1,7 @@
 #include "maintenance/ImportTablesDlg.h"
 
 #include "maintenance/rptTableImport.h"
+#include "store/DM1.h"
 #include "toolkit/BusyCursor.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/Help.h"
@@ -24,9 +25,10 @@
 
 namespace brl {
 
-TImportTablesDlg::TImportTablesDlg(TDM1& dm, BackupPlaces places, QString archiveDir,
+TImportTablesDlg::TImportTablesDlg(TDM1& dm, BackupPlaces places, QString serverUrl, QString archiveDir,
                                    QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_places(std::move(places)), m_archiveDir(std::move(archiveDir)),
+    : QDialog(parent), m_dm(dm), m_places(std::move(places)), m_serverUrl(std::move(serverUrl)),
+      m_archiveDir(std::move(archiveDir)),
       m_folder(new QLineEdit(this)), m_browse(new QPushButton(QStringLiteral("Bro&wse..."), this)),
       m_import(new QPushButton(QStringLiteral("&Import"), this)),
       m_cancel(new QPushButton(QStringLiteral("&Cancel"), this)),
@@ -117,9 +119,7 @@ void TImportTablesDlg::browse() {
 }
 
 QString TImportTablesDlg::backupArchiveName() const {
-    return m_archiveDir + QStringLiteral("BeforeImport-%1.zip")
-                              .arg(QDateTime::currentDateTime().toString(
-                                  QStringLiteral("yyyyMMdd-hhmmss")));
+    return importBackupName(m_archiveDir, m_dm.onServer());
 }
 
 QString TImportTablesDlg::replaceQuestion(const QList<TableRows>& holding, const QString& archive) {
@@ -163,7 +163,7 @@ void TImportTablesDlg::import() {
         work.useMeter(m_meter, m_state, m_cancel);
         work.disable({m_folder, m_browse, m_import, m_report, m_exit});
         const bool finished = work.run([&](const Progress& progress) {
-            import->run(m_places, archive, progress);
+            import->run(ImportBackup{m_places, archive, m_serverUrl}, progress);
         });
         if (!finished) {
             m_meter->setValue(0);

@@ -26,7 +26,10 @@ public:
     static constexpr int HelpContext = 275;
 
     // archiveDir: where the backup made before replacing tables goes (ending in '/').
-    TImportTablesDlg(TDM1& dm, BackupPlaces places, QString archiveDir, QWidget* parent = nullptr);
+    // `serverUrl`: the server the tables are on, with its password, for the backup before a
+    // replace; empty on the table files.
+    TImportTablesDlg(TDM1& dm, BackupPlaces places, QString serverUrl, QString archiveDir,
+                     QWidget* parent = nullptr);
 
     QLineEdit* folderEdit() const { return m_folder; }
     // The result of the last import that ran to its end (kept or declined).
@@ -50,6 +53,7 @@ private:
 
     TDM1& m_dm;
     BackupPlaces m_places;
+    QString m_serverUrl;
     QString m_archiveDir;
     QLineEdit* m_folder;
     QPushButton* m_browse;

@@ -649,7 +649,8 @@ void TMain::importTables() {
     const QList<QMdiSubWindow*> children = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto child = children.rbegin(); child != children.rend(); ++child)
         (*child)->close();
-    TImportTablesDlg dialog(*m_dm, backupPlaces(), workingDirs().ArchiveDir, this);
+    TImportTablesDlg dialog(*m_dm, backupPlaces(), m_database.connectionUrl, workingDirs().ArchiveDir,
+                            this);
     dialog.exec();
 }
 

@@ -431,14 +431,12 @@ void TestHostFiles::statusUpdateFileComesFirst() {
 
 void TestHostFiles::failurePartWayChangesNothing() {
     BatchStore s;
-    if (s.dm.onServer())
-        QSKIP("a locked row is played by a trigger of the table files");
     const int second = s.group(QStringLiteral("Y001"), QStringLiteral("Y001"), 1);
     s.item(second, s.dealerId, QStringLiteral("Y001"), QStringLiteral("S"));
     // The second group's table row is locked for this test: its post fails.
-    s.dm.connection().database().exec(QStringLiteral("CREATE TEMP TRIGGER lockGroup BEFORE UPDATE ON IvGroups "
-                                  "WHEN OLD.GroupIdCode = %1 BEGIN SELECT RAISE(ABORT, 'table is "
-                                  "locked'); END").arg(second).toStdString());
+    auto locked = std::make_unique<test::RefusedWrites>(
+        s.dm.connection(), QStringLiteral("lockGroup"), QStringLiteral("UPDATE"), QStringLiteral("IvGroups"),
+        QStringLiteral("OLD.GroupIdCode = %1").arg(second), QStringLiteral("table is locked"));
     const QList<QByteArray> records{
         batchRecord({QStringLiteral("I"), QStringLiteral("2"), QStringLiteral("X001"), {}}),
         batchRecord({QStringLiteral("I"), QStringLiteral("1"), QStringLiteral("Q999"), {}}),
@@ -452,7 +450,7 @@ void TestHostFiles::failurePartWayChangesNothing() {
     QVERIFY(!QFile::exists(s.exceptionsLog()));
     QCOMPARE(QDir(s.reports()).entryList(QDir::Files), QStringList{QLatin1String(HostBatchFile)});
 
-    s.dm.connection().database().exec("DROP TRIGGER lockGroup");
+    locked.reset();
     QCOMPARE(s.apply().applied, 2);
     QCOMPARE(s.statuses(), QStringLiteral("TTSSS"));
 }

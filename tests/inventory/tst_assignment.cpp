@@ -13,12 +13,10 @@
 
 #include <QTest>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 using namespace brl;
 using brl::test::receive;
 using brl::test::OpenStore;
+using brl::test::RefusedWrites;
 
 namespace {
 
@@ -67,13 +65,9 @@ OrderRow makeLine(TDM1& dm, const TemplateRow& series, const DealerRow& dealer, 
 int available(TDM1& dm, int masterId) { return dm.batch(masterId)->IvAvailable.value_or(-1); }
 
 QList<int> itemIds(OpenStore& s, int masterId) {
-    QList<int> ids;
-    SQLite::Statement q(s.dm.connection().database(),
-                        "SELECT DetailIdCode FROM IvDetail WHERE IvMasterID = ? ORDER BY 1");
-    q.bind(1, masterId);
-    while (q.executeStep())
-        ids.append(q.getColumn(0).getInt());
-    return ids;
+    return test::firstColumnNumbers(
+        s.dm.connection(), QStringLiteral("SELECT DetailIdCode FROM IvDetail WHERE IvMasterID = ? ORDER BY 1"),
+        {masterId});
 }
 
 // Items a dealer sent back to the vault, as the dealer window marks them.
@@ -96,10 +90,10 @@ QString tableState(OpenStore& s) {
           "SELECT DetailIdCode, IvStat, IvGroupID, IvDealerID, IvAssignDate FROM IvDetail "
           "ORDER BY 1",
           "SELECT COUNT(*) FROM IvHistry", "SELECT * FROM IvOrders ORDER BY 1"}) {
-        SQLite::Statement q(s.dm.connection().database(), sql);
-        while (q.executeStep())
-            for (int c = 0; c < q.getColumnCount(); ++c)
-                state += QString::fromStdString(q.getColumn(c).getString()) + u'|';
+        Query q(s.dm.connection(), QString::fromLatin1(sql));
+        while (q.next())
+            for (int c = 0; c < q.columnCount(); ++c)
+                state += q.value(c).toString() + u'|';
         state += u'\n';
     }
     return state;
@@ -338,24 +332,24 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
         QCOMPARE(group.IvCount, OptInt(expected[g].count));
         QCOMPARE(group.IvPoNum, QStringLiteral("P'1"));
         // Its items are exactly its serials.
-        SQLite::Statement q(f.s.dm.connection().database(), "SELECT MIN(IvSerial), MAX(IvSerial), COUNT(*) FROM "
-                                         "IvDetail WHERE IvGroupID = ?");
+        Query q(f.s.dm.connection(), QStringLiteral("SELECT MIN(IvSerial), MAX(IvSerial), COUNT(*) "
+                                                    "FROM IvDetail WHERE IvGroupID = ?"));
         q.bind(1, group.GroupIdCode);
-        QVERIFY(q.executeStep());
-        QCOMPARE(QString::fromStdString(q.getColumn(0).getString()), group.IvSerialBeg);
-        QCOMPARE(QString::fromStdString(q.getColumn(1).getString()), group.IvSerialEnd);
-        QCOMPARE(q.getColumn(2).getInt(), expected[g].count);
+        QVERIFY(q.next());
+        QCOMPARE(q.text(0), group.IvSerialBeg);
+        QCOMPARE(q.text(1), group.IvSerialEnd);
+        QCOMPARE(q.integer(2), expected[g].count);
         // And its order line ships them.
-        SQLite::Statement l(f.s.dm.connection().database(), "SELECT OrderQty, ShipQty, IvSerialBeg, IvSerialEnd, "
-                                         "POnum, BackOrderQty FROM IvOrders WHERE IvGroupID = ?");
+        Query l(f.s.dm.connection(), QStringLiteral("SELECT OrderQty, ShipQty, IvSerialBeg, IvSerialEnd, "
+                                                    "POnum, BackOrderQty FROM IvOrders WHERE IvGroupID = ?"));
         l.bind(1, group.GroupIdCode);
-        QVERIFY(l.executeStep());
-        QCOMPARE(l.getColumn(0).getInt(), expected[g].count);
-        QCOMPARE(l.getColumn(1).getInt(), expected[g].count);
-        QCOMPARE(QString::fromStdString(l.getColumn(2).getString()), group.IvSerialBeg);
-        QCOMPARE(QString::fromStdString(l.getColumn(3).getString()), group.IvSerialEnd);
-        QCOMPARE(QString::fromStdString(l.getColumn(4).getString()), QStringLiteral("P'1"));
-        QVERIFY(l.getColumn(5).isNull());
+        QVERIFY(l.next());
+        QCOMPARE(l.integer(0), expected[g].count);
+        QCOMPARE(l.integer(1), expected[g].count);
+        QCOMPARE(l.text(2), group.IvSerialBeg);
+        QCOMPARE(l.text(3), group.IvSerialEnd);
+        QCOMPARE(l.text(4), QStringLiteral("P'1"));
+        QVERIFY(l.isNull(5));
     }
     QCOMPARE(rest.IdCode, 0);
     QCOMPARE(f.s.count("SELECT COUNT(*) FROM IvOrders"), 2);
@@ -366,7 +360,7 @@ void TestAssignment::damagedItemInsideBatchIsSkipped() {
 
     // The groups never claim more than they got: with only 4 left in "A" but the count saying
     // more, an order for 6 ships the 4 and leaves 2 to a later fill.
-    f.s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 7");
+    f.s.execute(QStringLiteral("UPDATE IvMaster SET IvAvailable = 7"));
     OrderRow more = makeLine(f.s.dm, f.series, f.dealer, 6);
     OrderRow rest2;
     const AssignmentOutcome out2 = FillOrderLine(f.s.dm, f.parties, more, &rest2);
@@ -523,24 +517,26 @@ void TestAssignment::failurePartWayLeavesNothing() {
     const QString state = tableState(f.s);
 
     // The split's new line fails after the group, items, batch and line were written.
-    f.s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvOrders "
-                     "BEGIN SELECT RAISE(ABORT, 'orders table full'); END");
-    QVERIFY_THROWS_EXCEPTION(std::exception, FillOrderLine(f.s.dm, f.parties, line));
-    QCOMPARE(tableState(f.s), state);
-    QCOMPARE(line.ShipQty, OptInt(before.ShipQty));
-    f.s.dm.connection().database().exec("DROP TRIGGER refuse");
+    {
+        const RefusedWrites full(f.s.dm.connection(), QStringLiteral("refuse"), QStringLiteral("INSERT"),
+                                 QStringLiteral("IvOrders"), {}, QStringLiteral("orders table full"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, FillOrderLine(f.s.dm, f.parties, line));
+        QCOMPARE(tableState(f.s), state);
+        QCOMPARE(line.ShipQty, OptInt(before.ShipQty));
+    }
 
     // The second run's group fails after the first run was written.
-    f.s.dm.connection().database().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON IvGroups "
-                     "WHEN (SELECT COUNT(*) FROM IvGroups) >= 1 "
-                     "BEGIN SELECT RAISE(ABORT, 'groups table full'); END");
-    QVERIFY_THROWS_EXCEPTION(std::exception, FillFromVaultReturns(f.s.dm, f.parties, line));
-    QCOMPARE(tableState(f.s), state);
-    QCOMPARE(line.IdCode, before.IdCode);
-    QVERIFY(!line.ShipQty);
+    {
+        const RefusedWrites full(f.s.dm.connection(), QStringLiteral("refuse"), QStringLiteral("INSERT"),
+                                 QStringLiteral("IvGroups"), QStringLiteral("(SELECT COUNT(*) FROM IvGroups) >= 1"),
+                                 QStringLiteral("groups table full"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, FillFromVaultReturns(f.s.dm, f.parties, line));
+        QCOMPARE(tableState(f.s), state);
+        QCOMPARE(line.IdCode, before.IdCode);
+        QVERIFY(!line.ShipQty);
+    }
 
     // A cancel through the progress undoes the fill too.
-    f.s.dm.connection().database().exec("DROP TRIGGER refuse");
     QVERIFY_THROWS_EXCEPTION(Cancelled, FillOrderLine(f.s.dm, f.parties, line, nullptr,
                                                       [](qint64, qint64) { return false; }));
     QCOMPARE(tableState(f.s), state);

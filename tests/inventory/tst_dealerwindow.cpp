@@ -128,12 +128,9 @@ struct Stock {
         return outcome.group;
     }
     QList<int> groupItems(int groupId) {
-        QList<int> ids;
-        SQLite::Statement q(s.dm.connection().database(), "SELECT DetailIdCode FROM IvDetail WHERE IvGroupID = ? ORDER BY 1");
-        q.bind(1, groupId);
-        while (q.executeStep())
-            ids.append(q.getColumn(0).getInt());
-        return ids;
+        return test::firstColumnNumbers(
+            s.dm.connection(), QStringLiteral("SELECT DetailIdCode FROM IvDetail WHERE IvGroupID = ? ORDER BY 1"),
+            {groupId});
     }
     QString status(int detailId) { return s.dm.item(detailId)->IvStat; }
     int onHand(int groupId) { return s.dm.group(groupId)->IvAvailable.value_or(-1); }
@@ -311,13 +308,13 @@ void TestDealerWindow::unwritableShipmentsFileChangesNothing() {
     st.update({ids[4]}, "B");
     const QStringList lines = st.shipLines();
     QCOMPARE(lines.size(), 1);
-    st.s.dm.connection().database().exec("UPDATE BRDealer SET DMVLicense = 'LICENSE0011' WHERE DealerIdCode = 2");
+    st.s.execute(QStringLiteral("UPDATE BRDealer SET DMVLicense = 'LICENSE0011' WHERE DealerIdCode = 2"));
     QVERIFY_THROWS_EXCEPTION(Error, st.update({ids[0]}, "B"));
     QCOMPARE(st.status(ids[0]), QString("S"));
     QCOMPARE(st.shipLines(), lines);
     QCOMPARE(st.onHand(st.group.GroupIdCode), 4);
     // The same update that worked: once the folder is fine, it goes through.
-    st.s.dm.connection().database().exec("UPDATE BRDealer SET DMVLicense = 'LIC9' WHERE DealerIdCode = 2");
+    st.s.execute(QStringLiteral("UPDATE BRDealer SET DMVLicense = 'LIC9' WHERE DealerIdCode = 2"));
     QCOMPARE(st.update({ids[0], ids[1]}, "B").records, 2);
     QCOMPARE(st.shipLines().size(), 3);
 }
@@ -518,8 +515,8 @@ void TestDealerWindow::manualAssignRefusalsAndOrder() {
     QCOMPARE(page.assignedLabel()->text(), QString("1ST100 - "));
     QCOMPARE(st.s.count("SELECT COUNT(*) FROM IvGroups WHERE IvDealerID = 2"), 2);
     // A batch with a hole assigns one group per run, and says so.
-    st.s.dm.connection().database().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1ST102'");
-    st.s.dm.connection().database().exec("UPDATE IvMaster SET IvAvailable = 3 WHERE MasterIdCode = 2");
+    st.s.execute(QStringLiteral("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1ST102'"));
+    st.s.execute(QStringLiteral("UPDATE IvMaster SET IvAvailable = 3 WHERE MasterIdCode = 2"));
     page.quantity()->setValue(3);
     page.orderButton()->click();
     QCOMPARE(page.assignedLabel()->text(), QString("1ST101, 1ST103 - 1ST104"));
@@ -532,7 +529,7 @@ void TestDealerWindow::manualAssignViews() {
     TDealerInvTabFrm w(st.s.dm, Clerk, st.s.folder.dirs().ReportsDir);
     TDlrAssignFra& page = *w.manualAssign();
     // A series without a tag type is a plate.
-    st.s.dm.connection().database().exec("UPDATE IvTplate SET IvTagType = NULL WHERE IvDescription = 'EMPTY SERIES'");
+    st.s.execute(QStringLiteral("UPDATE IvTplate SET IvTagType = NULL WHERE IvDescription = 'EMPTY SERIES'"));
     const auto shown = [&] {
         QStringList names;
         page.seriesRows()->fetchAll();
@@ -555,6 +552,7 @@ void TestDealerWindow::frameKeepsOneDealerWindow() {
     test::TestFolder folder;
     TMain main;
     QVERIFY(main.initialise());
+    test::putOnTestBackend(main.DM1());
     QVERIFY(main.DM1().OpenProfileTables() && main.DM1().OpenInventoryTables());
     makeDealer(main.DM1(), Quoted, "Q1", "L1");
     setClerkId(QStringLiteral("ABC"));

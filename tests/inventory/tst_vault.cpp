@@ -505,29 +505,27 @@ void TestVault::cancelHalfWayLeavesNothing() {
 
 void TestVault::failurePartWayLeavesNothing() {
     OpenStore s;
-    if (s.dm.onServer())
-        QSKIP("a full table is played by a trigger of the table files");
     const TemplateRow series = makeTemplate(s.dm, QStringLiteral("PLATES"), QStringLiteral("PL1"));
     const int kept = receive(s.dm, series, QStringLiteral("1AA000"), QStringLiteral("1AA009"), 10);
     const QString before = tableState(s);
     // The history table fails once 600 rows are in: part-way through the items.
-    s.dm.connection().database().exec("CREATE TEMP TRIGGER historyFull BEFORE INSERT ON IvHistry "
-                   "WHEN (SELECT COUNT(*) FROM IvHistry) >= 600 "
-                   "BEGIN SELECT RAISE(ABORT, 'history table full'); END");
+    const auto historyFull = [&](int rows) {
+        return std::make_unique<test::RefusedWrites>(
+            s.dm.connection(), QStringLiteral("historyFull"), QStringLiteral("INSERT"),
+            QStringLiteral("IvHistry"), QStringLiteral("(SELECT COUNT(*) FROM IvHistry) >= %1").arg(rows),
+            QStringLiteral("history table full"));
+    };
+    auto full = historyFull(600);
     QVERIFY_THROWS_EXCEPTION(std::exception,
                              ReceiveBatch(s.dm, series, QStringLiteral("1AB000"),
                                           QStringLiteral("1AB999"), 1000, Clerk, 1));
     QCOMPARE(tableState(s), before);
 
     // The same for a return and an Update Detail that fail part-way.
-    const int big = [&] {
-        Query(s.dm.connection(), QStringLiteral("DROP TRIGGER historyFull")).exec();
-        return receive(s.dm, series, QStringLiteral("1AC000"), QStringLiteral("1AC999"), 1000);
-    }();
+    full.reset();
+    const int big = receive(s.dm, series, QStringLiteral("1AC000"), QStringLiteral("1AC999"), 1000);
     const QString beforeChanges = tableState(s);
-    s.dm.connection().database().exec("CREATE TEMP TRIGGER historyFull BEFORE INSERT ON IvHistry "
-                   "WHEN (SELECT COUNT(*) FROM IvHistry) >= 1600 "
-                   "BEGIN SELECT RAISE(ABORT, 'history table full'); END");
+    full = historyFull(1600);
     QVERIFY_THROWS_EXCEPTION(std::exception, ReturnBatch(s.dm, big, Clerk));
     QVERIFY_THROWS_EXCEPTION(std::exception,
                              UpdateItemStatus(s.dm, big, itemIds(s, big), QStringLiteral("D"),

@@ -124,9 +124,9 @@ struct Vault {
 
     int count(const QString& sql) { return store.count(sql.toUtf8().constData()); }
     QString status(const QString& serial) {
-        SQLite::Statement q(store.dm.connection().database(), "SELECT IvStat FROM IvDetail WHERE IvSerial = ?");
-        q.bind(1, serial.toStdString());
-        return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
+        return test::firstColumn(store.dm.connection(),
+                                 QStringLiteral("SELECT IvStat FROM IvDetail WHERE IvSerial = ?"), {serial})
+            .value(0);
     }
     int available(int masterId) { return BatchRow(store.dm.connection(), masterId)->IvAvailable.value_or(-1); }
     QString serialAt(int row) {
@@ -349,9 +349,9 @@ void TestVaultList::activationRereadsItems() {
     };
     QCOMPARE(available(), 10);
     // Another window (the dealer window's Process) moved an item and its batch's count.
-    v.store.dm.connection().database().exec("UPDATE IvDetail SET IvStat = 'S' WHERE IvSerial = '1AB103'");
-    v.store.dm.connection().database().exec(QString("UPDATE IvMaster SET IvAvailable = 9 WHERE MasterIdCode = %1")
-                             .arg(v.platesFirst).toStdString());
+    v.store.execute(QStringLiteral("UPDATE IvDetail SET IvStat = 'S' WHERE IvSerial = '1AB103'"));
+    v.store.execute(QStringLiteral("UPDATE IvMaster SET IvAvailable = 9 WHERE MasterIdCode = ?"),
+                    {v.platesFirst});
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&w, &activate);
     QCOMPARE(w.itemRows()->data(w.itemRows()->index(3, 1)).toString(), QString("On Hand"));
@@ -560,12 +560,8 @@ void TestVaultList::historyWindowShowsAndPrints() {
     }
 
     // An item without history rows.
-    {
-        SQLite::Statement insert(v.store.dm.connection().database(),
-                                 "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (?, '1AC205', 'A')");
-        insert.bind(1, v.platesSecond);
-        insert.exec();
-    }
+    v.store.execute(QStringLiteral("INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (?, '1AC205', 'A')"),
+                    {v.platesSecond});
     w.batchGrid()->selectRow(1);
     QCOMPARE(w.itemRows()->rowCount(), 6);
     w.itemGrid()->selectionModel()->setCurrentIndex(w.itemRows()->index(5, 0),
@@ -580,6 +576,7 @@ void TestVaultList::frameKeepsOneVaultList() {
     test::TestFolder folder;
     TMain main;
     QVERIFY(main.initialise());
+    test::putOnTestBackend(main.DM1());
     QVERIFY(main.DM1().OpenProfileTables() && main.DM1().OpenInventoryTables());
     const TemplateRow plates = makeTemplate(main.DM1(), QStringLiteral("PLATES"), QStringLiteral("PL1"));
     receive(main.DM1(), plates, QStringLiteral("1AB100"), QStringLiteral("1AB104"), 5);
@@ -624,7 +621,7 @@ void TestVaultList::frameKeepsOneVaultList() {
     other->show();
     main.mdiArea()->setActiveSubWindow(other);
     QCOMPARE(main.mdiArea()->activeSubWindow(), other);
-    main.DM1().connection().database().exec("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1AB101'");
+    test::execute(main.DM1().connection(), QStringLiteral("UPDATE IvDetail SET IvStat = 'D' WHERE IvSerial = '1AB101'"));
     main.mdiArea()->setActiveSubWindow(frame);
     QCOMPARE(list->itemRows()->data(list->itemRows()->index(1, 1)).toString(), QString("Damaged"));
     other->close();

@@ -4,6 +4,7 @@
 // damaged, missing and mislaid files; cancel, replace with its backup, declined refusals; the
 // cross-checks; mangled files; the window and its report.
 #include "KillHarness.h"
+#include "../store/OpenStore.h"
 #include "ParadoxWriter.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFolder.h"
@@ -12,6 +13,7 @@
 
 #include "maintenance/ImportTablesDlg.h"
 #include "maintenance/core/ParadoxTable.h"
+#include "maintenance/core/ServerBackup.h"
 #include "maintenance/core/TableImport.h"
 #include "maintenance/rptTableImport.h"
 #include "store/DM1.h"
@@ -216,14 +218,17 @@ QByteArray folderDigest(const QString& dir) {
     return hash.result();
 }
 
-// A fresh data folder with its tables open, and the agency's Paradox files beside it.
+// A fresh data folder with its tables open (in its files, or on a database of the test
+// program's server), and the agency's Paradox files beside it.
 struct Setup {
     TestFolder folder;
     QString source = folder.path(QStringLiteral("agency"));
     TDM1 dm{folder.dirs().AppDir, folder.dirs().TablesDir};
     BackupPlaces places = BackupPlaces::of(folder.dirs(), folder.dirs().SharedDataDir +
                                                               QStringLiteral("Qel/Machine.ini"));
-    QString archive = folder.dirs().ArchiveDir + QStringLiteral("BeforeImport.zip");
+    QString serverUrl = test::putOnTestBackend(dm);
+    QString archive = folder.dirs().ArchiveDir + QStringLiteral("BeforeImport.") +
+                      (serverUrl.isEmpty() ? QStringLiteral("zip") : QLatin1String(ServerBackupSuffix));
 
     explicit Setup(const Fixture& fixture = agencyFixture()) {
         writeFixture(fixture, source);
@@ -236,7 +241,7 @@ struct Setup {
                file.toUpper();
     }
     ImportResult import(const ImportCalls& calls = {}) {
-        return ImportTables(source, dm, places, archive, calls);
+        return ImportTables(source, dm, ImportBackup{places, archive, serverUrl}, calls);
     }
     qint64 allRows() {
         qint64 total = 0;
@@ -269,6 +274,7 @@ private slots:
     void cancelLeavesTablesAsTheyWere();
     void replacingAsksAndBacksUpFirst();
     void declinedRefusalsLeaveTablesEmpty();
+    void undoneReplaceKeepsNumbering();
     void crossChecksListMismatches();
     void mangledFilesAreRefusedNotCrashed();
     void killedImportLeavesOldOrNewTables();
@@ -489,9 +495,11 @@ void TestTableImport::replacingAsksAndBacksUpFirst() {
     QCOMPARE(rowCount(s.dm, QStringLiteral("IvTplate")), 1);
     QVERIFY(!QFile::exists(s.archive));
 
-    // Without a place for the backup nothing is replaced.
+    // Without a place for the backup (a file stands where its folder would be made) nothing is
+    // replaced.
     const QString keep = s.archive;
-    s.archive = s.folder.path(QStringLiteral("no/such/folder/backup.zip"));
+    s.folder.writeFile(QStringLiteral("taken"), "not a folder");
+    s.archive = s.folder.path(QStringLiteral("taken/folder/backup.zip"));
     ImportCalls yes;
     yes.confirmReplace = [](const QList<TableRows>&) { return true; };
     QVERIFY(errorOf([&] { s.import(yes); }).contains(QStringLiteral("the backup")));
@@ -504,6 +512,17 @@ void TestTableImport::replacingAsksAndBacksUpFirst() {
     QVERIFY(QFile::exists(s.archive));
     QCOMPARE(result.backupArchive, QDir::toNativeSeparators(s.archive));
     QCOMPARE(rowCount(s.dm, QStringLiteral("IvTplate")), 3);
+    if (s.dm.onServer()) {
+        // The server's dump of the tables as they were: restored, the typed template is back.
+        s.dm.CloseInventoryTables();
+        s.dm.CloseProfileTables();
+        const ZipResult restored = ServerRestoreFrom(s.serverUrl, s.archive);
+        QVERIFY2(restored, qPrintable(restored.detail));
+        QVERIFY(s.dm.OpenProfileTables() && s.dm.OpenInventoryTables());
+        QCOMPARE(test::firstColumn(s.dm.connection(), QStringLiteral("SELECT IvDescription FROM IvTplate")),
+                 QStringList{typed.IvDescription});
+        return;
+    }
     QList<ArchiveEntry> entries;
     QCOMPARE(ListArchive(s.archive, entries), ZipStatus::Success);
     QVERIFY(std::any_of(entries.begin(), entries.end(), [](const ArchiveEntry& e) {
@@ -521,6 +540,25 @@ void TestTableImport::declinedRefusalsLeaveTablesEmpty() {
     QVERIFY(!result.committed);
     QCOMPARE(result.refused.size(), 2);
     QCOMPARE(s.allRows(), 0);
+}
+
+// A replace undone at the refusals question leaves the tables as they were, numbering on above
+// their own rows: the import's lower numbering goes with it.
+void TestTableImport::undoneReplaceKeepsNumbering() {
+    Setup s;
+    for (int i = 1; i <= 10; ++i) {
+        TemplateRow typed;
+        typed.IvDescription = QStringLiteral("Typed %1").arg(i);
+        s.dm.postTemplate(typed);
+    }
+    ImportCalls calls;
+    calls.confirmReplace = [](const QList<TableRows>&) { return true; };
+    calls.keepWithRefusals = [](const ImportResult&) { return false; };
+    QVERIFY(!s.import(calls).committed);
+    QCOMPARE(rowCount(s.dm, QStringLiteral("IvTplate")), 10);
+    TemplateRow next;
+    next.IvDescription = QStringLiteral("Next");
+    QCOMPARE(s.dm.postTemplate(next), 11);
 }
 
 // Mismatches in the agency's own data are listed, not hidden.
@@ -592,6 +630,9 @@ void TestTableImport::mangledFilesAreRefusedNotCrashed() {
 // leaves the tables either as they were or wholly imported once the next start has run, and
 // the Paradox files untouched.
 void TestTableImport::killedImportLeavesOldOrNewTables() {
+    if (test::serverForTests())
+        QSKIP("the kills fall between the table files' own steps; the server's transaction is "
+              "all or nothing by itself");
     const auto prepare = [](Setup& s) {
         TemplateRow typed;
         typed.IvDescription = QStringLiteral("Typed By Hand");
@@ -637,7 +678,7 @@ void TestTableImport::windowImportsAndShowsReport() {
     typed.IvDescription = QStringLiteral("Typed By Hand");
     s.dm.postTemplate(typed);
     ScriptedMessageBoxes boxes;
-    TImportTablesDlg dialog(s.dm, s.places, s.folder.dirs().ArchiveDir);
+    TImportTablesDlg dialog(s.dm, s.places, s.serverUrl, s.folder.dirs().ArchiveDir);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 

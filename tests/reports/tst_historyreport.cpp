@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <SQLiteCpp/Transaction.h>
 
 using namespace brl;
 
@@ -185,19 +184,15 @@ void TestHistoryReport::fedFromHistoryTable() {
     constexpr int Rows = 1200;
     {
         Transaction transaction = store.dm.connection().transaction();
-        SQLite::Statement insert(store.dm.connection().database(),
-                                 "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, IvModDate, "
-                                 "IvClerk) VALUES (?, ?, ?, ?, ?)");
+        Query insert(store.dm.connection(),
+                     QStringLiteral("INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, IvModDate, "
+                                    "IvClerk) VALUES (?, ?, ?, ?, ?)"));
         for (int i = 0; i < Rows + 300; ++i) {
-            insert.bind(1, i % 5 == 4 ? 9 : 5);
-            if (i % 3 == 1)
-                insert.bind(2, dealer.DealerIdCode);
-            else
-                insert.bind(2);
-            insert.bind(3, i % 3 == 1 ? "S" : "A");
-            insert.bind(4, QDateTime(QDate(2004, 1, 5), QTime(8, 0)).addSecs(i * 60)
-                               .toString("yyyy-MM-dd HH:mm:ss").toStdString());
-            insert.bind(5, ("CLERK" + QString::number(i)).toStdString());
+            insert.bindAll({i % 5 == 4 ? 9 : 5, i % 3 == 1 ? QVariant(dealer.DealerIdCode) : QVariant(),
+                            QString::fromLatin1(i % 3 == 1 ? "S" : "A"),
+                            QDateTime(QDate(2004, 1, 5), QTime(8, 0)).addSecs(i * 60)
+                                .toString("yyyy-MM-dd HH:mm:ss"),
+                            "CLK" + QString::number(i)}); // within the field's 8 characters
             insert.exec();
             insert.reset();
         }
@@ -214,11 +209,11 @@ void TestHistoryReport::fedFromHistoryTable() {
     QCOMPARE(lines.size(), 4 * Rows);
     // The same number of pages as the same count of rows from a list.
     QCOMPARE(pages.size(), layOut(report, Rows).size());
-    QCOMPARE(lines.mid(0, 8), (QStringList{"01/05/2004 8:00:00 AM", "Vault", "Available", "CLERK0",
+    QCOMPARE(lines.mid(0, 8), (QStringList{"01/05/2004 8:00:00 AM", "Vault", "Available", "CLK0",
                                            "01/05/2004 8:01:00 AM", "CENTRAL MOTORS", "On Hand",
-                                           "CLERK1"}));
+                                           "CLK1"}));
     // In the table's order, across the row source's pages: the last is insertion 1498.
-    QCOMPARE(lines.last(), QString("CLERK1498"));
+    QCOMPARE(lines.last(), QString("CLK1498"));
 }
 
 QTEST_MAIN(TestHistoryReport)

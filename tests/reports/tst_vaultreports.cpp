@@ -78,27 +78,21 @@ int addDealer(TDM1& dm, const QString& name) {
 // Gives an item a status, a date of change and a dealer, as later work would have left it.
 void setItem(TDM1& dm, const QString& serial, const QString& status, const QDate& changed = {},
              int dealer = 0) {
-    SQLite::Statement update(dm.connection().database(), "UPDATE IvDetail SET IvStat = ?, IvModDate = ?, "
-                                      "IvDealerID = ? WHERE IvSerial = ?");
-    update.bind(1, status.toStdString());
-    update.bind(2, sqlDate(changed.isValid() ? changed : QDate(2005, 2, 1)).toStdString());
-    update.bind(3, dealer);
-    update.bind(4, serial.toStdString());
-    QCOMPARE(update.exec(), 1);
+    QCOMPARE(test::execute(dm.connection(),
+                           QStringLiteral("UPDATE IvDetail SET IvStat = ?, IvModDate = ?, IvDealerID = ? "
+                                          "WHERE IvSerial = ?"),
+                           {status, changed.isValid() ? changed : QDate(2005, 2, 1), dealer, serial}),
+             1);
 }
 
 void setAvailable(TDM1& dm, int masterId, int available) {
-    SQLite::Statement update(dm.connection().database(), "UPDATE IvMaster SET IvAvailable = ? WHERE MasterIdCode = ?");
-    update.bind(1, available);
-    update.bind(2, masterId);
-    update.exec();
+    test::execute(dm.connection(), QStringLiteral("UPDATE IvMaster SET IvAvailable = ? WHERE MasterIdCode = ?"),
+                  {available, masterId});
 }
 
 void setReceived(TDM1& dm, int masterId, const QDate& date) {
-    SQLite::Statement update(dm.connection().database(), "UPDATE IvMaster SET IvRcvdDate = ? WHERE MasterIdCode = ?");
-    update.bind(1, sqlDate(date).toStdString());
-    update.bind(2, masterId);
-    update.exec();
+    test::execute(dm.connection(), QStringLiteral("UPDATE IvMaster SET IvRcvdDate = ? WHERE MasterIdCode = ?"),
+                  {date, masterId});
 }
 
 void addGroup(TDM1& dm, int master, int dealer, const QString& status, const QString& series,
@@ -461,8 +455,7 @@ void TestVaultReports::returnsTotalOnlyOnTheLastPage() {
     test::OpenStore store;
     const TemplateRow plates = makeSeries(store.dm, Plates, "A");
     test::receive(store.dm, plates, "1AB100", "1AB599", 500);
-    SQLite::Statement update(store.dm.connection().database(), "UPDATE IvDetail SET IvStat = 'R', IvModDate = '2005-02-10'");
-    update.exec();
+    store.execute(QStringLiteral("UPDATE IvDetail SET IvStat = 'R', IvModDate = '2005-02-10'"));
     TrptVaultRtn report(store.dm, QDate(2005, 2, 1), QDate(2005, 2, 28));
     const std::vector<Page> pages = layOut(report);
     QCOMPARE(int(pages.size()), 2);
@@ -652,6 +645,7 @@ void TestVaultReports::menuOpensWindowAndKeepsShipdays() {
     test::TestFolder folder;
     TMain main;
     QVERIFY(main.initialise());
+    test::putOnTestBackend(main.DM1());
     QVERIFY(main.DM1().OpenProfileTables() && main.DM1().OpenInventoryTables());
     setClerkId(QStringLiteral("ABC"));
     main.SetMenuItems();

@@ -14,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <SQLiteCpp/Transaction.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -33,16 +31,22 @@ QStringList visibleLabels(const SqlGridModel& model) {
 }
 
 // Items of two ranges through plain SQL in one transaction: every tenth of range 2, the rest of
-// range 1 (so the keys of one range have gaps). Serials S000000... by insertion order.
+// range 1 (so the keys of one range have gaps). Serials S000000... by insertion order. Many
+// rows to a statement, so that a server is not asked once per row.
 void insertItems(OpenStore& s, int count) {
+    constexpr int PerStatement = 500;
     Transaction transaction = s.dm.connection().transaction();
-    SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) "
-                                        "VALUES (?, ?, 'A')");
-    for (int i = 0; i < count; ++i) {
-        insert.bind(1, i % 10 == 0 ? 2 : 1);
-        insert.bind(2, QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0')).toStdString());
-        insert.exec();
-        insert.reset();
+    for (int first = 0; first < count; first += PerStatement) {
+        const int n = std::min(PerStatement, count - first);
+        QStringList rows;
+        QVariantList values;
+        for (int i = first; i < first + n; ++i) {
+            rows << QStringLiteral("(?, ?, 'A')");
+            values << (i % 10 == 0 ? 2 : 1) << QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0'));
+        }
+        test::execute(s.dm.connection(),
+                      "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES " + rows.join(u','),
+                      values);
     }
     transaction.commit();
 }
@@ -239,17 +243,17 @@ void TestGridModel::pagesRestartAmongEqualNames() {
     std::vector<std::pair<QString, int>> expected; // (name as sorted, key)
     {
         Transaction transaction = s.dm.connection().transaction();
-        SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO BRDealer (Name) VALUES (?)");
+        Query insert(s.dm.connection(), QStringLiteral("INSERT INTO BRDealer (Name) VALUES (?)"));
         for (int i = 0; i < 900; ++i) {
             const char* name = names[(i * 5) % 7];
             if (name)
-                insert.bind(1, name);
+                insert.bindText(1, QString::fromLatin1(name));
             else
-                insert.bind(1);
+                insert.bind(1, QVariant());
             insert.exec();
             insert.reset();
             expected.emplace_back(QString::fromLatin1(name ? name : ""),
-                                  static_cast<int>(s.dm.connection().database().getLastInsertRowid()));
+                                  static_cast<int>(s.dm.connection().lastInsertId()));
         }
         transaction.commit();
     }
@@ -320,14 +324,11 @@ void TestGridModel::locationJoinsDealer() {
     ProfileQueries(s.dm.connection()).postDealer(near);
     ProfileQueries(s.dm.connection()).postDealer(far);
     {
-        SQLite::Statement insert(s.dm.connection().database(), "INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, "
-                                            "IvAction, IvModDate, IvClerk) VALUES (7, ?, 'S', 'A', "
-                                            "'2005-03-15 09:30:00', 'ANNA')");
+        Query insert(s.dm.connection(), QStringLiteral("INSERT INTO IvHistry (IvDetailID, IvDealerID, IvNewStat, "
+                                                       "IvAction, IvModDate, IvClerk) VALUES (7, ?, 'S', 'A', "
+                                                       "'2005-03-15 09:30:00', 'ANNA')"));
         for (const int dealer : {0, near.DealerIdCode, far.DealerIdCode, 999}) {
-            if (dealer)
-                insert.bind(1, dealer);
-            else
-                insert.bind(1);
+            insert.bind(1, dealer ? QVariant(dealer) : QVariant());
             insert.exec();
             insert.reset();
         }

@@ -124,6 +124,7 @@ class TestTables : public QObject {
 
 private slots:
     void initTestCase() { realCalls(); } // the system's calls, before any test replaces them
+    void init();
     void firstLogOnCreatesElevenFiles_data();
     void firstLogOnCreatesElevenFiles();
     void laterLogOnCreatesNothing();
@@ -150,6 +151,18 @@ private slots:
     void emptyTextBindsAsEmptyOrNull();
     void speedIndexComesBackOnOpen();
 };
+
+// Most of these check the table files themselves; on a server only those of the store's
+// statements and transactions run.
+void TestTables::init() {
+    static const QStringList onBoth{QStringLiteral("transactionSpansFiles"),
+                                    QStringLiteral("agencyTableTakesSeveralNumberedRows"),
+                                    QStringLiteral("valuesAreBoundAndCutToFieldSize"),
+                                    QStringLiteral("queriesReuseTheirStatementAndNest"),
+                                    QStringLiteral("emptyTextBindsAsEmptyOrNull")};
+    if (brl::test::serverForTests() && !onBoth.contains(QLatin1String(QTest::currentTestFunction())))
+        QSKIP("a check of the table files");
+}
 
 void TestTables::firstLogOnCreatesElevenFiles_data() {
     QTest::addColumn<QString>("file");
@@ -600,42 +613,41 @@ void TestTables::closingLeavesNothingOpen() {
 }
 
 void TestTables::transactionSpansFiles() {
-    TestFolder folder;
-    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
-    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
-    auto count = [&](const char* sql) { return scalarInt(dm.connection().database(), sql); };
+    OpenStore store;
+    const auto exec = [&](const char* sql) { store.execute(QString::fromLatin1(sql)); };
     try {
-        Transaction transaction = dm.connection().transaction();
-        dm.connection().database().exec("INSERT INTO BRDealer (Name) VALUES ('A')");
-        dm.connection().database().exec("INSERT INTO IvTplate (IvDescription) VALUES ('B')");
+        Transaction transaction = store.dm.connection().transaction();
+        exec("INSERT INTO BRDealer (Name) VALUES ('A')");
+        exec("INSERT INTO IvTplate (IvDescription) VALUES ('B')");
         throw Error(QStringLiteral("stop"));
     } catch (const Error&) {
     }
-    QCOMPARE(count("SELECT count(*) FROM BRDealer"), 0);
-    QCOMPARE(count("SELECT count(*) FROM IvTplate"), 0);
+    QCOMPARE(store.count("SELECT count(*) FROM BRDealer"), 0);
+    QCOMPARE(store.count("SELECT count(*) FROM IvTplate"), 0);
 
     {
-        Transaction outer = dm.connection().transaction();
-        dm.connection().database().exec("INSERT INTO BRDealer (Name) VALUES ('KEPT')");
+        Transaction outer = store.dm.connection().transaction();
+        exec("INSERT INTO BRDealer (Name) VALUES ('KEPT')");
         {
-            Transaction inner = dm.connection().transaction(); // a savepoint: undone alone
-            dm.connection().database().exec("INSERT INTO IvTplate (IvDescription) VALUES ('DROPPED')");
+            Transaction inner = store.dm.connection().transaction(); // a savepoint: undone alone
+            exec("INSERT INTO IvTplate (IvDescription) VALUES ('DROPPED')");
         }
         {
-            Transaction inner = dm.connection().transaction();
-            dm.connection().database().exec("INSERT INTO IvOrders (POnum) VALUES ('1')");
+            Transaction inner = store.dm.connection().transaction();
+            exec("INSERT INTO IvOrders (POnum) VALUES ('1')");
             inner.commit();
         }
         outer.commit();
     }
-    QCOMPARE(count("SELECT count(*) FROM BRDealer"), 1);
-    QCOMPARE(count("SELECT count(*) FROM IvTplate"), 0);
-    QCOMPARE(count("SELECT count(*) FROM IvOrders"), 1);
+    QCOMPARE(store.count("SELECT count(*) FROM BRDealer"), 1);
+    QCOMPARE(store.count("SELECT count(*) FROM IvTplate"), 0);
+    QCOMPARE(store.count("SELECT count(*) FROM IvOrders"), 1);
 }
 
 void TestTables::agencyTableTakesSeveralNumberedRows() {
     TestFolder folder;
     TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
+    brl::test::putOnTestBackend(dm);
     QVERIFY(dm.OpenProfileTables());
     QVERIFY(!ProfileQueries(dm.connection()).agency());
     AgencyRow first;
@@ -648,13 +660,13 @@ void TestTables::agencyTableTakesSeveralNumberedRows() {
     first.County = 42;
     ProfileQueries(dm.connection()).postAgency(first);
     QCOMPARE(ProfileQueries(dm.connection()).agency()->County, std::optional<int>(42));
-    QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM BRAgency"), 2);
+    QCOMPARE(brl::test::firstColumn(dm.connection(), QStringLiteral("SELECT count(*) FROM BRAgency")),
+             QStringList{QStringLiteral("2")});
 }
 
 void TestTables::valuesAreBoundAndCutToFieldSize() {
-    TestFolder folder;
-    TDM1 dm(folder.dirs().AppDir, folder.dirs().TablesDir);
-    QVERIFY(dm.OpenProfileTables() && dm.OpenInventoryTables());
+    OpenStore store;
+    TDM1& dm = store.dm;
     DealerRow d;
     d.Name = QStringLiteral("O\"BRIEN'S MOTORS AND SONS OF THE WEST COAST"); // 43 characters
     d.QelCode = QStringLiteral("Q1");
@@ -667,11 +679,10 @@ void TestTables::valuesAreBoundAndCutToFieldSize() {
     QCOMPARE(ProfileQueries(dm.connection()).dealerByQelCode(QStringLiteral("Q1"))->DealerIdCode,
              id);
     QVERIFY(!ProfileQueries(dm.connection()).dealerByQelCode(QStringLiteral("q1")));
-    // Stored as ISO text; empty text as NULL; no reference as NULL.
-    QCOMPARE(scalarText(dm.connection().database(), "SELECT InstallDate FROM BRDealer"), QStringLiteral("2005-03-15"));
-    QCOMPARE(scalarInt(dm.connection().database(), "SELECT count(*) FROM BRDealer WHERE Address1 IS NULL "
-                                "AND VaultID IS NULL"),
-             1);
+    // Stored as a date (ISO text in the files); empty text as NULL; no reference as NULL.
+    QCOMPARE(brl::test::firstColumn(dm.connection(), QStringLiteral("SELECT InstallDate FROM BRDealer")),
+             QStringList{QStringLiteral("2005-03-15")});
+    QCOMPARE(store.count("SELECT count(*) FROM BRDealer WHERE Address1 IS NULL AND VaultID IS NULL"), 1);
 
     OrderRow o;
     o.POnum = QStringLiteral("12345678"); // CHAR(7)

@@ -155,7 +155,7 @@ int importTables(const QStringList& args) {
     ImportCalls calls;
     calls.confirmReplace = [](const QList<TableRows>&) { return true; };
     const ImportResult result = ImportTables(
-        args[0], dm, BackupPlaces::of(workingDirs(), machineSettingsFile()), args[1], calls);
+        args[0], dm, ImportBackup{BackupPlaces::of(workingDirs(), machineSettingsFile()), args[1], {}}, calls);
     for (const ImportTableCount& t : result.tables)
         std::printf("%s: %lld read, %lld written, %lld refused\n", qPrintable(t.file),
                     static_cast<long long>(t.read), static_cast<long long>(t.written),

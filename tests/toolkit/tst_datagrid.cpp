@@ -10,7 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+
 
 using namespace brl;
 
@@ -31,13 +32,17 @@ struct Items {
 
     static int insert(test::OpenStore& store, int count) {
         Transaction transaction = store.dm.connection().transaction();
-        SQLite::Statement row(store.dm.connection().database(),
-                              "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES (1, ?, ?)");
-        for (int n = 0; n < count; ++n) {
-            row.bind(1, QString("S%1").arg(n, 6, 10, QChar('0')).toStdString());
-            row.bind(2, n % 2 ? "A" : "S");
-            row.exec();
-            row.reset();
+        constexpr int PerStatement = 500; // rows to a statement: a server is not asked per row
+        for (int first = 0; first < count; first += PerStatement) {
+            QStringList rows;
+            QVariantList values;
+            for (int n = first; n < std::min(count, first + PerStatement); ++n) {
+                rows << QStringLiteral("(1, ?, ?)");
+                values << QString("S%1").arg(n, 6, 10, QChar('0')) << QString(n % 2 ? "A" : "S");
+            }
+            test::execute(store.dm.connection(),
+                          "INSERT INTO IvDetail (IvMasterID, IvSerial, IvStat) VALUES " + rows.join(u','),
+                          values);
         }
         transaction.commit();
         return count;

@@ -2,15 +2,18 @@
 
 #include "maintenance/core/ImportChecks.h"
 #include "maintenance/core/ParadoxTable.h"
+#include "maintenance/core/ServerBackup.h"
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -235,9 +238,23 @@ qint64 largest(Connection& connection, const QString& table, const QString& fiel
 
 // Numbering continues above `floor`: a row numbered so, put in and taken out again, leaves the
 // table's counter there (a deleted number is never handed out again).
+// On a server the table's counter moves only for the numbers the server hands out itself, not
+// for the rows put in with their own: it is set above those too. It never goes back (the
+// counter is outside the transaction: an import undone leaves it where the import set it).
 void numberAbove(Connection& connection, const TableDef& table, qint64 floor) {
     const QString key = table.keyField();
-    if (floor <= largest(connection, table.tableName(), key) || floor > 0x7FFFFFFF)
+    const qint64 taken = largest(connection, table.tableName(), key);
+    if (connection.onServer()) {
+        Query counter(connection, QStringLiteral(
+            "SELECT setval(c.s, GREATEST(?1, COALESCE(pg_sequence_last_value(c.s), 0), 1), "
+            "GREATEST(?1, COALESCE(pg_sequence_last_value(c.s), 0)) > 0) "
+            "FROM (SELECT pg_get_serial_sequence(?2, ?3)::regclass AS s) AS c WHERE c.s IS NOT NULL"));
+        counter.bindAll({std::max(floor > 0x7FFFFFFF ? 0 : floor, taken), table.tableName().toLower(),
+                         key.toLower()});
+        counter.next();
+        return;
+    }
+    if (floor <= taken || floor > 0x7FFFFFFF)
         return;
     Query in(connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table.tableName(), key));
     in.bind(1, floor);
@@ -322,19 +339,30 @@ qint64 TableImport::records() const {
     return n;
 }
 
-const ImportResult& TableImport::run(const BackupPlaces& places, const QString& backupArchive,
-                                     const Progress& progress) {
+QString importBackupName(const QString& archiveDir, bool onServer) {
+    return archiveDir + QStringLiteral("BeforeImport-%1.%2")
+                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")),
+                                 onServer ? QLatin1String(ServerBackupSuffix) : QLatin1String("zip"));
+}
+
+const ImportResult& TableImport::run(const ImportBackup& backup, const Progress& progress) {
     if (m_transaction)
         throw Error(QStringLiteral("The import has run already"));
     Connection& connection = m_dm.connection();
     if (!tablesHoldingRows().isEmpty()) {
-        const ZipResult backup = BackupTo(backupArchive, places, {});
-        if (!backup)
+        // On a server the data folder's files are not the agency's tables: the server's own
+        // dump keeps them.
+        if (m_dm.onServer() && backup.serverUrl.isEmpty())
+            throw Error(QStringLiteral("The tables were not replaced: no server was named for "
+                                       "their backup."));
+        const ZipResult made = m_dm.onServer() ? ServerBackupTo(backup.serverUrl, backup.archive)
+                                               : BackupTo(backup.archive, backup.places, {});
+        if (!made)
             throw Error(QStringLiteral("The tables were not replaced: the backup %1 failed: %2%3")
-                            .arg(QDir::toNativeSeparators(backupArchive),
-                                 zipStatusMessage(backup.status, QStringLiteral("writing the archive")),
-                                 backup.detail.isEmpty() ? QString() : QStringLiteral(" ") + backup.detail));
-        m_result.backupArchive = QDir::toNativeSeparators(backupArchive);
+                            .arg(QDir::toNativeSeparators(backup.archive),
+                                 zipStatusMessage(made.status, QStringLiteral("writing the archive")),
+                                 made.detail.isEmpty() ? QString() : QStringLiteral(" ") + made.detail));
+        m_result.backupArchive = QDir::toNativeSeparators(backup.archive);
     }
 
     // Run again whole when it lost against another workstation's write (on a server), each
@@ -445,13 +473,13 @@ void TableImport::commit() {
     m_result.committed = true;
 }
 
-ImportResult ImportTables(const QString& sourceDir, TDM1& dm, const BackupPlaces& places,
-                          const QString& backupArchive, const ImportCalls& calls) {
+ImportResult ImportTables(const QString& sourceDir, TDM1& dm, const ImportBackup& backup,
+                          const ImportCalls& calls) {
     TableImport import(sourceDir, dm);
     const QList<TableRows> holding = import.tablesHoldingRows();
     if (!holding.isEmpty() && (!calls.confirmReplace || !calls.confirmReplace(holding)))
         throw Cancelled();
-    const ImportResult& result = import.run(places, backupArchive, calls.progress);
+    const ImportResult& result = import.run(backup, calls.progress);
     if (result.refusedRows() > 0 && calls.keepWithRefusals && !calls.keepWithRefusals(result))
         return result; // the tables stay as they were
     import.commit();

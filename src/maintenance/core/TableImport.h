@@ -52,6 +52,17 @@ struct ImportResult {
     qint64 refusedRows() const;
 };
 
+// The backup an import makes before it replaces tables that hold rows: the data folder's
+// table files into a zip archive, or with the tables on a database server, the server's dump of
+// them (ServerBackup.h).
+struct ImportBackup {
+    BackupPlaces places;
+    QString archive;   // the file written (importBackupName)
+    QString serverUrl; // the server's URL with its password; empty on the table files
+};
+// "<archiveDir>BeforeImport-<yyyymmdd-hhmmss>.zip", or ".pgdump" with the tables on a server.
+QString importBackupName(const QString& archiveDir, bool onServer);
+
 // A table of the program that already holds rows.
 struct TableRows {
     QString file;
@@ -103,11 +114,11 @@ public:
     // Records to read in all.
     qint64 records() const;
 
-    // Imports into the emptied tables. When tables hold rows (the caller asked the clerk), a
-    // backup of the data folder is first written to backupArchive; a failed backup stops the
-    // import. Throws Error or Cancelled, the tables then as they were.
-    const ImportResult& run(const BackupPlaces& places, const QString& backupArchive,
-                            const Progress& progress = noProgress());
+    // Imports into the emptied tables. When tables hold rows (the caller asked the clerk), the
+    // backup of them is made first (on a server from the server, never from the data folder's
+    // files); a failed backup stops the import. Throws Error or Cancelled, the tables then as
+    // they were.
+    const ImportResult& run(const ImportBackup& backup, const Progress& progress = noProgress());
     // Keeps what run() wrote.
     void commit();
     const ImportResult& result() const { return m_result; }
@@ -127,8 +138,8 @@ private:
 
 // The whole import in one call, with the clerk's questions as callbacks (see ImportCalls):
 // for the command line and the tests. Throws Error (nothing changed) or Cancelled.
-ImportResult ImportTables(const QString& sourceDir, TDM1& dm, const BackupPlaces& places,
-                          const QString& backupArchive, const ImportCalls& calls = {});
+ImportResult ImportTables(const QString& sourceDir, TDM1& dm, const ImportBackup& backup,
+                          const ImportCalls& calls = {});
 
 // The eleven Paradox files of a source folder, full paths in the order of opening; throws
 // Error naming the first that is missing (or found twice in different letter case).
