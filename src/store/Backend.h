@@ -61,6 +61,11 @@ public:
     virtual QVariant value(int column) const = 0;
     // The same value without a copy: what value() would give, before it is made a QVariant.
     virtual RawValue raw(int column) const = 0;
+    // raw() of `count` columns from `first` on, into `values`.
+    virtual void rawRow(int first, int count, RawValue* values) const {
+        for (int c = 0; c < count; ++c)
+            values[c] = raw(first + c);
+    }
 };
 
 // One connection.

@@ -119,6 +119,15 @@ public:
         }
         return raw;
     }
+    void rawRow(int first, int count, RawValue* values) const override {
+        // Each column call takes the connection's lock; held here already, the calls of one
+        // row only count it up and down instead of locking it two or three times per value.
+        sqlite3_mutex* lock = sqlite3_db_mutex(m_db); // null without locking
+        sqlite3_mutex_enter(lock);
+        for (int c = 0; c < count; ++c)
+            values[c] = raw(first + c);
+        sqlite3_mutex_leave(lock);
+    }
 
 private:
     void check(int result) const {

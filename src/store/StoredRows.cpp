@@ -39,15 +39,17 @@ StoredRows::StoredRows(std::shared_ptr<const RowShape> shape, QVariantList share
     : m_shape(std::move(shape)), m_shared(std::move(shared)),
       m_stride(m_shape->readColumns() + m_shape->trailing) {}
 
+StoredRows::~StoredRows() = default;
+
 void StoredRows::reserve(std::size_t rows) {
     m_cells.reserve(rows * static_cast<std::size_t>(m_stride));
     m_calculated.reserve(rows * m_shape->calculated.size());
 }
 
 void StoredRows::append(Query& query, int first) {
-    const backend::Statement& statement = statementOf(query);
-    for (int c = 0; c < m_stride; ++c) {
-        const backend::RawValue raw = statement.raw(first + c);
+    m_raw.resize(static_cast<std::size_t>(m_stride));
+    statementOf(query).rawRow(first, m_stride, m_raw.data());
+    for (const backend::RawValue& raw : m_raw) {
         Cell cell;
         cell.kind = static_cast<unsigned char>(raw.kind);
         switch (raw.kind) {

@@ -16,6 +16,10 @@ namespace brl {
 
 class Query;
 
+namespace backend {
+struct RawValue;
+} // namespace backend
+
 using RowFunction = std::function<QVariant(const Row&)>;
 
 // What the rows of one source hold and how each value reads, shared by every block the source
@@ -45,6 +49,9 @@ struct RowShape {
 class StoredRows final : public RowBlock, public std::enable_shared_from_this<StoredRows> {
 public:
     explicit StoredRows(std::shared_ptr<const RowShape> shape, QVariantList shared = {});
+    ~StoredRows() override;
+    StoredRows(const StoredRows&) = delete;
+    StoredRows& operator=(const StoredRows&) = delete;
 
     void reserve(std::size_t rows);
     // Keeps the query's current result row (its columns from `first` on: the read ones, then
@@ -76,6 +83,7 @@ private:
     std::vector<Cell> m_cells;
     std::string m_text;
     std::vector<QVariant> m_calculated;
+    std::vector<backend::RawValue> m_raw; // the row being kept
 };
 
 } // namespace brl
