@@ -48,8 +48,9 @@ struct SqlPage {
 //
 // Rows keep their values as read and make each one a QVariant when it is asked for. Calculated
 // fields are worked out from the selected values as each row is read and follow them in the
-// row; derived fields follow those and are worked out each time they are asked for. A master/detail link shows only the rows whose link field equals the
-// master's key; without a master key the view has no rows.
+// row; derived fields follow those and are worked out each time they are asked for. A
+// master/detail link shows only the rows whose link field equals the master's key; without a
+// master key the view has no rows.
 class SqlView {
 public:
     // Every field of the table in field order (as "Table.Field"), ordered by its key.
