@@ -17,6 +17,17 @@ namespace brl::backend {
 // What stands behind the store's statement interface (Query.h): the embedded table files
 // (SqliteBackend) or a database server (PgBackend). Only the store itself sees these types.
 
+// A value of the current result row as the statement holds it. Text points into the statement
+// and stays valid until the next step or reset.
+struct RawValue {
+    enum class Kind : unsigned char { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    qint64 integer = 0; // Integer (and yes/no as 1 or 0)
+    double real = 0;    // Real
+    const char* text = nullptr; // Text: UTF-8, `size` bytes
+    int size = 0;
+};
+
 // One prepared statement. Parameters are 1-based, columns 0-based.
 class Statement {
 public:
@@ -48,6 +59,13 @@ public:
     // NULL gives an invalid QVariant, integers (and yes/no) qlonglong, reals double, the rest
     // QString as text() reads it.
     virtual QVariant value(int column) const = 0;
+    // The same value without a copy: what value() would give, before it is made a QVariant.
+    virtual RawValue raw(int column) const = 0;
+    // raw() of `count` columns from `first` on, into `values`.
+    virtual void rawRow(int first, int count, RawValue* values) const {
+        for (int c = 0; c < count; ++c)
+            values[c] = raw(first + c);
+    }
 };
 
 // One connection.

@@ -53,16 +53,16 @@ SqlView historyView(TDM1& dm) {
         .addColumn({QStringLiteral("d.DealerIdCode"), QStringLiteral("DealerIdCode"),
                     FieldType::Integer})
         .addColumn({QStringLiteral("d.Name"), QStringLiteral("DealerName"), FieldType::Char})
-        .addCalculated(QStringLiteral("DealerNameStr"),
+        .addDerived(QStringLiteral("DealerNameStr"),
                        [](const Row& row) {
                            if (!row.value(QStringLiteral("DealerIdCode")).isValid())
                                return QVariant(QStringLiteral("Vault"));
                            return QVariant(cutText(row.value(QStringLiteral("DealerName")).toString(),
                                                    LocationChars));
                        })
-        .addCalculated(QStringLiteral("StatStr"), statusName("IvNewStat"))
-        .addCalculated(QStringLiteral("OldStatStr"), statusName("IvOldStat"))
-        .addCalculated(QStringLiteral("ActionStr"), [](const Row& row) {
+        .addDerived(QStringLiteral("StatStr"), statusName("IvNewStat"))
+        .addDerived(QStringLiteral("OldStatStr"), statusName("IvOldStat"))
+        .addDerived(QStringLiteral("ActionStr"), [](const Row& row) {
             return QVariant(ActionName(row.value(QStringLiteral("IvAction")).toString()));
         });
     view.linkTo(QStringLiteral("IvDetailID"));
@@ -147,7 +147,7 @@ GridViewDef gridViewDef(TDM1& dm, GridView view, const GridViewOptions& options)
         const bool ofRange = view == GridView::IvDetailTbl;
         SqlView rows = tableView(dm, QStringLiteral("IvDetail"),
                                  ofRange ? QStringLiteral("IvMasterID") : QStringLiteral("IvGroupID"));
-        rows.addCalculated(QStringLiteral("StatStr"), statusName("IvStat"));
+        rows.addDerived(QStringLiteral("StatStr"), statusName("IvStat"));
         QList<GridColumn> columns = {
             GridColumn{QStringLiteral("IvSerial"),
                        ofRange ? QStringLiteral("Serial Number") : QStringLiteral("Serial"),

@@ -185,6 +185,32 @@ public:
         }
         return QVariant(text(column));
     }
+    RawValue raw(int column) const override {
+        const PGresult* r = current();
+        RawValue raw;
+        if (PQgetisnull(r, m_row, column))
+            return raw;
+        const Oid type = PQftype(r, column);
+        const char* text = PQgetvalue(r, m_row, column);
+        if (type == BoolOid || isIntegerType(type) || type == NumericOid) {
+            const QVariant number = value(column);
+            if (number.typeId() == QMetaType::LongLong) {
+                raw.kind = RawValue::Kind::Integer;
+                raw.integer = number.toLongLong();
+            } else {
+                raw.kind = RawValue::Kind::Real;
+                raw.real = number.toDouble();
+            }
+        } else if (type == Float4Oid || type == Float8Oid) {
+            raw.kind = RawValue::Kind::Real;
+            raw.real = std::strtod(text, nullptr);
+        } else {
+            raw.kind = RawValue::Kind::Text;
+            raw.text = text;
+            raw.size = PQgetlength(r, m_row, column);
+        }
+        return raw;
+    }
 
 private:
     std::optional<std::string>& slot(int index) {

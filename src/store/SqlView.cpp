@@ -3,6 +3,7 @@
 #include "store/DM1.h"
 #include "store/Query.h"
 #include "store/Sql.h"
+#include "store/StoredRows.h"
 #include "toolkit/core/Error.h"
 
 #include <algorithm>
@@ -12,25 +13,6 @@ namespace brl {
 namespace {
 
 const QString Separator = QStringLiteral(", ");
-
-QVariant typed(const QVariant& value, FieldType type) {
-    if (!value.isValid())
-        return {};
-    switch (type) {
-    case FieldType::Date: {
-        const QDate date = dateFromSql(value.toString());
-        return date.isValid() ? QVariant(date) : QVariant();
-    }
-    case FieldType::Timestamp: {
-        const QDateTime moment = timestampFromSql(value.toString());
-        return moment.isValid() ? QVariant(moment) : QVariant();
-    }
-    case FieldType::Boolean:
-        return QVariant(value.toLongLong() != 0);
-    default:
-        return value;
-    }
-}
 
 // Binds text as it is: a sort value read back as an empty text must compare as one, where
 // Query::bind would store it as NULL.
@@ -97,8 +79,15 @@ SqlView& SqlView::addColumn(SqlColumn column) {
 }
 
 SqlView& SqlView::addCalculated(const QString& name, std::function<QVariant(const Row&)> calc) {
-    m_names << name;
+    // Derived fields follow the calculated ones.
+    m_names.insert(m_columnNames.size() + static_cast<qsizetype>(m_calculated.size()), name);
     m_calculated.push_back(std::move(calc));
+    return *this;
+}
+
+SqlView& SqlView::addDerived(const QString& name, std::function<QVariant(const Row&)> derive) {
+    m_names << name;
+    m_derived.push_back(std::move(derive));
     return *this;
 }
 
@@ -212,34 +201,25 @@ SqlPage SqlView::read(const QString& sql, const QVariantList& values, int limit,
     SqlPage page;
     Query q(m_dm->connection(), sql);
     bindExactly(q, values);
-    const int columns = static_cast<int>(m_columns.size());
-    const int sorts = static_cast<int>(m_order.size()) + 1;
-    page.rows.reserve(static_cast<std::size_t>(std::max(0, limit)));
-    while (q.next()) {
-        QVariantList rowValues;
-        rowValues.reserve(m_names.size());
-        for (int c = 0; c < columns; ++c)
-            rowValues << typed(q.value(c), m_columns[c].type);
-        if (!m_calculated.empty()) {
-            // Worked out from a row that shares the selected values, then appended once that
-            // row is gone: appending while it still shares them would copy them all.
-            QVariantList calculated;
-            calculated.reserve(static_cast<qsizetype>(m_calculated.size()));
-            {
-                const Row selected(m_columnNames, rowValues);
-                for (const auto& calc : m_calculated)
-                    calculated << calc(selected);
-            }
-            rowValues.append(std::move(calculated));
-        }
-        QVariantList sortValues;
-        sortValues.reserve(sorts);
-        for (int s = 0; s < sorts; ++s)
-            sortValues << q.value(columns + s);
-        if (page.rows.empty())
-            page.first = sortValues;
-        page.last = std::move(sortValues);
-        page.rows.emplace_back(m_names, std::move(rowValues));
+    auto shape = std::make_shared<RowShape>();
+    shape->names = m_names;
+    shape->types.reserve(static_cast<std::size_t>(m_columns.size()));
+    for (const SqlColumn& c : m_columns)
+        shape->types.push_back(c.type);
+    shape->calculated = m_calculated;
+    shape->derived = m_derived;
+    // The sort values ride at the end of each row: the next page restarts after them.
+    shape->trailing = static_cast<int>(m_order.size()) + 1;
+    const auto rows = std::make_shared<StoredRows>(std::move(shape));
+    rows->reserve(static_cast<std::size_t>(std::max(0, limit)));
+    while (q.next())
+        rows->append(q);
+    page.rows.reserve(rows->size());
+    for (std::size_t r = 0; r < rows->size(); ++r)
+        page.rows.push_back(rows->row(r));
+    if (!page.rows.empty()) {
+        page.first = rows->trailing(0);
+        page.last = rows->trailing(rows->size() - 1);
     }
     if (reversed) {
         std::reverse(page.rows.begin(), page.rows.end());

@@ -46,9 +46,11 @@ struct SqlPage {
 // first does. Values are bound, the SQL is plain (joins, ORDER BY, LIMIT), and every read goes
 // through the store's Query on the data module's connection at the moment of the read.
 //
-// Calculated fields are worked out from the selected values as each row is read and follow
-// them in the row. A master/detail link shows only the rows whose link field equals the
-// master's key; without a master key the view has no rows.
+// Rows keep their values as read and make each one a QVariant when it is asked for. Calculated
+// fields are worked out from the selected values as each row is read and follow them in the
+// row; derived fields follow those and are worked out each time they are asked for. A
+// master/detail link shows only the rows whose link field equals the master's key; without a
+// master key the view has no rows.
 class SqlView {
 public:
     // Every field of the table in field order (as "Table.Field"), ordered by its key.
@@ -61,6 +63,9 @@ public:
     SqlView& join(const QString& clause);
     SqlView& addColumn(SqlColumn column);
     SqlView& addCalculated(const QString& name, std::function<QVariant(const Row&)> calc);
+    // A value worked out from the row's own values when asked for (a code's name, a cut text):
+    // cheap, and reading nothing else. Anything that reads other tables is calculated.
+    SqlView& addDerived(const QString& name, std::function<QVariant(const Row&)> derive);
     // An extra condition with its bound values ("Table.Field = ?").
     SqlView& where(const QString& condition, QVariantList values = {});
     // Orders by these, then by the key.
@@ -73,7 +78,7 @@ public:
     void setMasterKey(const QVariant& key) { m_masterKey = key; }
     QVariant masterKey() const { return m_masterKey; }
 
-    // The names of the rows' values: the columns, then the calculated fields.
+    // The names of the rows' values: the columns, then the calculated fields, then the derived.
     const QStringList& names() const { return m_names; }
     int indexOf(const QString& name) const; // -1 when the rows have no such value
     // A table field by name; throws Error naming the table and the field when it has none.
@@ -117,6 +122,7 @@ private:
     QStringList m_columnNames;
     QStringList m_names;
     std::vector<std::function<QVariant(const Row&)>> m_calculated;
+    std::vector<std::function<QVariant(const Row&)>> m_derived;
     QStringList m_conditions;
     QVariantList m_conditionValues;
     QList<SqlSortKey> m_order;

@@ -98,6 +98,36 @@ public:
             return QVariant(text(column));
         }
     }
+    RawValue raw(int column) const override {
+        RawValue raw;
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            raw.kind = RawValue::Kind::Integer;
+            raw.integer = sqlite3_column_int64(m_statement, column);
+            break;
+        case SQLITE_FLOAT:
+            raw.kind = RawValue::Kind::Real;
+            raw.real = sqlite3_column_double(m_statement, column);
+            break;
+        default:
+            raw.kind = RawValue::Kind::Text;
+            raw.text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+            raw.size = sqlite3_column_bytes(m_statement, column);
+            break;
+        }
+        return raw;
+    }
+    void rawRow(int first, int count, RawValue* values) const override {
+        // Each column call takes the connection's lock; held here already, the calls of one
+        // row only count it up and down instead of locking it two or three times per value.
+        sqlite3_mutex* lock = sqlite3_db_mutex(m_db); // null without locking
+        sqlite3_mutex_enter(lock);
+        for (int c = 0; c < count; ++c)
+            values[c] = raw(first + c);
+        sqlite3_mutex_leave(lock);
+    }
 
 private:
     void check(int result) const {

@@ -131,7 +131,7 @@ int SqlGridModel::columnCount(const QModelIndex& parent) const {
 
 int SqlGridModel::keyAt(int row) const {
     const Row* r = rowPointer(row);
-    return r && m_keyIndex >= 0 ? r->values().value(m_keyIndex).toInt() : 0;
+    return r && m_keyIndex >= 0 ? r->valueAt(m_keyIndex).toInt() : 0;
 }
 
 int SqlGridModel::rowOfKey(int key) {
@@ -166,14 +166,14 @@ Row SqlGridModel::rowAt(int row) const {
 QVariant SqlGridModel::value(int row, const QString& field) const {
     const Row* r = rowPointer(row);
     const int index = m_view.indexOf(field);
-    return r && index >= 0 ? r->values().value(index) : QVariant();
+    return r && index >= 0 ? r->valueAt(index) : QVariant();
 }
 
 QString SqlGridModel::text(const Row& row, int column) const {
     const GridColumn& c = m_columns.at(column);
     if (c.calc)
         return c.calc(row);
-    return displayText(row.values().value(m_valueOfColumn.at(column)));
+    return displayText(row.valueAt(m_valueOfColumn.at(column)));
 }
 
 QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
@@ -188,7 +188,7 @@ QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
         return text(*row, index.column());
     const int value = m_valueOfColumn.at(index.column());
     if (!m_columns.at(index.column()).calc && value >= 0 &&
-        row->values().value(value).typeId() == QMetaType::LongLong)
+        row->valueAt(value).typeId() == QMetaType::LongLong)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }

@@ -5,6 +5,7 @@
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/SqlView.h"
+#include "store/StoredRows.h"
 
 #include <algorithm>
 
@@ -144,34 +145,44 @@ private:
         Query q(m_dm.connection(),
                 QStringLiteral(
                     "SELECT d.IvDealerID, d.IvSerial, d.DetailIdCode, d.IvStat, d.IvControlID, "
-                    "d.IvModDate, d.IvClerk, t.IvDescription "
+                    "d.IvModDate, d.IvClerk "
                     "FROM IvDetail d CROSS JOIN IvMaster m CROSS JOIN IvTplate t "
                     "WHERE d.DetailIdCode > ? AND d.DetailIdCode <= ? "
                     "AND m.MasterIdCode = d.IvMasterID AND t.TemplateIdCode = m.TemplateID "
                     "AND COALESCE(t.IvDescription, '') = ? "
                     "ORDER BY d.DetailIdCode LIMIT ?"));
+        const QString& description = m_series[m_current];
         q.bind(1, m_after);
         q.bind(2, m_last);
-        q.bindText(3, m_series[m_current]);
+        q.bindText(3, description);
         q.bind(4, m_pageSize);
+        // Every item of the page is of this series: its description is kept once for them all
+        // (empty text is stored as NULL, so an empty one reads as null).
+        const auto items = std::make_shared<StoredRows>(
+            m_shape, QVariantList{description.isEmpty() ? QVariant() : QVariant(description)});
+        items->reserve(static_cast<std::size_t>(m_pageSize));
         while (q.next()) {
             m_after = q.integer64(2);
-            m_page.emplace_back(Names, QVariantList{q.value(0), q.value(1), q.value(2), q.value(3),
-                                                    q.value(4), dateValue(q.value(5)), q.value(6),
-                                                    q.value(7)});
+            items->append(q);
         }
+        m_page.reserve(items->size());
+        for (std::size_t r = 0; r < items->size(); ++r)
+            m_page.push_back(items->row(r));
     }
 
-    static QVariant dateValue(const QVariant& stored) {
-        const QDate date = dateFromSql(stored.toString());
-        return date.isValid() ? QVariant(date) : QVariant();
+    static std::shared_ptr<const RowShape> itemShape() {
+        auto shape = std::make_shared<RowShape>();
+        shape->names = {QStringLiteral("IvDealerID"), QStringLiteral("IvSerial"),
+                        QStringLiteral("DetailIdCode"), QStringLiteral("IvStat"),
+                        QStringLiteral("IvControlID"), QStringLiteral("IvModDate"),
+                        QStringLiteral("IvClerk"), Description};
+        shape->types = {FieldType::Integer, FieldType::Char, FieldType::Integer, FieldType::Char,
+                        FieldType::Char,    FieldType::Date, FieldType::Char};
+        shape->shared = 1;
+        return shape;
     }
 
-    static inline const QStringList Names{
-        QStringLiteral("IvDealerID"), QStringLiteral("IvSerial"),  QStringLiteral("DetailIdCode"),
-        QStringLiteral("IvStat"),     QStringLiteral("IvControlID"), QStringLiteral("IvModDate"),
-        QStringLiteral("IvClerk"),    Description};
-
+    const std::shared_ptr<const RowShape> m_shape = itemShape();
     TDM1& m_dm;
     int m_pageSize;
     QStringList m_series;

@@ -11,16 +11,37 @@ namespace brl {
 Row::Row(QStringList names, QVariantList values)
     : m_names(std::move(names)), m_values(std::move(values)) {}
 
+Row::Row(QStringList names, std::shared_ptr<const RowBlock> block, std::size_t row)
+    : m_names(std::move(names)), m_block(std::move(block)), m_row(row) {}
+
 QVariant Row::value(const QString& field) const {
-    const qsizetype size = std::min(m_names.size(), m_values.size());
+    const qsizetype size = m_names.size();
     // Callers mostly spell a name as the row does: that costs one comparison of equal texts.
     for (qsizetype i = 0; i < size; ++i)
         if (m_names[i] == field)
-            return m_values[i];
+            return valueAt(static_cast<int>(i));
     for (qsizetype i = 0; i < size; ++i)
         if (m_names[i].compare(field, Qt::CaseInsensitive) == 0)
-            return m_values[i];
+            return valueAt(static_cast<int>(i));
     return {};
+}
+
+QVariant Row::valueAt(int index) const {
+    if (index < 0 || index >= m_names.size())
+        return {};
+    if (m_block)
+        return m_block->value(m_row, index);
+    return m_values.value(index);
+}
+
+QVariantList Row::values() const {
+    if (!m_block)
+        return m_values;
+    QVariantList values;
+    values.reserve(m_names.size());
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        values << m_block->value(m_row, static_cast<int>(i));
+    return values;
 }
 
 bool Row::has(const QString& field) const {

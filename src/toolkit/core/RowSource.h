@@ -12,22 +12,41 @@
 
 namespace brl {
 
+class Row;
+
+// The values of many rows kept together, as a source read them: a value becomes a QVariant only
+// when a row is asked for it, so a report pays for the fields it prints, not for every field of
+// every row. Rows hold the block they come from (shared) and their place in it.
+class RowBlock {
+public:
+    virtual ~RowBlock() = default;
+    // The value at `index` of the row names() of row number `row`; null past the row's values.
+    virtual QVariant value(std::size_t row, int index) const = 0;
+};
+
 // One row of a result: named values. The names are shared between the rows of one source
 // (Qt's implicit sharing), so a row costs little more than its values.
 class Row {
 public:
     Row() = default;
     Row(QStringList names, QVariantList values);
+    // Row number `row` of a block, its values named by `names`.
+    Row(QStringList names, std::shared_ptr<const RowBlock> block, std::size_t row);
 
     // The value of a field, names compared without regard to case; null when absent.
     QVariant value(const QString& field) const;
+    // The value at a position of names(); null past the end.
+    QVariant valueAt(int index) const;
     bool has(const QString& field) const;
     const QStringList& names() const { return m_names; }
-    const QVariantList& values() const { return m_values; }
+    // Every value, in the order of names().
+    QVariantList values() const;
 
 private:
     QStringList m_names;
     QVariantList m_values;
+    std::shared_ptr<const RowBlock> m_block;
+    std::size_t m_row = 0;
 };
 
 // Rows handed out one at a time, so reports and grids never hold a whole table. A SQLite
