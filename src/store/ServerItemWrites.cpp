@@ -13,18 +13,22 @@ namespace brl {
 
 namespace {
 
-// Takes the values a row binder binds, one array per parameter, in place of a statement.
-class ArrayCollector final : public backend::Statement {
+// Rows in the server's copy text (Backend::copyRows), built field by field; a row binder
+// binds into it as into a statement, the fields in order.
+class CopyText final : public backend::Statement {
 public:
-    explicit ArrayCollector(size_t parameters) : m_arrays(parameters) {}
-
-    void bindNull(int index) override { array(index).appendNull(); }
-    void bindInteger(int index, qint64 value) override { array(index).appendInteger(value); }
-    void bindReal(int index, double value) override {
-        array(index).appendText(QByteArray::number(value, 'g', 17).toStdString());
+    void bindNull(int) override { field() += "\\N"; }
+    void bindInteger(int, qint64 value) override { field() += std::to_string(value); }
+    void bindReal(int, double value) override {
+        field() += QByteArray::number(value, 'g', 17).toStdString();
     }
-    void bindTextRef(int index, const std::string& utf8) override { array(index).appendText(utf8); }
-    void bindText(int index, const std::string& utf8) override { array(index).appendText(utf8); }
+    void bindTextRef(int, const std::string& utf8) override { appendText(utf8); }
+    void bindText(int, const std::string& utf8) override { appendText(utf8); }
+    void endRow() {
+        m_rows += '\n';
+        m_rowStarted = false;
+    }
+    const std::string& rows() const { return m_rows; }
 
     bool step() override { return unused(); }
     int exec() override { return unused(); }
@@ -36,44 +40,47 @@ public:
     QString text(int) const override { return {}; }
     QVariant value(int) const override { return {}; }
 
-    const ServerArray& at(size_t i) const { return m_arrays.at(i); }
-
 private:
-    ServerArray& array(int index) { return m_arrays.at(static_cast<size_t>(index - 1)); }
+    std::string& field() {
+        if (m_rowStarted)
+            m_rows += '\t';
+        m_rowStarted = true;
+        return m_rows;
+    }
+    void appendText(const std::string& utf8) {
+        std::string& out = field();
+        for (const char c : utf8) {
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+            }
+        }
+    }
     [[noreturn]] static int unused() {
-        throw Error(QStringLiteral("Values gathered for a server are not a statement to run"));
+        throw Error(QStringLiteral("Rows copied to a server are not a statement to run"));
     }
 
-    std::vector<ServerArray> m_arrays;
+    std::string m_rows;
+    bool m_rowStarted = false;
 };
 
-QString serverType(FieldType type) {
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-        return QStringLiteral("integer");
-    case FieldType::Char:
-        return QStringLiteral("text");
-    case FieldType::Date:
-        return QStringLiteral("date");
-    case FieldType::Timestamp:
-        return QStringLiteral("timestamp");
-    case FieldType::Boolean:
-        return QStringLiteral("boolean");
-    }
-    return QStringLiteral("text");
-}
-
-// INSERT INTO the table (every field, the key too) SELECT * FROM unnest(one array a field).
-QString insertEachSql(const TableDef& table) {
-    QStringList names, arrays;
-    for (size_t i = 0; i < table.fields.size(); ++i) {
-        names << table.fields[i].name;
-        arrays << QStringLiteral("?%1::%2[]").arg(i + 1).arg(serverType(table.fields[i].type));
-    }
-    return QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
-        .arg(table.tableName(), names.join(QStringLiteral(", ")),
-             arrays.join(QStringLiteral(", ")));
+QStringList fieldNames(const TableDef& table) {
+    QStringList names;
+    for (const FieldDef& f : table.fields)
+        names << f.name;
+    return names;
 }
 
 // n keys of the table's own numbering, handed out now for rows written next.
@@ -205,33 +212,38 @@ void ServerItemWrites::flushItems() {
     const int n = static_cast<int>(m_items.size());
     const std::vector<int> keys = drawKeys(m_connection, table, n);
 
-    ArrayCollector fields(table.fields.size());
+    // The items and their history rows (a new item has no old status) by copy, the
+    // server's fastest way in.
+    CopyText items, history;
     rowio::RowBinder<DetailRow> binder;
-    ServerArray ids, dealers, statuses, actions;
+    std::string status, action;
     for (int i = 0; i < n; ++i) {
         const DetailRow& row = *m_items[static_cast<size_t>(i)];
         const int key = keys[static_cast<size_t>(i)];
-        fields.bindInteger(1, key);
-        binder.bind(fields, row, 1, 2);
-        ids.appendInteger(key);
-        appendKey(dealers, row.IvDealerID);
-        appendLetter(statuses, row.IvStat);
-        appendLetter(actions, ActionFor(QString(), row.IvStat));
-    }
-    Query insert(m_connection, insertEachSql(table));
-    for (size_t i = 0; i < table.fields.size(); ++i)
-        bindArray(insert, static_cast<int>(i + 1), fields.at(i));
-    insert.exec();
+        items.bindInteger(1, key);
+        binder.bind(items, row, 1, 2);
+        items.endRow();
 
-    Query history(m_connection, historyEachSql());
-    bindUtf8(history, 1, m_moment);
-    bindUtf8(history, 2, m_historyClerk);
-    bindArray(history, 3, ids);
-    bindArray(history, 4, dealers);
-    bindArray(history, 5, statuses);
-    bindArray(history, 6, actions);
-    history.bind(7, true);
-    history.exec();
+        history.bindInteger(1, key);
+        if (row.IvDealerID == 0)
+            history.bindNull(2);
+        else
+            history.bindInteger(2, row.IvDealerID);
+        history.bindNull(3);
+        rowio::utf8Into(status, row.IvStat, 1);
+        rowio::bindText(history, 4, status);
+        rowio::utf8Into(action, ActionFor(QString(), row.IvStat), 1);
+        rowio::bindText(history, 5, action);
+        rowio::bindText(history, 6, m_moment);
+        rowio::bindText(history, 7, m_historyClerk);
+        history.endRow();
+    }
+    backend::Backend& server = m_connection.backend();
+    server.copyRows(table.tableName(), fieldNames(table), items.rows());
+    const TableDef& historyTable = tableDef(QStringLiteral("IvHistry"));
+    QStringList historyFields = fieldNames(historyTable);
+    historyFields.removeFirst(); // the key is the table's own
+    server.copyRows(historyTable.tableName(), historyFields, history.rows());
 
     // The keys go into the rows only once both are written.
     for (int i = 0; i < n; ++i)

@@ -17,12 +17,14 @@
 namespace brl {
 
 // The item posts of the data module on a database server, sent many rows at a time: one trip
-// to the server per statement is what costs there, so the new items of a post, their history
-// rows and the status changes are gathered and each written by one statement for up to
-// ItemsPerTrip rows (the values as arrays). The rows, stamps and history rows are those the
-// posts write one by one on the table files, and every check of them is made when they are
-// sent (flush): a claim that finds its item changed meanwhile throws ItemsChangedMeanwhile, an
-// item not on file is an error. The caller's transaction undoes everything on a throw.
+// to the server per statement is what costs there, so up to ItemsPerTrip rows are gathered
+// and sent together. New items get their keys drawn from the table's numbering in one
+// statement and go in, with their history rows, by copy (Backend::copyRows); status changes
+// are one UPDATE and one INSERT of history rows for all of them, their values as arrays. The
+// rows, stamps and history rows are those the posts write one by one on the table files, and
+// every check of them is made when they are sent (flush): a claim that finds its item changed
+// meanwhile throws ItemsChangedMeanwhile, an item not on file is an error. The caller's
+// transaction undoes everything on a throw.
 class ServerItemWrites {
 public:
     static constexpr int ItemsPerTrip = 1000;
