@@ -83,11 +83,14 @@ QStringList fieldNames(const TableDef& table) {
     return names;
 }
 
-// n keys of the table's own numbering, handed out now for rows written next.
+// n keys of the table's own numbering, in order, handed out now for rows written next. The
+// sequence behind the key is looked up once, not once a key.
 std::vector<int> drawKeys(Connection& connection, const TableDef& table, int n) {
     Query q(connection,
-            QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', '%2')) "
-                           "FROM generate_series(1, ?)")
+            QStringLiteral("WITH brl_sequence AS MATERIALIZED (SELECT "
+                           "pg_get_serial_sequence('%1', '%2')::regclass AS brl_name) "
+                           "SELECT nextval(s.brl_name) FROM brl_sequence s "
+                           "CROSS JOIN generate_series(1, ?) AS n ORDER BY n")
                 .arg(table.tableName().toLower(), table.keyField().toLower()));
     q.bind(1, n);
     std::vector<int> keys;

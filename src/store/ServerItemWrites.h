@@ -27,7 +27,7 @@ namespace brl {
 // transaction undoes everything on a throw.
 class ServerItemWrites {
 public:
-    static constexpr int ItemsPerTrip = 1000;
+    static constexpr int ItemsPerTrip = 2500;
 
     // `today` and `itemClerk` stamp the items, `moment` and `historyClerk` the history rows
     // (UTF-8 as the fields hold them).

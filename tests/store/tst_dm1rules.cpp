@@ -271,7 +271,7 @@ void TestDm1Rules::claimsAndCountsHoldWithAnotherWriter() {
 void TestDm1Rules::manyStatusChangesInOneGo() {
     OpenStore s;
     QList<DetailRow> items;
-    for (int i = 0; i < 2500; ++i)
+    for (int i = 0; i < 2600; ++i)
         items.append(newItem(QStringLiteral("M%1").arg(i, 6, 10, QLatin1Char('0')),
                              QStringLiteral("A")));
     s.dm.postItems(items, QStringLiteral("ANNA"));
@@ -280,7 +280,7 @@ void TestDm1Rules::manyStatusChangesInOneGo() {
     };
     const int history = s.count("SELECT count(*) FROM IvHistry");
 
-    // A claim that fails deep in the changes, past the first thousand: none of them is written.
+    // A claim that fails deep among the changes: none of them is written.
     QList<StatusChange> changes;
     for (const DetailRow& item : items)
         changes.append(change(item.DetailIdCode, "A", "S"));
@@ -304,12 +304,12 @@ void TestDm1Rules::manyStatusChangesInOneGo() {
         heard << done;
         return true;
     });
-    QCOMPARE(heard, (QList<qint64>{1000, 2000, 2503}));
+    QCOMPARE(heard, (QList<qint64>{1000, 2000, 2603}));
     QCOMPARE(s.count("SELECT count(*) FROM IvDetail WHERE IvStat = 'S' AND IvClerk = 'BOB'"),
-             2500);
+             2600);
     QCOMPARE(s.count("SELECT count(*) FROM IvHistry WHERE IvOldStat = 'A' AND IvNewStat = 'S' "
                      "AND IvAction = 'T' AND IvDealerID = 4"),
-             2501);
+             2601);
     QStringList written;
     for (const HistoryEntry& e : HistoryOfItem(s.dm, again))
         written << e.row.IvOldStat + QLatin1Char('>') + e.row.IvNewStat + QLatin1Char(':') +

@@ -16,8 +16,10 @@ namespace brl {
 namespace {
 
 // Items go to the data module in slices, so that a long receipt can report and be stopped
-// between two of them; the slices share the receipt's one transaction.
-constexpr int ItemsPerSlice = 500;
+// between two of them; the slices share the receipt's one transaction. A slice is as large as
+// the data module sends to a database server at once (ServerItemWrites::ItemsPerTrip): each
+// slice costs a few trips there, and the largest receipt is four slices.
+constexpr int ItemsPerSlice = 2500;
 
 bool isQuantitySeries(const TemplateRow& series) { return series.IvType == QLatin1String("Q"); }
 
