@@ -457,11 +457,8 @@ void TDM1::changeItemStatuses(const QList<StatusChange>& changes, const QString&
         qint64 done = 0;
         for (const StatusChange& change : changes) {
             poster.change(change);
-            if (progress && (++done % ProgressStep == 0 || done == total)) {
-                poster.flush();
-                if (!progress(done, total))
-                    throw Cancelled();
-            }
+            if (progress && (++done % ProgressStep == 0 || done == total) && !progress(done, total))
+                throw Cancelled();
         }
         poster.flush();
         transaction.commit();
@@ -487,12 +484,10 @@ void TDM1::postEachItem(QList<DetailRow>& rows, const QString& clerk, const Prog
             for (DetailRow& row : rows) {
                 (poster.*post)(row);
                 // Asked every so many items: often enough for a bar, rarely enough to cost
-                // nothing. What it hears of is written.
-                if (progress && (++done % ProgressStep == 0 || done == total)) {
-                    poster.flush();
-                    if (!progress(done, total))
-                        throw Cancelled();
-                }
+                // nothing. On a server the items it hears of may still wait to be sent.
+                if (progress && (++done % ProgressStep == 0 || done == total) &&
+                    !progress(done, total))
+                    throw Cancelled();
             }
             poster.flush();
             transaction.commit();

@@ -27,7 +27,8 @@ namespace brl {
 // transaction undoes everything on a throw.
 class ServerItemWrites {
 public:
-    static constexpr int ItemsPerTrip = 2500;
+    // The largest receipt goes in one trip.
+    static constexpr int ItemsPerTrip = 10000;
 
     // `today` and `itemClerk` stamp the items, `moment` and `historyClerk` the history rows
     // (UTF-8 as the fields hold them).
