@@ -3,6 +3,7 @@
 #include "toolkit/core/Error.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -82,6 +83,15 @@ public:
     virtual QString beginSql() const = 0;
     // The table files beneath, or null on a server.
     virtual SQLite::Database* sqlite() { return nullptr; }
+    // Many rows into `table` in one go, given in the server's copy text: each row ends in a
+    // newline, its fields (the `columns`, in order) are separated by tabs, \N is NULL, and a
+    // backslash, tab, newline or carriage return inside a field is written \\, \t, \n or \r
+    // (CopyText). Inside the open transaction; the table's checks and triggers apply as to an
+    // INSERT. Only a server takes rows this way: the table files throw Error.
+    virtual void copyRows(const QString& table, const QStringList& columns,
+                          const std::string& rows) {
+        throw Error(QStringLiteral("Rows are copied in bulk only to a database server"));
+    }
 };
 
 } // namespace brl::backend

@@ -5,6 +5,7 @@
 #include "store/PlainRows.h"
 #include "store/internal/RowIO.h"
 #include "store/Schema.h"
+#include "store/ServerItemWrites.h"
 #include "store/Transaction.h"
 #include "toolkit/core/Error.h"
 #include "toolkit/core/WorkClock.h"
@@ -36,6 +37,13 @@ public:
                         tableDef(QStringLiteral("IvDetail"))
                             .requireField(QStringLiteral("IvClerk"))
                             .size);
+        // On a server the items go many at a time (ServerItemWrites.h); the table files take
+        // them one by one as cheaply.
+        if (connection.onServer()) {
+            std::string today;
+            rowio::dateInto(today, m_today);
+            m_server.emplace(connection, today, m_itemClerkText, m_moment, m_clerkText);
+        }
     }
 
     void post(DetailRow& row) {
@@ -43,6 +51,14 @@ public:
         row.IvClerk = m_clerk;
         // A new item has no history yet: ids are never handed out twice.
         const bool added = row.DetailIdCode == 0;
+        if (m_server) {
+            if (added) {
+                m_server->addItem(row);
+                return;
+            }
+            // The rows are written in the order given.
+            m_server->flush();
+        }
         m_items.post(row);
         writeHistory(added ? m_firstHistory : m_history, row.DetailIdCode, row.IvDealerID,
                      row.IvStat);
@@ -54,6 +70,10 @@ public:
     void change(const StatusChange& change) {
         if (change.detailId == 0)
             throw Error(QStringLiteral("A status change needs an item on file"));
+        if (m_server) {
+            m_server->addChange(change);
+            return;
+        }
         const bool guarded = !change.from.isEmpty();
         const bool moves = change.group.has_value();
         std::optional<Query>& query = m_changes[(guarded ? 1 : 0) + (moves ? 2 : 0)];
@@ -88,6 +108,13 @@ public:
                             .arg(change.detailId));
         }
         writeHistory(m_history, change.detailId, change.dealerId, change.to);
+    }
+
+    // Writes and checks what waits to go to a server; nothing on the table files, where every
+    // post is written at once.
+    void flush() {
+        if (m_server)
+            m_server->flush();
     }
 
 private:
@@ -154,6 +181,7 @@ private:
     RowWriter<DetailRow> m_items;
     Query m_history, m_firstHistory; // the item's latest history read, or none to read
     std::optional<Query> m_changes[4]; // by guarded + 2 * moves
+    std::optional<ServerItemWrites> m_server;
     // Bound without copies: they stay put until the rows are written.
     std::string m_moment, m_clerkText, m_itemClerkText, m_todayText, m_issueText, m_assignText,
         m_newStatus, m_fromStatus, m_action;
@@ -418,6 +446,8 @@ ItemStatusChanger::~ItemStatusChanger() = default;
 
 void ItemStatusChanger::change(const StatusChange& change) { m_poster->change(change); }
 
+void ItemStatusChanger::flush() { m_poster->flush(); }
+
 void TDM1::changeItemStatuses(const QList<StatusChange>& changes, const QString& clerk,
                               const Progress& progress) {
     retryingWrites(connection(), [&] {
@@ -430,6 +460,7 @@ void TDM1::changeItemStatuses(const QList<StatusChange>& changes, const QString&
             if (progress && (++done % ProgressStep == 0 || done == total) && !progress(done, total))
                 throw Cancelled();
         }
+        poster.flush();
         transaction.commit();
     });
 }
@@ -453,11 +484,12 @@ void TDM1::postEachItem(QList<DetailRow>& rows, const QString& clerk, const Prog
             for (DetailRow& row : rows) {
                 (poster.*post)(row);
                 // Asked every so many items: often enough for a bar, rarely enough to cost
-                // nothing.
+                // nothing. On a server the items it hears of may still wait to be sent.
                 if (progress && (++done % ProgressStep == 0 || done == total) &&
                     !progress(done, total))
                     throw Cancelled();
             }
+            poster.flush();
             transaction.commit();
         } catch (...) {
             for (qsizetype i = 0; i < rows.size(); ++i)

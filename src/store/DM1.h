@@ -45,7 +45,12 @@ public:
     ItemStatusChanger(const ItemStatusChanger&) = delete;
     ItemStatusChanger& operator=(const ItemStatusChanger&) = delete;
 
+    // On a database server the changes are sent many at a time: they are written, and
+    // checked, by flush() at the latest; until then they are not in the tables.
     void change(const StatusChange& change);
+    // Writes the changes given so far; throws as change() would have (ItemsChangedMeanwhile,
+    // an item not on file). The caller's transaction undoes everything then.
+    void flush();
 
 private:
     std::unique_ptr<ItemPoster> m_poster;

@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -321,6 +322,31 @@ public:
         return std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
     }
     bool inTransaction() override { return PQtransactionStatus(m_conn) != PQTRANS_IDLE; }
+    void copyRows(const QString& table, const QStringList& columns,
+                  const std::string& rows) override {
+        m_lastKey.key.reset();
+        const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                .arg(table, columns.join(QStringLiteral(", ")))
+                                .toLower();
+        const Result start(PQexec(m_conn, sql.toUtf8().constData()));
+        if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN)
+            throwResultError(m_conn, start.get());
+        // The rows go in pieces the size libpq takes at once.
+        constexpr size_t Piece = 1 << 20;
+        bool sent = true;
+        for (size_t at = 0; sent && at < rows.size(); at += Piece) {
+            const size_t n = std::min(Piece, rows.size() - at);
+            sent = PQputCopyData(m_conn, rows.data() + at, static_cast<int>(n)) == 1;
+        }
+        if (PQputCopyEnd(m_conn, sent ? nullptr : "the rows could not be sent") != 1)
+            throw Error(QStringLiteral("The connection to the database server was lost: ") +
+                        trimmedMessage(PQerrorMessage(m_conn)));
+        // The copy's own result, then nothing: every result is read before the next statement.
+        Result done(PQgetResult(m_conn));
+        while (PGresult* more = PQgetResult(m_conn))
+            PQclear(more);
+        checked(m_conn, done.release());
+    }
     QString beginSql() const override {
         return QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE");
     }

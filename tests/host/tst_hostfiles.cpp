@@ -201,6 +201,7 @@ private slots:
     void serialOfAVaultItemTooFindsTheDealersItem();
     void unmatchedRecordsGoToTheExceptionsLog();
     void issueDateAndHistory();
+    void recordsOfOneBatchSeeEachOther();
     void statusUpdateFileComesFirst();
     void failurePartWayChangesNothing();
     void cancelChangesNothing();
@@ -400,6 +401,45 @@ void TestHostFiles::issueDateAndHistory() {
     QCOMPARE(history.last().row.IvDealerID, s.dealerId);
     QCOMPARE(s.dm.item(s.items[0])->IvClerk, Clerk);
     QCOMPARE(s.groupRow().IvClerk, Clerk);
+}
+
+void TestHostFiles::recordsOfOneBatchSeeEachOther() {
+    // A later record finds the items as the earlier ones of the same batch left them.
+    const auto record = [](const char* letter, const char* qty, const char* first) {
+        return batchRecord({QLatin1String(letter), QLatin1String(qty), QLatin1String(first), {}});
+    };
+    BatchStore s;
+    const int available = s.groupRow().IvAvailable.value_or(0);
+    s.writeBatch({record("I", "2", "X001"), record("O", "1", "X001"), record("O", "1", "X001"),
+                  record("D", "3", "X002")});
+    const StatusBatchOutcome outcome = s.apply();
+    QCOMPARE(outcome.applied, 3);
+    QCOMPARE(outcome.unchanged, 1);
+    QCOMPARE(outcome.itemsChanged, 6);
+    QCOMPARE(s.statuses(), QStringLiteral("SCCCS"));
+    QCOMPARE(s.groupRow().IvAvailable.value_or(0), available - 3);
+    const auto chain = [&s](int item) {
+        QStringList rows;
+        for (const HistoryEntry& e : HistoryOfItem(s.dm, item))
+            rows << e.row.IvOldStat + QLatin1Char('>') + e.row.IvNewStat;
+        return rows;
+    };
+    QCOMPARE(chain(s.items[0]), (QStringList{">S", "S>T", "T>S"}));
+    QCOMPARE(chain(s.items[1]), (QStringList{">S", "S>T", "T>C"}));
+
+    // Many records on one item, past the slices the batch is read in: each one sees the last.
+    BatchStore many;
+    QList<QByteArray> records;
+    for (int k = 0; k < 1201; ++k)
+        records << record(k % 2 == 0 ? "I" : "O", "1", "X003");
+    many.writeBatch(records);
+    QCOMPARE(many.apply().applied, 1201);
+    QCOMPARE(many.statuses(), QStringLiteral("SSTSS"));
+    QVERIFY(many.countsAgree());
+    const QList<HistoryEntry> history = HistoryOfItem(many.dm, many.items[2]);
+    QCOMPARE(history.size(), 1202);
+    for (qsizetype k = 1; k < history.size(); ++k)
+        QCOMPARE(history[k].row.IvOldStat, history[k - 1].row.IvNewStat);
 }
 
 void TestHostFiles::statusUpdateFileComesFirst() {

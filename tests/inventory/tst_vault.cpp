@@ -492,12 +492,12 @@ void TestVault::cancelHalfWayLeavesNothing() {
     qint64 asked = 0;
     QVERIFY_THROWS_EXCEPTION(Cancelled,
                              ReceiveBatch(s.dm, series, QStringLiteral("1AB000"),
-                                          QStringLiteral("1AB999"), 1000, Clerk, 1,
+                                          QStringLiteral("1AC999"), 2000, Clerk, 1,
                                           [&](qint64 done, qint64) {
                                               asked = done;
-                                              return done < 500;
+                                              return done < 1000;
                                           }));
-    QCOMPARE(asked, 500);
+    QCOMPARE(asked, 1000);
     QCOMPARE(tableState(s), before);
     // The store goes on working afterwards.
     receive(s.dm, series, QStringLiteral("1AB000"), QStringLiteral("1AB999"), 1000);

@@ -42,6 +42,7 @@ private slots:
     void manyItemsPostInOneGo();
     void statusPostsTouchOnlyTheStatus();
     void claimsAndCountsHoldWithAnotherWriter();
+    void manyStatusChangesInOneGo();
     void failedHistoryUndoesTheItem();
     void historyTextsAndDealerNames();
     void batchesCarryTheirSeriesDescription();
@@ -265,6 +266,62 @@ void TestDm1Rules::claimsAndCountsHoldWithAnotherWriter() {
     s.dm.postItem(inGroup, QStringLiteral("ANNA"));
     QCOMPARE(s.dm.recountGroup(group.GroupIdCode, QStringLiteral("BOB")), 1);
     QCOMPARE(s.dm.group(group.GroupIdCode)->IvAvailable, OptInt(1));
+}
+
+void TestDm1Rules::manyStatusChangesInOneGo() {
+    OpenStore s;
+    QList<DetailRow> items;
+    for (int i = 0; i < 2600; ++i)
+        items.append(newItem(QStringLiteral("M%1").arg(i, 6, 10, QLatin1Char('0')),
+                             QStringLiteral("A")));
+    s.dm.postItems(items, QStringLiteral("ANNA"));
+    const auto change = [](int id, const char* from, const char* to) {
+        return StatusChange{id, QLatin1String(from), QLatin1String(to), 4, {}, {}, {}};
+    };
+    const int history = s.count("SELECT count(*) FROM IvHistry");
+
+    // A claim that fails deep among the changes: none of them is written.
+    QList<StatusChange> changes;
+    for (const DetailRow& item : items)
+        changes.append(change(item.DetailIdCode, "A", "S"));
+    changes[1700].from = QStringLiteral("M");
+    try {
+        s.dm.changeItemStatuses(changes, QStringLiteral("BOB"));
+        QFAIL("the claim of an item no longer missing must fail");
+    } catch (const Error& e) {
+        QCOMPARE(e.message(), ItemsChangedMeanwhile(items[1700].DetailIdCode).message());
+    }
+    QCOMPARE(s.count("SELECT count(*) FROM IvDetail WHERE IvStat <> 'A'"), 0);
+    QCOMPARE(s.count("SELECT count(*) FROM IvHistry"), history);
+
+    // All of them, and one item changed again and again in the same go: each history row
+    // starts from the status the one before it left.
+    changes[1700].from = QStringLiteral("A");
+    const int again = items[2].DetailIdCode;
+    changes << change(again, "S", "M") << change(again, "M", "A") << change(again, "", "S");
+    QList<qint64> heard;
+    s.dm.changeItemStatuses(changes, QStringLiteral("BOB"), [&](qint64 done, qint64) {
+        heard << done;
+        return true;
+    });
+    QCOMPARE(heard, (QList<qint64>{1000, 2000, 2603}));
+    QCOMPARE(s.count("SELECT count(*) FROM IvDetail WHERE IvStat = 'S' AND IvClerk = 'BOB'"),
+             2600);
+    QCOMPARE(s.count("SELECT count(*) FROM IvHistry WHERE IvOldStat = 'A' AND IvNewStat = 'S' "
+                     "AND IvAction = 'T' AND IvDealerID = 4"),
+             2601);
+    QStringList written;
+    for (const HistoryEntry& e : HistoryOfItem(s.dm, again))
+        written << e.row.IvOldStat + QLatin1Char('>') + e.row.IvNewStat + QLatin1Char(':') +
+                       e.row.IvAction;
+    QCOMPARE(written, (QStringList{">A:A", "A>S:T", "S>M:" + ActionFor("S", "M"), "M>A:F",
+                                   "A>S:T"}));
+
+    // An item that is not on file, unclaimed, among them: an error, and nothing written.
+    const QList<StatusChange> withMissing{change(items[0].DetailIdCode, "", "D"),
+                                          change(items.back().DetailIdCode + 10, "", "D")};
+    QVERIFY_THROWS_EXCEPTION(Error, s.dm.changeItemStatuses(withMissing, QStringLiteral("BOB")));
+    QCOMPARE(s.dm.item(items[0].DetailIdCode)->IvStat, QStringLiteral("S"));
 }
 
 void TestDm1Rules::failedHistoryUndoesTheItem() {

@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace brl {
 
@@ -22,6 +25,19 @@ namespace {
 // Status-batch record fields (see the field table of store/Ovra.h).
 constexpr int FieldQuantity = 4, FieldFirstSerial = 6, FieldLastSerial = 7, FieldLetter = 8,
               FieldIssueDate = 12;
+
+// How many records are read from the tables at once (one lookup of their serials, one of the
+// items they change).
+constexpr qsizetype RecordsPerRead = 500;
+
+// A record of the slice being applied, as read for it.
+struct SliceRecord {
+    QString record;
+    QString letter;
+    int serial = -1;   // its serial among the slice's lookups; -1: not looked up
+    int quantity = 0;
+    int items = -1;    // its request for the items it changes; -1: none
+};
 
 bool isControl(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -110,54 +126,99 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
             StatusChanges changes(dm, clerk, CountRule::HostLetters);
             tell("Updating Inventory Status");
             const qint64 total = lines.size();
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                const QByteArray& line = lines[i];
-                const QString record = QString::fromLatin1(line);
-                const QString letter = ReadOvraField(record, FieldLetter);
-                std::optional<BatchItem> found;
-                if (!garbled(line) && !letter.isEmpty())
-                    found = LocateBatchItem(connection, ReadOvraField(record, FieldFirstSerial));
-                if (!found) {
-                    exceptions.append(line);
-                } else if (const QString newStatus = translated(letter);
-                           newStatus == found->status) {
-                    ++run.unchanged;
-                } else {
-                    const int quantity = quantityOf(ReadOvraField(record, FieldQuantity));
-                    const QDate issued = issueDateOf(ReadOvraField(record, FieldIssueDate));
-                    int changed = 0;
-                    if (quantity > 0) {
-                        for (const BatchItem& item : GroupItemsFrom(connection, found->groupId,
-                                                                    found->detailId, quantity)) {
-                            StatusChange change;
-                            change.detailId = item.detailId;
-                            change.dealerId = item.dealerId;
-                            change.from = item.status;
-                            change.to = newStatus;
-                            change.issueDate = issued;
-                            changes.change(change, item.masterId, item.groupId);
-                            ++changed;
-                        }
+            // The status each item got from an earlier record of this batch: the reads of a
+            // slice of records are made before its changes are written.
+            QHash<int, QString> changedTo;
+            const auto statusNow = [&changedTo](int detailId, const QString& read) {
+                const auto it = changedTo.constFind(detailId);
+                return it == changedTo.cend() ? read : *it;
+            };
+            // A group's serials, read once however many records name it.
+            QHash<int, std::optional<GroupRow>> groups;
+            for (qsizetype first = 0; first < lines.size(); first += RecordsPerRead) {
+                const qsizetype last = std::min(lines.size(), first + RecordsPerRead);
+                std::vector<SliceRecord> slice;
+                slice.reserve(static_cast<size_t>(last - first));
+                QStringList serials;
+                for (qsizetype i = first; i < last; ++i) {
+                    SliceRecord r;
+                    r.record = QString::fromLatin1(lines[i]);
+                    r.letter = ReadOvraField(r.record, FieldLetter);
+                    if (!garbled(lines[i]) && !r.letter.isEmpty()) {
+                        r.serial = static_cast<int>(serials.size());
+                        serials << ReadOvraField(r.record, FieldFirstSerial);
                     }
-                    run.itemsChanged += changed;
-
-                    // The count moves by the items that changed. The group's range is read only
-                    // when it can make the group "S".
-                    changes.countGroup(found->groupId);
-                    if (newStatus == QLatin1String("S")) {
-                        const std::optional<GroupRow> group = dm.group(found->groupId);
-                        if (!group) // found through that very group a moment ago
-                            throw Error(
-                                QStringLiteral("Record not found: GroupIdCode %1 in IvGroups.db")
-                                    .arg(found->groupId));
-                        if (ReadOvraField(record, FieldFirstSerial) == group->IvSerialBeg &&
-                            ReadOvraField(record, FieldLastSerial) == group->IvSerialEnd)
-                            changes.setGroupStatus(found->groupId, QStringLiteral("S"));
-                    }
-                    ++run.applied;
+                    slice.push_back(r);
                 }
-                if (!progress(i + 1, total))
-                    throw Cancelled();
+                // The items the records name, then the items each one changes, each read for
+                // the whole slice at once.
+                const std::vector<std::optional<BatchItem>> located =
+                    LocateBatchItems(connection, serials);
+                QList<GroupItemsRequest> requests;
+                for (SliceRecord& r : slice) {
+                    if (r.serial < 0 || !located[static_cast<size_t>(r.serial)])
+                        continue;
+                    const BatchItem& found = *located[static_cast<size_t>(r.serial)];
+                    r.quantity = quantityOf(ReadOvraField(r.record, FieldQuantity));
+                    if (r.quantity > 0) {
+                        r.items = static_cast<int>(requests.size());
+                        requests.append({found.groupId, found.detailId, r.quantity});
+                    }
+                }
+                const std::vector<QList<BatchItem>> groupItems =
+                    GroupItemsFromEach(connection, requests);
+
+                for (qsizetype k = 0; k < last - first; ++k) {
+                    const SliceRecord& r = slice[static_cast<size_t>(k)];
+                    const QByteArray& line = lines[first + k];
+                    std::optional<BatchItem> found;
+                    if (r.serial >= 0)
+                        found = located[static_cast<size_t>(r.serial)];
+                    if (!found) {
+                        exceptions.append(line);
+                    } else if (const QString newStatus = translated(r.letter);
+                               newStatus == statusNow(found->detailId, found->status)) {
+                        ++run.unchanged;
+                    } else {
+                        const QDate issued = issueDateOf(ReadOvraField(r.record, FieldIssueDate));
+                        int changed = 0;
+                        if (r.items >= 0) {
+                            for (const BatchItem& item :
+                                 groupItems[static_cast<size_t>(r.items)]) {
+                                StatusChange change;
+                                change.detailId = item.detailId;
+                                change.dealerId = item.dealerId;
+                                change.from = statusNow(item.detailId, item.status);
+                                change.to = newStatus;
+                                change.issueDate = issued;
+                                changes.change(change, item.masterId, item.groupId);
+                                changedTo.insert(item.detailId, newStatus.left(1));
+                                ++changed;
+                            }
+                        }
+                        run.itemsChanged += changed;
+
+                        // The count moves by the items that changed. The group's range is read
+                        // only when it can make the group "S".
+                        changes.countGroup(found->groupId);
+                        if (newStatus == QLatin1String("S")) {
+                            auto group = groups.constFind(found->groupId);
+                            if (group == groups.cend())
+                                group = groups.insert(found->groupId, dm.group(found->groupId));
+                            if (!*group) // found through that very group a moment ago
+                                throw Error(QStringLiteral(
+                                                "Record not found: GroupIdCode %1 in IvGroups.db")
+                                                .arg(found->groupId));
+                            if (ReadOvraField(r.record, FieldFirstSerial) ==
+                                    (*group)->IvSerialBeg &&
+                                ReadOvraField(r.record, FieldLastSerial) == (*group)->IvSerialEnd)
+                                changes.setGroupStatus(found->groupId, QStringLiteral("S"));
+                        }
+                        ++run.applied;
+                    }
+                    if (!progress(first + k + 1, total))
+                        throw Cancelled();
+                }
             }
             changes.finish();
         }

@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace brl {
 
@@ -20,12 +22,21 @@ struct BatchItem {
     int masterId = 0;
 };
 
-// The first item with the serial, in item-id order, whose dealer is on file and whose group is
-// one of that dealer's groups (a serial can name a vault item and a dealer's item at once).
-// dealerId is left 0.
-std::optional<BatchItem> LocateBatchItem(Connection& connection, const QString& serial);
+// For each serial, in order: the first item with the serial, in item-id order, whose dealer
+// is on file and whose group is one of that dealer's groups (a serial can name a vault item and
+// a dealer's item at once); none when there is no such item. dealerId is left 0. All serials
+// are looked up in one go (QueryEach).
+std::vector<std::optional<BatchItem>> LocateBatchItems(Connection& connection,
+                                                       const QStringList& serials);
 
 // Up to n items of the group from `detailId` on, in item-id order.
-QList<BatchItem> GroupItemsFrom(Connection& connection, int groupId, int detailId, int n);
+struct GroupItemsRequest {
+    int groupId = 0;
+    int detailId = 0;
+    int n = 0;
+};
+// The items of each request, in order, all read in one go.
+std::vector<QList<BatchItem>> GroupItemsFromEach(Connection& connection,
+                                                 const QList<GroupItemsRequest>& requests);
 
 } // namespace brl

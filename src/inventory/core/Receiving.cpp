@@ -15,10 +15,6 @@ namespace brl {
 
 namespace {
 
-// Items go to the data module in slices, so that a long receipt can report and be stopped
-// between two of them; the slices share the receipt's one transaction.
-constexpr int ItemsPerSlice = 500;
-
 bool isQuantitySeries(const TemplateRow& series) { return series.IvType == QLatin1String("Q"); }
 
 QString convertedMask(const TemplateRow& series, const QString& beginning) {
@@ -152,32 +148,25 @@ static ReceiptOutcome receiveBatchOnce(TDM1& dm, const TemplateRow& series,
     if (detail) {
         const QString mask = convertedMask(series, beginning);
         QString serial = beginning.left(SerialLength);
-        QList<DetailRow> slice;
-        slice.reserve(std::min(quantity, ItemsPerSlice));
-        int written = 0;
+        QList<DetailRow> items;
+        items.reserve(quantity);
         if (!progress(0, quantity))
             throw Cancelled();
-        while (written < quantity) {
-            slice.clear();
-            const int n = std::min(ItemsPerSlice, quantity - written);
-            for (int k = 0; k < n; ++k) {
-                DetailRow item;
-                item.IvMasterID = batch.MasterIdCode;
-                item.IvSerial = serial;
-                item.IvGroupID = -1; // in no dealer group
-                item.IvStat = QStringLiteral("A");
-                item.IvRcvdDate = today;
-                slice.append(item);
-                // The checks proved that the last serial is reached without a carry past the
-                // mask; the step after the last one is never taken.
-                if (written + k + 1 < quantity)
-                    serial = AddToSerial(serial, mask, 1);
-            }
-            dm.postItems(slice, clerk);
-            written += n;
-            if (!progress(written, quantity))
-                throw Cancelled();
+        for (int k = 0; k < quantity; ++k) {
+            DetailRow item;
+            item.IvMasterID = batch.MasterIdCode;
+            item.IvSerial = serial;
+            item.IvGroupID = -1; // in no dealer group
+            item.IvStat = QStringLiteral("A");
+            item.IvRcvdDate = today;
+            items.append(item);
+            // The checks proved that the last serial is reached without a carry past the mask;
+            // the step after the last one is never taken.
+            if (k + 1 < quantity)
+                serial = AddToSerial(serial, mask, 1);
         }
+        // One post, which reports every so many items and can be stopped between two of them.
+        dm.postItems(items, clerk, [&](qint64 done, qint64) { return progress(done, quantity); });
     }
     transaction.commit();
     outcome.masterId = batch.MasterIdCode;

@@ -62,6 +62,8 @@ void StatusChanges::setGroupStatus(int groupId, const QString& status) {
 }
 
 void StatusChanges::finish() {
+    // The recounts read the items as changed.
+    m_changer.flush();
     for (const int masterId : std::as_const(m_batches))
         m_batchAvailable.insert(masterId, m_dm.recountBatch(masterId, m_clerk));
     for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it) {

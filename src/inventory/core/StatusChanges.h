@@ -49,7 +49,8 @@ public:
     // The group's status, written with its count in finish().
     void setGroupStatus(int groupId, const QString& status);
 
-    // Writes the counts (and group statuses), each range and group once, stamped.
+    // Writes the changes still waiting to go to a server (ItemStatusChanger::flush), then the
+    // counts (and group statuses), each range and group once, stamped.
     void finish();
 
     int changed() const { return m_changed; }
