@@ -2,6 +2,7 @@
 
 #include "store/Codes.h"
 #include "store/Schema.h"
+#include "store/ServerSql.h"
 #include "store/internal/RowIO.h"
 #include "toolkit/core/Error.h"
 
@@ -39,6 +40,9 @@ public:
     qint64 integer(int) const override { return unused(); }
     QString text(int) const override { return {}; }
     QVariant value(int) const override { return {}; }
+    backend::RawValue raw(int) const override {
+        unused();
+    }
 
 private:
     std::string& field() {
@@ -47,27 +51,7 @@ private:
         m_rowStarted = true;
         return m_rows;
     }
-    void appendText(const std::string& utf8) {
-        std::string& out = field();
-        for (const char c : utf8) {
-            switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-            }
-        }
-    }
+    void appendText(const std::string& utf8) { appendCopyText(field(), utf8); }
     [[noreturn]] static int unused() {
         throw Error(QStringLiteral("Rows copied to a server are not a statement to run"));
     }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 namespace brl {
 
 struct TableDef;
@@ -41,5 +43,28 @@ QStringList serverCreateSql(const TableDef& table);
 // declared name that two tables use ("byMasterID") takes the table's name in front
 // ("IvDetail_byMasterID"); every other keeps its declared name.
 QString serverIndexName(const TableDef& table, const QString& declaredName);
+
+// Appends a value in the text format of the server's COPY: backslash, tab, newline and
+// carriage return escaped. `Bytes` is std::string or QByteArray.
+template <class Bytes> void appendCopyText(Bytes& out, std::string_view value) {
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
 
 } // namespace brl

@@ -79,28 +79,6 @@ std::optional<QByteArray> fileValue(const SQLite::Column& column, const FieldDef
     return QByteArray(text ? text : "", column.getBytes());
 }
 
-// COPY's text format: backslash, tab, newline and carriage return escaped.
-void appendCopyText(QByteArray& out, const QByteArray& value) {
-    for (const char c : value) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 QString selectAll(const TableDef& table) {
     QStringList names;
     for (const FieldDef& f : table.fields)
@@ -320,7 +298,7 @@ QList<CopiedTable> CopyTablesToServer(const QString& dataFolder, const QString& 
                         if (t.fields[i].type == FieldType::Boolean && (*v == "1" || *v == "0"))
                             chunk += *v == "1" ? 't' : 'f';
                         else
-                            appendCopyText(chunk, *v);
+                            appendCopyText(chunk, std::string_view(v->constData(), static_cast<size_t>(v->size())));
                     }
                     chunk += '\n';
                     digest.endRow();
