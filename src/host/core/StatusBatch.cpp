@@ -27,8 +27,11 @@ constexpr int FieldQuantity = 4, FieldFirstSerial = 6, FieldLastSerial = 7, Fiel
               FieldIssueDate = 12;
 
 // How many records are read from the tables at once (one lookup of their serials, one of the
-// items they change).
-constexpr qsizetype RecordsPerRead = 500;
+// items they change): on a server many, to save round trips; on the table files one, each
+// read right before its changes while the pages it touched are at hand.
+qsizetype recordsPerRead(const Connection& connection) {
+    return connection.onServer() ? 500 : 1;
+}
 
 // A record of the slice being applied, as read for it.
 struct SliceRecord {
@@ -135,8 +138,9 @@ StatusBatchOutcome ApplyStatusBatch(TDM1& dm, const QString& clerk, const QStrin
             };
             // A group's serials, read once however many records name it.
             QHash<int, std::optional<GroupRow>> groups;
-            for (qsizetype first = 0; first < lines.size(); first += RecordsPerRead) {
-                const qsizetype last = std::min(lines.size(), first + RecordsPerRead);
+            const qsizetype perRead = recordsPerRead(connection);
+            for (qsizetype first = 0; first < lines.size(); first += perRead) {
+                const qsizetype last = std::min(lines.size(), first + perRead);
                 std::vector<SliceRecord> slice;
                 slice.reserve(static_cast<size_t>(last - first));
                 QStringList serials;
