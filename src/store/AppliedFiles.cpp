@@ -101,6 +101,15 @@ QString AppliedFilesServerCreateSql() {
         .arg(QLatin1String(AppliedFilesTable));
 }
 
+const QStringList& AppliedFilesServerColumns() {
+    static const QStringList columns = {
+        QStringLiteral("idcode"),     QStringLiteral("kind"),      QStringLiteral("filename"),
+        QStringLiteral("filesize"),   QStringLiteral("sha256"),    QStringLiteral("records"),
+        QStringLiteral("byteoffset"), QStringLiteral("appliedat"), QStringLiteral("logname"),
+        QStringLiteral("logtext"),    QStringLiteral("place")};
+    return columns;
+}
+
 QString AppliedFilePlace(const QString& reportsDir) {
     return QSysInfo::machineHostName() + QLatin1Char(':') + QDir(reportsDir).absolutePath();
 }

@@ -48,6 +48,8 @@ QString AppliedFilePlace(const QString& reportsDir);
 // On a server the records live in a table of that name beside the others, made with them
 // (ServerTables) by this statement.
 QString AppliedFilesServerCreateSql();
+// Its columns, by their names on the server (lower case).
+const QStringList& AppliedFilesServerColumns();
 
 // Hex SHA-256 of a file's content.
 QByteArray contentDigest(const QByteArray& bytes);

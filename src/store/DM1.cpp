@@ -104,8 +104,7 @@ public:
         if (u.exec() == 0) {
             if (guarded)
                 throw ItemsChangedMeanwhile(change.detailId);
-            throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
-                            .arg(change.detailId));
+            throw ItemNotFound(change.detailId);
         }
         writeHistory(m_history, change.detailId, change.dealerId, change.to);
     }
@@ -213,6 +212,10 @@ QList<MasterRow> readMasters(Connection& connection, const QString& where, int k
 }
 
 } // namespace
+
+Error ItemNotFound(int detailId) {
+    return Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db").arg(detailId));
+}
 
 Error ItemsChangedMeanwhile(int detailId) {
     return Error(QStringLiteral("Item %1 was changed at another workstation meanwhile; nothing "

@@ -59,6 +59,8 @@ private:
 // The message of a claim that found its item changed by another workstation: the routine is
 // undone whole and may be run again.
 Error ItemsChangedMeanwhile(int detailId);
+// The message of an item that is not on file.
+Error ItemNotFound(int detailId);
 
 // Every write routine of the store, and every core routine built on it, stays correct when
 // another workstation runs the same routine at the same moment under serializable isolation

@@ -280,8 +280,7 @@ void ServerItemWrites::flushChanges() {
                 continue;
             if (change.guarded)
                 throw ItemsChangedMeanwhile(change.detailId);
-            throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
-                            .arg(change.detailId));
+            throw ItemNotFound(change.detailId);
         }
     }
 

@@ -61,7 +61,7 @@ static DealerStatusUpdate updateDealerItemStatusOnce(TDM1& dm, int groupId,
     for (const int id : detailIds) {
         const auto it = items.constFind(id);
         if (it == items.cend())
-            throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db").arg(id));
+            throw ItemNotFound(id);
         if (it->status == newStatus || taken.contains(id))
             continue;
         taken.insert(id);

@@ -152,8 +152,7 @@ static StatusUpdate updateItemStatusOnce(TDM1& dm, int masterId, const QList<int
     for (const int id : detailIds) {
         const auto it = byId.constFind(id);
         if (it == byId.cend())
-            throw Error(QStringLiteral("Record not found: DetailIdCode %1 in IvDetail.db")
-                            .arg(id));
+            throw ItemNotFound(id);
         if (items.at(*it).status == newStatus || taken.contains(id))
             continue;
         taken.insert(id);

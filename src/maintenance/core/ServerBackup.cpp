@@ -143,17 +143,8 @@ private:
     QProcess& m_process;
 };
 
-// The table of applied host files' records, by its name on the server, and its columns.
+// The table of applied host files' records, by its name on the server.
 QString appliedRecordsTable() { return QString::fromLatin1(AppliedFilesTable).toLower(); }
-
-const QStringList& appliedRecordColumns() {
-    static const QStringList columns = {
-        QStringLiteral("idcode"),   QStringLiteral("kind"),       QStringLiteral("filename"),
-        QStringLiteral("filesize"), QStringLiteral("sha256"),     QStringLiteral("records"),
-        QStringLiteral("byteoffset"), QStringLiteral("appliedat"), QStringLiteral("logname"),
-        QStringLiteral("logtext"),  QStringLiteral("place")};
-    return columns;
-}
 
 const TableDef* tableOnServer(const QString& name) {
     for (const TableDef& t : tableDefs())
@@ -345,6 +336,7 @@ ZipResult ServerRestoreFrom(const QString& serverUrl, const QString& file, const
             QStringLiteral("^SELECT pg_catalog\\.setval\\('([a-z_][a-z0-9_]*)\\.([a-z_][a-z0-9_]*)', (\\d+), (true|false)\\);$"));
         ProcessLines lines(restore);
         QHash<QString, qint64> loaded;       // rows per table (lower-case name)
+        int tablesLoaded = 0;                // of the eleven
         QHash<QString, qint64> lastNumbers;  // the last number each sequence handed out
         qint64 rows = 0;
         QByteArray line;
@@ -373,7 +365,7 @@ ZipResult ServerRestoreFrom(const QString& serverUrl, const QString& file, const
             for (QString given : m.captured(3).split(QStringLiteral(", "))) {
                 given.remove(QLatin1Char('"'));
                 const bool known = table ? table->fieldIndex(given) >= 0
-                                         : appliedRecordColumns().contains(given);
+                                         : AppliedFilesServerColumns().contains(given);
                 if (!known)
                     return failure(ZipStatus::TestFailed, QStringLiteral("The backup's table %1 has a column "
                                                                          "%2 the program does not know: nothing "
@@ -382,8 +374,7 @@ ZipResult ServerRestoreFrom(const QString& serverUrl, const QString& file, const
                 columns << (table ? table->fields[static_cast<size_t>(table->fieldIndex(given))].name.toLower()
                                   : given);
             }
-            const int n = static_cast<int>(loaded.size() - (loaded.contains(appliedRecordsTable()) ? 1 : 0)) +
-                          (records ? 0 : 1);
+            const int n = tablesLoaded + (records ? 0 : 1);
             if (progress.table && table)
                 progress.table(shown, n, TableCount);
             // Made in the new schema: it is first on the search path.
@@ -407,8 +398,11 @@ ZipResult ServerRestoreFrom(const QString& serverUrl, const QString& file, const
                     return true;
                 });
             loaded.insert(name, taken);
-            if (table && !progress.progress(n, TableCount))
-                throw Cancelled();
+            if (table) {
+                tablesLoaded = n;
+                if (!progress.progress(n, TableCount))
+                    throw Cancelled();
+            }
         }
         restore.waitForFinished(30000);
         if (restore.exitStatus() != QProcess::NormalExit || restore.exitCode() != 0)
